@@ -37,7 +37,7 @@ cmake --build --preset release -j "$jobs"
 
 case "$mode" in
   play)
-    exec build/release/src/app/zintu "$@"
+    exec build/release/bin/zintu "$@"
     ;;
   test)
     cd build/release
