@@ -1,0 +1,73 @@
+// Drawing the busiest table we have: 52 cards and 40 texts, software renderer, 750 x 1334.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "platform/engine/Context.h"
+#include "platform/engine/Widgets.h"
+#include "platform/render/Art.h"
+#include "platform/render/Offscreen.h"
+#include "platform/render/SceneRenderer.h"
+#include "support/EngineHarness.h"
+
+namespace {
+
+using namespace zintu;
+
+render::Graphics& graphics() {
+    static render::Graphics g;
+    return g;
+}
+
+void buildBusyTable(engine::Node& root) {
+    engine::Node* bg = root.addChild("Background");
+    bg->add<engine::Image>().sprite = "tableBackground";
+    bg->stretchToParent();
+    for (int id = 0; id < 52; ++id) {
+        engine::Node* c = root.addChild("Card" + std::to_string(id));
+        c->add<engine::Image>().sprite = render::cardPictureName(id);
+        c->setSizeDelta({150, 210});
+        c->setAnchoredPosition({-300.f + (id % 13) * 50.f, 450.f - (id / 13) * 260.f});
+        c->setLocalEulerAngles({0, 0, float((id * 7) % 21) - 10.f});
+        c->add<engine::Button>();
+    }
+    for (int i = 0; i < 40; ++i) {
+        engine::Node* t = root.addChild("Text" + std::to_string(i));
+        auto& text = t->add<engine::Text>();
+        text.text = "Oyuncu " + std::to_string(i) + ": <color=orange>" + std::to_string(1000 * i) + "</color> puan";
+        text.fontSize = 24;
+        t->setSizeDelta({300, 32});
+        t->setAnchoredPosition({-200.f + (i % 2) * 400.f, 620.f - (i / 2) * 62.f});
+    }
+}
+
+void BM_DrawBusyTable(benchmark::State& state) {
+    const bool changingTexts = state.range(0) != 0;
+    test::Harness h;
+    buildBusyTable(h.root());
+    h.advanceFrame();
+    render::Offscreen off(graphics());
+    auto texts = h.root().getAllInChildren<engine::Text>();
+    off.draw(h.ctx().scenes().roots());
+    int frame = 0;
+    for (auto _ : state) {
+        if (changingTexts)
+            for (auto* t : texts) t->text = "Skor " + std::to_string(frame);
+        off.draw(h.ctx().scenes().roots());
+        ++frame;
+    }
+    state.counters["images"] = off.renderer().stats().images;
+    state.counters["texts"] = off.renderer().stats().texts;
+}
+BENCHMARK(BM_DrawBusyTable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ArgName("changingTexts");
+
+void BM_GenerateArt(benchmark::State& state) {
+    render::Fonts fonts;
+    for (auto _ : state) {
+        render::ArtBook art(fonts);
+        benchmark::DoNotOptimize(art.size());
+    }
+}
+BENCHMARK(BM_GenerateArt)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace

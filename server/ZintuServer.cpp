@@ -1,0 +1,57 @@
+#include "server/ZintuServer.h"
+
+#include <filesystem>
+
+#include "server/backend/Backend.h"
+#include "server/core/Db.h"
+#include "server/files/Files.h"
+#include "server/identity/Identity.h"
+#include "server/push/Push.h"
+
+#if __has_include("server/rooms/Mount.h")
+#include "server/rooms/Mount.h"
+#define ZINTU_HAS_ROOMS 1
+#endif
+
+namespace zintu::server {
+
+ZintuServer::ZintuServer(Options options) : ctx_(std::make_unique<Context>()) {
+    if (options.dataDir.empty()) throw std::invalid_argument("no data folder given");
+    std::filesystem::create_directories(options.dataDir);
+    ctx_->options = options;
+    db_ = std::make_unique<Db>(options.dataDir / "zintu.db");
+    ctx_->db = db_.get();
+    ctx_->keys = openStore(*db_);
+    seedTitleData(*db_, options.titleDataFile);
+
+    server_ = std::make_unique<Server>(options);
+    ctx_->server = server_.get();
+    server_->setTickets(std::make_unique<Tickets>(
+        ctx_->keys.tickets, std::chrono::seconds(options.ticketLifetimeSeconds), options.now));
+
+    push_ = std::make_unique<PushService>(*ctx_);
+    ctx_->deliverPush = [p = push_.get()](const std::string& token, const nlohmann::json& msg) {
+        p->deliver(token, msg);
+    };
+    backend_ = std::make_unique<Backend>(*ctx_);
+
+    backend_->mount(*server_);
+    push_->mount(*server_);
+    mountIdentity(*server_, *ctx_);
+    mountFiles(*server_, *ctx_);
+#ifdef ZINTU_HAS_ROOMS
+    rooms::RoomOptions ro;
+    ro.maxUsers = options.maxUsers;
+    rooms::mount(*server_, ro);
+#endif
+}
+
+ZintuServer::~ZintuServer() {
+    if (server_) server_->stop();
+}
+
+std::uint16_t ZintuServer::start() { return server_->start(); }
+void ZintuServer::stop() { server_->stop(); }
+std::uint16_t ZintuServer::port() const { return server_->port(); }
+
+}  // namespace zintu::server

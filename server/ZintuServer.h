@@ -1,0 +1,39 @@
+#pragma once
+// The whole zintu-server: backend, identity stand-ins, push, files, and the room and chat
+// services, on one listener. Used by main.cpp, by the game's embedded default and by tests.
+#include <memory>
+
+#include "server/core/Options.h"
+#include "server/core/Server.h"
+
+namespace zintu::server {
+
+class Db;
+class Backend;
+class PushService;
+struct Context;
+
+class ZintuServer {
+public:
+    // Opens (or creates) <dataDir>/zintu.db and seeds the title data; throws on failure.
+    explicit ZintuServer(Options options);
+    ~ZintuServer();
+
+    // Returns the bound port.
+    std::uint16_t start();
+    void stop();
+
+    Server& core() { return *server_; }
+    Db& db() { return *db_; }
+    Backend& backend() { return *backend_; }
+    std::uint16_t port() const;
+
+private:
+    std::unique_ptr<Context> ctx_;
+    std::unique_ptr<Db> db_;
+    std::unique_ptr<PushService> push_;
+    std::unique_ptr<Backend> backend_;
+    std::unique_ptr<Server> server_;  // last: its io threads stop before the services go
+};
+
+}  // namespace zintu::server

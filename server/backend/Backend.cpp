@@ -1,0 +1,542 @@
+#include "server/backend/Backend.h"
+
+#include <iostream>
+
+#include "platform/services/backend/wire.h"
+#include "server/identity/SignedToken.h"
+
+namespace zintu::server {
+
+using nlohmann::json;
+namespace wire = backend::wire;
+
+namespace store {
+
+bool accountExists(Db& db, const std::string& id) {
+    return db.query("SELECT 1 FROM accounts WHERE id = ?1", id).step();
+}
+
+std::int64_t balance(Db& db, const std::string& id) {
+    auto s = db.query("SELECT balance FROM currency WHERE account_id = ?1 AND code = ?2", id,
+                      wire::kCurrency);
+    return s.step() ? s.i64(0) : 0;
+}
+
+std::int64_t changeBalance(Db& db, const std::string& id, std::int64_t delta) {
+    std::int64_t next = clampInt32(balance(db, id) + delta);
+    db.query("INSERT INTO currency(account_id, code, balance) VALUES (?1, ?2, ?3) "
+             "ON CONFLICT(account_id, code) DO UPDATE SET balance = excluded.balance",
+             id, wire::kCurrency, next)
+        .run();
+    return next;
+}
+
+std::optional<std::string> userData(Db& db, const std::string& id, const std::string& key) {
+    auto s = db.query("SELECT value FROM user_data WHERE account_id = ?1 AND key = ?2", id, key);
+    if (s.step()) return s.text(0);
+    return std::nullopt;
+}
+
+std::optional<std::string> titleData(Db& db, const std::string& key) {
+    auto s = db.query("SELECT value FROM title_data WHERE key = ?1", key);
+    if (s.step()) return s.text(0);
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> statistic(Db& db, const std::string& id, const std::string& name,
+                                      std::int64_t now) {
+    auto s = db.query("SELECT value, week FROM stats WHERE account_id = ?1 AND name = ?2", id,
+                      name);
+    if (!s.step()) return std::nullopt;
+    if (name == wire::kStatWeekly && s.i64(1) != weekOf(now)) return std::nullopt;
+    return s.i64(0);
+}
+
+}  // namespace store
+
+Backend::Backend(Context& ctx) : ctx_(ctx) {
+    addLogins();
+    addAccountCalls();
+    addSocialCalls();
+    addCloudFunctions();
+}
+
+void Backend::add(std::string_view name, bool needsTicket, Handler fn) {
+    routes_.emplace(std::string(name), Route{needsTicket, std::move(fn)});
+}
+
+void Backend::mount(Server& server) {
+    server.registerHttpPrefix(std::string(wire::kCallPrefix),
+                              [this](const HttpRequest& req) { return handle(req); });
+}
+
+namespace {
+json okEnvelope(json data) {
+    return json{{"code", 200}, {"status", "OK"}, {"data", std::move(data)}};
+}
+
+HttpResponse apiError(const HttpRequest& req, const ApiError& e) {
+    json j{{"code", static_cast<int>(e.status)},
+           {"status", std::string(http::obsolete_reason(e.status))},
+           {"error", e.name},
+           {"errorMessage", e.message}};
+    return jsonReply(req, j.dump(), e.status);
+}
+}  // namespace
+
+HttpResponse Backend::handle(const HttpRequest& req) {
+    std::string path = targetPath(req);
+    std::string name = path.substr(wire::kCallPrefix.size());
+    try {
+        auto it = routes_.find(name);
+        if (it == routes_.end()) fail(http::status::not_found, wire::err::NotFound, "no call " + name);
+        if (req.method() != http::verb::post)
+            fail(http::status::method_not_allowed, wire::err::InvalidRequest, "use POST");
+        json body = json::parse(req.body(), nullptr, false);
+        if (body.is_discarded() || !body.is_object())
+            fail(http::status::bad_request, wire::err::InvalidRequest, "body is not a JSON object");
+        std::string player;
+        if (it->second.needsTicket) {
+            auto h = req.find(std::string(wire::kTicketHeader));
+            std::string ticket = h == req.end() ? std::string() : std::string(h->value());
+            auto id = ticket.empty() ? std::nullopt : ctx_.server->tickets().verifyTicket(ticket);
+            if (!id)
+                fail(http::status::unauthorized, wire::err::NotAuthenticated,
+                     "missing or expired ticket");
+            player = *id;
+        }
+        Call call{*ctx_.db, ctx_, player, ctx_.now(), {}};
+        json data = ctx_.db->transaction([&](Db&) { return it->second.fn(call, body); });
+        for (auto& f : call.afterCommit) {
+            try {
+                f();
+            } catch (const std::exception& e) {
+                std::cerr << "after " << name << ": " << e.what() << "\n";
+            }
+        }
+        return jsonReply(req, okEnvelope(std::move(data)).dump());
+    } catch (const ApiError& e) {
+        return apiError(req, e);
+    } catch (const json::exception& e) {
+        return apiError(req, ApiError{http::status::bad_request, std::string(wire::err::InvalidParams),
+                                      "malformed request"});
+    } catch (const std::exception& e) {
+        std::cerr << "call " << name << " failed: " << e.what() << "\n";
+        return apiError(req, ApiError{http::status::internal_server_error,
+                                      std::string(wire::err::InternalError), "internal error"});
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Logins
+
+namespace {
+
+enum class LoginKind { Device, Social, Apple };
+
+std::string newAccount(Db& db, std::int64_t now, std::int64_t initialCoins) {
+    std::string id;
+    do {
+        id = randomHex(8, true);
+    } while (store::accountExists(db, id));
+    db.query("INSERT INTO accounts(id, created) VALUES (?1, ?2)", id, now).run();
+    db.query("INSERT INTO currency(account_id, code, balance) VALUES (?1, ?2, ?3)", id,
+             wire::kCurrency, clampInt32(initialCoins))
+        .run();
+    return id;
+}
+
+json combinedInfo(Call& c, const std::string& id, const json& params) {
+    json out = json::object();
+    auto want = [&](const char* key) { return params.is_object() && params.value(key, false); };
+    Db& db = c.db;
+    if (want("GetUserAccountInfo")) {
+        auto s = db.query(
+            "SELECT created, last_login, display_name, email, social_id, apple_sub FROM accounts "
+            "WHERE id = ?1",
+            id);
+        s.step();
+        json title{{"Created", isoTime(s.i64(0))},
+                   {"LastLogin", s.isNull(1) ? json(nullptr) : json(isoTime(s.i64(1)))},
+                   {"DisplayName", s.isNull(2) ? json(nullptr) : json(s.text(2))},
+                   {"isBanned", false}};
+        json info{{"PlayFabId", id}, {"Created", isoTime(s.i64(0))}, {"TitleInfo", title}};
+        if (!s.isNull(3)) info["PrivateInfo"] = {{"Email", s.text(3)}};
+        if (!s.isNull(4)) {
+            std::string social = s.text(4);
+            auto u = db.query("SELECT first_name, last_name FROM social_users WHERE id = ?1",
+                              social);
+            std::string full = u.step() ? u.text(0) + " " + u.text(1) : std::string();
+            info["FacebookInfo"] = {{"FacebookId", social}, {"FullName", full}};
+        }
+        if (!s.isNull(5)) info["AppleAccountInfo"] = {{"AppleSubjectId", s.text(5)}};
+        out["AccountInfo"] = info;
+    }
+    if (want("GetUserVirtualCurrency"))
+        out["UserVirtualCurrency"] = {{std::string(wire::kCurrency), store::balance(db, id)}};
+    if (want("GetPlayerStatistics")) {
+        json list = json::array();
+        auto s = db.query("SELECT name, value, week FROM stats WHERE account_id = ?1 ORDER BY name",
+                          id);
+        while (s.step()) {
+            std::string name = s.text(0);
+            if (name == wire::kStatWeekly && s.i64(2) != weekOf(c.now)) continue;
+            list.push_back({{"StatisticName", name}, {"Value", s.i64(1)}, {"Version", 0}});
+        }
+        out["PlayerStatistics"] = list;
+    }
+    if (want("GetTitleData")) {
+        json td = json::object();
+        auto s = db.query("SELECT key, value FROM title_data ORDER BY key");
+        while (s.step()) td[s.text(0)] = s.text(1);
+        out["TitleData"] = td;
+    }
+    if (want("GetUserData")) {
+        json ud = json::object();
+        auto s = db.query(
+            "SELECT key, value, updated FROM user_data WHERE account_id = ?1 ORDER BY key", id);
+        while (s.step())
+            ud[s.text(0)] = {{"Value", s.text(1)},
+                             {"LastUpdated", isoTime(s.i64(2))},
+                             {"Permission", "Private"}};
+        out["UserData"] = ud;
+        out["UserDataVersion"] = 0;
+    }
+    if (want("GetUserInventory")) out["UserInventory"] = json::array();
+    return out;
+}
+
+}  // namespace
+
+void Backend::addLogins() {
+    // Every login: find or create the account, refuse a banned one, stamp the login time and
+    // answer with the ticket and the asked parts of the account.
+    auto finish = [this](Call& c, const json& body, LoginKind kind,
+                         const std::string& key) -> json {
+        bool create = optBoolField(body, "CreateAccount", false);
+        optStringField(body, "TitleId", 64);
+        auto install = optStringField(body, "InstallId", 128);
+        Db& db = c.db;
+        std::optional<std::string> id;
+        bool created = false;
+        if (kind == LoginKind::Device) {
+            std::string deviceKind = body.contains("AndroidDeviceId") ? "android" : "ios";
+            auto s = db.query("SELECT account_id FROM devices WHERE kind = ?1 AND device_id = ?2",
+                              deviceKind, key);
+            if (s.step()) id = s.text(0);
+            if (!id && create) {
+                id = newAccount(db, c.now, ctx_.options.initialCoins);
+                db.query("INSERT INTO devices(device_id, kind, account_id) VALUES (?1, ?2, ?3)",
+                         key, deviceKind, *id)
+                    .run();
+                created = true;
+            }
+            if (!install) install = key;
+        } else {
+            auto s = db.prepare(kind == LoginKind::Social
+                                    ? "SELECT id FROM accounts WHERE social_id = ?1"
+                                    : "SELECT id FROM accounts WHERE apple_sub = ?1");
+            s.bind(1, key);
+            if (s.step()) id = s.text(0);
+            if (!id && create) {
+                id = newAccount(db, c.now, ctx_.options.initialCoins);
+                db.query(kind == LoginKind::Social
+                             ? "UPDATE accounts SET social_id = ?2 WHERE id = ?1"
+                             : "UPDATE accounts SET apple_sub = ?2 WHERE id = ?1",
+                         *id, key)
+                    .run();
+                created = true;
+            }
+        }
+        if (!id) fail(http::status::bad_request, wire::err::AccountNotFound, "no such account");
+        auto b = db.query("SELECT banned, last_login FROM accounts WHERE id = ?1", *id);
+        b.step();
+        if (b.i64(0) != 0) fail(http::status::forbidden, wire::err::AccountBanned, "account banned");
+        json previous = b.isNull(1) ? json(nullptr) : json(isoTime(b.i64(1)));
+        db.query("UPDATE accounts SET last_login = ?2 WHERE id = ?1", *id, c.now).run();
+        if (install)
+            db.query("INSERT OR IGNORE INTO installs(account_id, install_id) VALUES (?1, ?2)", *id,
+                     *install)
+                .run();
+        std::string ticket = ctx_.server->tickets().issue(*id);
+        auto lifetime = ctx_.server->tickets().lifetime().count();
+        db.query("INSERT INTO sessions(account_id, issued, expires, kind) VALUES (?1, ?2, ?3, ?4)",
+                 *id, c.now, c.now + lifetime,
+                 kind == LoginKind::Device ? "device" : kind == LoginKind::Social ? "social" : "apple")
+            .run();
+        c.player = *id;
+        json params = body.contains("InfoRequestParameters") ? body["InfoRequestParameters"]
+                                                             : json::object();
+        if (!params.is_object())
+            fail(http::status::bad_request, wire::err::InvalidParams, "wrong InfoRequestParameters");
+        return json{{"PlayFabId", *id},
+                    {"SessionTicket", ticket},
+                    {"NewlyCreated", created},
+                    {"LastLoginTime", previous},
+                    {"InfoResultPayload", combinedInfo(c, *id, params)}};
+    };
+
+    add(wire::call::LoginWithAndroidDeviceID, false, [finish](Call& c, const json& body) {
+        std::string device = stringField(body, "AndroidDeviceId", 128);
+        if (device.empty()) fail(http::status::bad_request, wire::err::InvalidParams, "empty device id");
+        return finish(c, body, LoginKind::Device, device);
+    });
+    add(wire::call::LoginWithIOSDeviceID, false, [finish](Call& c, const json& body) {
+        std::string device = stringField(body, "DeviceId", 128);
+        if (device.empty()) fail(http::status::bad_request, wire::err::InvalidParams, "empty device id");
+        return finish(c, body, LoginKind::Device, device);
+    });
+    add(wire::call::LoginWithFacebook, false, [this, finish](Call& c, const json& body) {
+        std::string token = stringField(body, "AccessToken", 4096);
+        auto claims = identity::verifyToken(ctx_.keys.social, token, "zintu-backend", c.now);
+        if (!claims)
+            fail(http::status::unauthorized, wire::err::InvalidFacebookToken, "invalid access token");
+        return finish(c, body, LoginKind::Social, (*claims)["sub"].get<std::string>());
+    });
+    add(wire::call::LoginWithApple, false, [this, finish](Call& c, const json& body) {
+        std::string token = stringField(body, "IdentityToken", 4096);
+        auto claims = identity::verifyToken(ctx_.keys.apple, token, "zintu-backend", c.now);
+        if (!claims)
+            fail(http::status::unauthorized, wire::err::InvalidAppleToken, "invalid identity token");
+        return finish(c, body, LoginKind::Apple, (*claims)["sub"].get<std::string>());
+    });
+
+    add(wire::call::LinkFacebookAccount, true, [this](Call& c, const json& body) {
+        std::string token = stringField(body, "AccessToken", 4096);
+        auto claims = identity::verifyToken(ctx_.keys.social, token, "zintu-backend", c.now);
+        if (!claims)
+            fail(http::status::unauthorized, wire::err::InvalidFacebookToken, "invalid access token");
+        std::string social = (*claims)["sub"];
+        auto owner = c.db.query("SELECT id FROM accounts WHERE social_id = ?1", social);
+        if (owner.step()) {
+            if (owner.text(0) == c.player) return json::object();
+            fail(http::status::bad_request, wire::err::LinkedAccountAlreadyClaimed,
+                 "this social account belongs to another player");
+        }
+        auto mine = c.db.query("SELECT social_id FROM accounts WHERE id = ?1", c.player);
+        if (!mine.step()) fail(http::status::bad_request, wire::err::AccountNotFound);
+        if (!mine.isNull(0))
+            fail(http::status::bad_request, wire::err::AccountAlreadyLinked,
+                 "this account is linked to another social account");
+        c.db.query("UPDATE accounts SET social_id = ?2 WHERE id = ?1", c.player, social).run();
+        return json::object();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Currency, statistics, user and title data, e-mail, events, display names, push registration
+
+void Backend::addAccountCalls() {
+    auto amountOf = [](const json& body) {
+        std::string code = stringField(body, "VirtualCurrency", 16);
+        if (code != wire::kCurrency)
+            fail(http::status::bad_request, wire::err::CurrencyNotFound, "unknown currency");
+        std::int64_t amount = intField(body, "Amount");
+        if (amount <= 0 || amount > std::numeric_limits<std::int32_t>::max())
+            fail(http::status::bad_request, wire::err::InvalidParams,
+                 "Amount must be a positive 32-bit integer");
+        return amount;
+    };
+    add(wire::call::AddUserVirtualCurrency, true, [amountOf](Call& c, const json& body) {
+        std::int64_t amount = amountOf(body);
+        std::int64_t before = store::balance(c.db, c.player);
+        std::int64_t after = store::changeBalance(c.db, c.player, amount);
+        return json{{"PlayFabId", c.player},
+                    {"VirtualCurrency", wire::kCurrency},
+                    {"BalanceChange", after - before},
+                    {"Balance", after}};
+    });
+    add(wire::call::SubtractUserVirtualCurrency, true, [amountOf](Call& c, const json& body) {
+        std::int64_t amount = amountOf(body);
+        std::int64_t before = store::balance(c.db, c.player);
+        if (before < amount)
+            fail(http::status::bad_request, wire::err::InsufficientFunds, "not enough coins");
+        std::int64_t after = store::changeBalance(c.db, c.player, -amount);
+        return json{{"PlayFabId", c.player},
+                    {"VirtualCurrency", wire::kCurrency},
+                    {"BalanceChange", after - before},
+                    {"Balance", after}};
+    });
+    add(wire::call::GetUserVirtualCurrency, true, [](Call& c, const json&) {
+        return json{{"VirtualCurrency",
+                     {{std::string(wire::kCurrency), store::balance(c.db, c.player)}}}};
+    });
+
+    add(wire::call::UpdatePlayerStatistics, true, [](Call& c, const json& body) {
+        const auto& list = field(body, "Statistics", json::value_t::array);
+        if (list.size() > 25) fail(http::status::bad_request, wire::err::InvalidParams, "too many");
+        std::int64_t week = weekOf(c.now);
+        for (const auto& st : list) {
+            if (!st.is_object()) fail(http::status::bad_request, wire::err::InvalidParams, "bad entry");
+            std::string name = stringField(st, "StatisticName", 64);
+            if (name.empty()) fail(http::status::bad_request, wire::err::InvalidParams, "empty name");
+            std::int64_t value = intField(st, "Value");
+            if (name == wire::kStatWeekly) {
+                // The weekly gain adds up the sent changes and restarts each week.
+                auto s = c.db.query("SELECT value, week FROM stats WHERE account_id = ?1 AND name = ?2",
+                                    c.player, name);
+                std::int64_t current = s.step() && s.i64(1) == week ? s.i64(0) : 0;
+                value = current + value;
+            }
+            c.db.query("INSERT INTO stats(account_id, name, value, week) VALUES (?1, ?2, ?3, ?4) "
+                       "ON CONFLICT(account_id, name) DO UPDATE SET value = excluded.value, "
+                       "week = excluded.week",
+                       c.player, name, static_cast<std::int64_t>(clampInt32(value)), week)
+                .run();
+        }
+        return json::object();
+    });
+    add(wire::call::GetPlayerStatistics, true, [](Call& c, const json&) {
+        json list = json::array();
+        auto s = c.db.query("SELECT name FROM stats WHERE account_id = ?1 ORDER BY name", c.player);
+        std::vector<std::string> names;
+        while (s.step()) names.push_back(s.text(0));
+        for (auto& n : names)
+            if (auto v = store::statistic(c.db, c.player, n, c.now))
+                list.push_back({{"StatisticName", n}, {"Value", *v}, {"Version", 0}});
+        return json{{"Statistics", list}};
+    });
+
+    add(wire::call::UpdateUserData, true, [](Call& c, const json& body) {
+        const json empty = json::object();
+        const json& data = body.contains("Data") ? field(body, "Data", json::value_t::object) : empty;
+        if (data.size() > 20) fail(http::status::bad_request, wire::err::InvalidParams, "too many keys");
+        for (auto& [key, value] : data.items()) {
+            if (key.empty() || key.size() > 64)
+                fail(http::status::bad_request, wire::err::InvalidParams, "bad key");
+            if (!value.is_string() && !value.is_null())
+                fail(http::status::bad_request, wire::err::InvalidParams, "values are texts");
+            if (value.is_string() && value.get_ref<const std::string&>().size() > 10000)
+                fail(http::status::bad_request, wire::err::InvalidParams, "value too long");
+        }
+        std::vector<std::string> removals;
+        if (body.contains("KeysToRemove")) {
+            for (const auto& k : field(body, "KeysToRemove", json::value_t::array)) {
+                if (!k.is_string()) fail(http::status::bad_request, wire::err::InvalidParams, "bad key");
+                removals.push_back(k.get<std::string>());
+            }
+        }
+        auto apply = [&](const std::string& key, const json& value) {
+            // The operator's photo ban (1) is never lifted or set by a client write.
+            if (key == "IS_FBOOK_PHOTO_BAN") {
+                if (store::userData(c.db, c.player, key) == std::optional<std::string>("1")) return;
+                if (value.is_string() && value.get<std::string>() == "1") return;
+            }
+            if (value.is_null())
+                c.db.query("DELETE FROM user_data WHERE account_id = ?1 AND key = ?2", c.player, key)
+                    .run();
+            else
+                c.db.query("INSERT INTO user_data(account_id, key, value, updated) "
+                           "VALUES (?1, ?2, ?3, ?4) ON CONFLICT(account_id, key) DO UPDATE SET "
+                           "value = excluded.value, updated = excluded.updated",
+                           c.player, key, value.get<std::string>(), c.now)
+                    .run();
+        };
+        for (auto& [key, value] : data.items()) apply(key, value);
+        for (auto& key : removals) apply(key, nullptr);
+        return json{{"DataVersion", 0}};
+    });
+    add(wire::call::GetUserData, true, [](Call& c, const json& body) {
+        json out = json::object();
+        auto s = c.db.query("SELECT key, value, updated FROM user_data WHERE account_id = ?1", c.player);
+        std::vector<std::string> keys;
+        if (body.contains("Keys"))
+            for (const auto& k : field(body, "Keys", json::value_t::array))
+                if (k.is_string()) keys.push_back(k);
+        while (s.step()) {
+            std::string k = s.text(0);
+            if (!keys.empty() && std::find(keys.begin(), keys.end(), k) == keys.end()) continue;
+            out[k] = {{"Value", s.text(1)}, {"LastUpdated", isoTime(s.i64(2))}};
+        }
+        return json{{"Data", out}};
+    });
+    add(wire::call::GetTitleData, false, [](Call& c, const json& body) {
+        json out = json::object();
+        std::vector<std::string> keys;
+        if (body.contains("Keys"))
+            for (const auto& k : field(body, "Keys", json::value_t::array))
+                if (k.is_string()) keys.push_back(k);
+        auto s = c.db.query("SELECT key, value FROM title_data");
+        while (s.step()) {
+            std::string k = s.text(0);
+            if (!keys.empty() && std::find(keys.begin(), keys.end(), k) == keys.end()) continue;
+            out[k] = s.text(1);
+        }
+        return json{{"Data", out}};
+    });
+
+    add(wire::call::AddOrUpdateContactEmail, true, [](Call& c, const json& body) {
+        std::string email = stringField(body, "EmailAddress", 254);
+        auto at = email.find('@');
+        if (at == std::string::npos || at == 0 || at + 1 >= email.size() ||
+            email.find_first_of(" \t\r\n<>") != std::string::npos)
+            fail(http::status::bad_request, wire::err::InvalidParams, "not an e-mail address");
+        c.db.query("UPDATE accounts SET email = ?2 WHERE id = ?1", c.player, email).run();
+        return json::object();
+    });
+
+    add(wire::call::WritePlayerEvent, true, [](Call& c, const json& body) {
+        std::string name = stringField(body, "EventName", 64);
+        if (name.empty() || name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") != std::string::npos)
+            fail(http::status::bad_request, wire::err::InvalidParams, "bad event name");
+        json b = body.contains("Body") ? field(body, "Body", json::value_t::object) : json::object();
+        c.db.query("INSERT INTO events(account_id, name, body, at) VALUES (?1, ?2, ?3, ?4)",
+                   c.player, name, b.dump(), c.now)
+            .run();
+        return json{{"EventId", std::to_string(c.db.lastInsertId())}};
+    });
+
+    add(wire::call::UpdateUserTitleDisplayName, true, [](Call& c, const json& body) {
+        std::string name = stringField(body, "DisplayName", 200);
+        // Length in characters, not bytes: Turkish names are mostly two-byte UTF-8.
+        std::size_t chars = 0;
+        for (unsigned char ch : name)
+            if ((ch & 0xC0) != 0x80) ++chars;
+        bool control = false;
+        for (unsigned char ch : name)
+            if (ch < 0x20) control = true;
+        if (chars < 3 || chars > 25 || control)
+            fail(http::status::bad_request, wire::err::InvalidDisplayName,
+                 "a display name has 3 to 25 characters");
+        c.db.query("UPDATE accounts SET display_name = ?2 WHERE id = ?1", c.player, name).run();
+        return json{{"DisplayName", name}};
+    });
+
+    add(wire::call::AndroidDevicePushNotificationRegistration, true,
+        [](Call& c, const json& body) {
+            std::string token = stringField(body, "DeviceToken", 512);
+            if (token.empty()) fail(http::status::bad_request, wire::err::InvalidParams, "empty token");
+            bool confirm = optBoolField(body, "SendPushNotificationConfirmation", false);
+            auto message = optStringField(body, "ConfirmationMessage", 256);
+            // A token belongs to one device, hence to the account that registered it last.
+            c.db.query("INSERT INTO push_tokens(token, account_id, at) VALUES (?1, ?2, ?3) "
+                       "ON CONFLICT(token) DO UPDATE SET account_id = excluded.account_id, "
+                       "at = excluded.at",
+                       token, c.player, c.now)
+                .run();
+            if (confirm && message) {
+                json msg{{"notification", {{"title", "Zintu Online HD"}, {"body", *message}}},
+                         {"data", json::object()}};
+                Context* ctx = &c.ctx;
+                c.afterCommit.push_back([ctx, token, msg] {
+                    if (ctx->deliverPush) ctx->deliverPush(token, msg);
+                });
+            }
+            return json::object();
+        });
+
+    add(wire::call::ReportPlayer, true, [](Call& c, const json& body) {
+        std::string reportee = stringField(body, "ReporteeId", 32);
+        auto comment = optStringField(body, "Comment", 1000);
+        if (!wire::isPlayerId(reportee) || !store::accountExists(c.db, reportee))
+            fail(http::status::bad_request, wire::err::AccountNotFound, "no such player");
+        if (reportee == c.player)
+            fail(http::status::bad_request, wire::err::InvalidParams, "cannot report yourself");
+        c.db.query("INSERT INTO reports(reporter, reportee, comment, at) VALUES (?1, ?2, ?3, ?4)",
+                   c.player, reportee, comment, c.now)
+            .run();
+        return json{{"Updated", true}, {"SubmissionsRemaining", 5}};
+    });
+}
+
+}  // namespace zintu::server

@@ -1,0 +1,26 @@
+#pragma once
+// What zintu-server (or the game's embedded copy) is told at start.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "server/core/Tickets.h"
+
+namespace zintu::server {
+
+constexpr std::uint16_t kDefaultPort = 7350;
+
+struct Options {
+    std::string host = "127.0.0.1";
+    std::uint16_t port = kDefaultPort;    // 0 picks a free port (tests)
+    std::filesystem::path dataDir;        // holds zintu.db; created when missing
+    std::filesystem::path titleDataFile;  // empty: the embedded seed
+    int threads = 0;                      // 0: one per hardware core, at most 8
+    int maxUsers = 10000;                 // room service capacity
+    std::size_t maxBodyBytes = 64 * 1024;
+    std::int64_t ticketLifetimeSeconds = 24 * 3600;
+    std::int64_t initialCoins = 1000;   // "BC" of a new account
+    NowFn now = systemNow;  // wall clock (virtual in tests)
+};
+
+}  // namespace zintu::server

@@ -1,0 +1,336 @@
+#include "server/core/Server.h"
+
+#include <boost/beast/websocket.hpp>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <array>
+#include <set>
+
+namespace zintu::server {
+
+namespace {
+
+std::string urlDecode(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < s.size()) {
+            auto val = [](char h) -> int {
+                if (h >= '0' && h <= '9') return h - '0';
+                if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+                if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+                return -1;
+            };
+            int hi = val(s[i + 1]), lo = val(s[i + 2]);
+            if (hi < 0 || lo < 0) {
+                out += c;
+                continue;
+            }
+            out += static_cast<char>(hi * 16 + lo);
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string targetPath(const HttpRequest& req) {
+    std::string_view t(req.target().data(), req.target().size());
+    auto q = t.find('?');
+    return std::string(q == std::string_view::npos ? t : t.substr(0, q));
+}
+
+std::string queryParam(const HttpRequest& req, const std::string& name) {
+    std::string_view t(req.target().data(), req.target().size());
+    auto q = t.find('?');
+    if (q == std::string_view::npos) return {};
+    std::string_view rest = t.substr(q + 1);
+    while (!rest.empty()) {
+        auto amp = rest.find('&');
+        std::string_view pair = rest.substr(0, amp);
+        auto eq = pair.find('=');
+        std::string key = urlDecode(pair.substr(0, eq));
+        if (key == name)
+            return eq == std::string_view::npos ? std::string() : urlDecode(pair.substr(eq + 1));
+        if (amp == std::string_view::npos) break;
+        rest = rest.substr(amp + 1);
+    }
+    return {};
+}
+
+HttpResponse jsonReply(const HttpRequest& req, std::string body, http::status status) {
+    HttpResponse res{status, req.version()};
+    res.set(http::field::content_type, "application/json");
+    res.keep_alive(req.keep_alive());
+    res.body() = std::move(body);
+    res.prepare_payload();
+    return res;
+}
+
+HttpResponse errorReply(const HttpRequest& req, http::status status, const std::string& name,
+                        const std::string& message) {
+    nlohmann::json j{{"error", name}, {"errorMessage", message.empty() ? name : message}};
+    return jsonReply(req, j.dump(), status);
+}
+
+// One HTTP connection: keep-alive request loop until it closes or is upgraded.
+class Session : public std::enable_shared_from_this<Session> {
+  public:
+    Session(tcp::socket&& socket, Server& server) : stream_(std::move(socket)), server_(server) {}
+
+    void run() {
+        asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->doRead(); });
+    }
+
+    // Only called with no io thread running.
+    void closeNow() {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+        stream_.socket().close(ec);
+    }
+
+  private:
+    void doRead() {
+        parser_.emplace();
+        parser_->body_limit(server_.options().maxBodyBytes);
+        parser_->header_limit(16 * 1024);
+        stream_.expires_after(std::chrono::seconds(60));
+        http::async_read(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+    }
+
+    void onRead(beast::error_code ec) {
+        if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted ||
+            ec == beast::error::timeout || ec == asio::error::connection_reset ||
+            ec == asio::error::eof) {
+            shutdown();
+            return;
+        }
+        if (ec) {
+            // Too large or unparsable: answer once and hang up, nothing was handled.
+            HttpRequest dummy;
+            dummy.version(11);
+            dummy.keep_alive(false);
+            auto status = ec == http::error::body_limit || ec == http::error::buffer_overflow
+                              ? http::status::payload_too_large
+                              : http::status::bad_request;
+            auto name =
+                status == http::status::payload_too_large ? "RequestTooLarge" : "InvalidRequest";
+            send(errorReply(dummy, status, name), true);
+            return;
+        }
+        HttpRequest req = parser_->release();
+        if (beast::websocket::is_upgrade(req)) {
+            if (auto* handler = server_.findWebSocket(targetPath(req))) {
+                stream_.expires_never();
+                try {
+                    (*handler)(std::move(stream_), std::move(req));
+                } catch (const std::exception& e) {
+                    std::cerr << "websocket handler failed: " << e.what() << "\n";
+                }
+                return;
+            }
+            send(errorReply(req, http::status::not_found, "NotFound", "no such endpoint"), true);
+            return;
+        }
+        bool keep = req.keep_alive();
+        send(server_.handle(req), !keep);
+    }
+
+    void send(HttpResponse res, bool closeAfter) {
+        if (closeAfter) res.keep_alive(false);
+        auto sp = std::make_shared<HttpResponse>(std::move(res));
+        stream_.expires_after(std::chrono::seconds(30));
+        http::async_write(
+            stream_, *sp,
+            [self = shared_from_this(), sp, closeAfter](beast::error_code ec, std::size_t) {
+                if (ec || closeAfter || sp->need_eof()) {
+                    self->shutdown();
+                    return;
+                }
+                self->doRead();
+            });
+    }
+
+    // Half-close, then read what the client still sends until it closes: closing with unread
+    // bytes (an oversized body) would reset the connection before the client read our reply.
+    void shutdown() {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        if (ec) return;
+        stream_.expires_after(std::chrono::seconds(5));
+        drain();
+    }
+
+    void drain() {
+        stream_.async_read_some(asio::buffer(drain_),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                    if (!ec) self->drain();
+                                });
+    }
+
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    Server& server_;
+    std::array<char, 4096> drain_;
+};
+
+namespace {
+// Live sessions, so stop() can close them; weak so a finished session just disappears.
+struct SessionRegistry {
+    std::mutex m;
+    std::vector<std::weak_ptr<Session>> list;
+    void add(const std::shared_ptr<Session>& s) {
+        std::lock_guard lock(m);
+        if (list.size() > 256) {
+            std::erase_if(list, [](auto& w) { return w.expired(); });
+        }
+        list.push_back(s);
+    }
+};
+std::mutex gRegistriesMutex;
+std::map<const Server*, std::shared_ptr<SessionRegistry>> gRegistries;
+
+std::shared_ptr<SessionRegistry> registryFor(const Server* s) {
+    std::lock_guard lock(gRegistriesMutex);
+    auto& r = gRegistries[s];
+    if (!r) r = std::make_shared<SessionRegistry>();
+    return r;
+}
+void dropRegistry(const Server* s) {
+    std::lock_guard lock(gRegistriesMutex);
+    gRegistries.erase(s);
+}
+}  // namespace
+
+Server::Server(Options options) : options_(std::move(options)) {}
+
+Server::~Server() {
+    stop();
+    dropRegistry(this);
+}
+
+void Server::registerWebSocket(const std::string& path, WebSocketHandler handler) {
+    sockets_[path] = std::move(handler);
+}
+
+void Server::registerHttp(const std::string& path, HttpHandler handler) {
+    routes_[path] = std::move(handler);
+}
+
+void Server::registerHttpPrefix(const std::string& prefix, HttpHandler handler) {
+    prefixes_.emplace_back(prefix, std::move(handler));
+    // Longest prefix first.
+    std::stable_sort(prefixes_.begin(), prefixes_.end(),
+                     [](auto& a, auto& b) { return a.first.size() > b.first.size(); });
+}
+
+void Server::onStop(std::function<void()> fn) {
+    stopHooks_.push_back(std::move(fn));
+}
+
+const WebSocketHandler* Server::findWebSocket(const std::string& path) const {
+    auto it = sockets_.find(path);
+    return it == sockets_.end() ? nullptr : &it->second;
+}
+
+HttpResponse Server::handle(const HttpRequest& req) const {
+    std::string path = targetPath(req);
+    const HttpHandler* h = nullptr;
+    if (auto it = routes_.find(path); it != routes_.end()) {
+        h = &it->second;
+    } else {
+        for (auto& [prefix, handler] : prefixes_) {
+            if (path.compare(0, prefix.size(), prefix) == 0) {
+                h = &handler;
+                break;
+            }
+        }
+    }
+    if (!h) return errorReply(req, http::status::not_found, "NotFound", "no such endpoint");
+    try {
+        return (*h)(req);
+    } catch (const std::exception& e) {
+        std::cerr << "handler for " << path << " failed: " << e.what() << "\n";
+        return errorReply(req, http::status::internal_server_error, "InternalError");
+    }
+}
+
+std::uint16_t Server::start() {
+    if (running_) return port_;
+    auto address = asio::ip::make_address(options_.host);
+    acceptor_ = std::make_unique<tcp::acceptor>(io_);
+    tcp::endpoint ep(address, options_.port);
+    acceptor_->open(ep.protocol());
+    acceptor_->set_option(asio::socket_base::reuse_address(true));
+    acceptor_->bind(ep);
+    acceptor_->listen(asio::socket_base::max_listen_connections);
+    port_ = acceptor_->local_endpoint().port();
+    io_.restart();
+    work_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(
+        io_.get_executor());
+    doAccept();
+    int n = options_.threads > 0
+                ? options_.threads
+                : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    for (int i = 0; i < n; ++i) threads_.emplace_back([this] { io_.run(); });
+    running_ = true;
+    return port_;
+}
+
+void Server::doAccept() {
+    acceptor_->async_accept(
+        asio::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
+            if (ec) {
+                if (ec == asio::error::operation_aborted || !acceptor_->is_open()) return;
+            } else {
+                beast::error_code ignored;
+                socket.set_option(tcp::no_delay(true), ignored);
+                auto s = std::make_shared<Session>(std::move(socket), *this);
+                registryFor(this)->add(s);
+                s->run();
+            }
+            doAccept();
+        });
+}
+
+void Server::stop() {
+    std::lock_guard lock(stopMutex_);
+    if (!running_) return;
+    running_ = false;
+    for (auto& fn : stopHooks_) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            std::cerr << "stop hook failed: " << e.what() << "\n";
+        }
+    }
+    work_.reset();
+    io_.stop();
+    for (auto& t : threads_) t.join();
+    threads_.clear();
+    // No thread runs now: close what is left directly, then let the aborted handlers finish so
+    // the sessions they hold are released.
+    beast::error_code ec;
+    acceptor_->close(ec);
+    {
+        auto reg = registryFor(this);
+        std::lock_guard l(reg->m);
+        for (auto& w : reg->list)
+            if (auto s = w.lock()) s->closeNow();
+        reg->list.clear();
+    }
+    io_.restart();
+    io_.poll();
+    acceptor_.reset();
+}
+
+}  // namespace zintu::server

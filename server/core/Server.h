@@ -1,0 +1,97 @@
+#pragma once
+// The zintu-server process: one io_context served by N threads, an HTTP listener on Beast that
+// routes plain requests to registered handlers and hands WebSocket upgrades over by path.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/core/Asio.h"
+#include "server/core/Options.h"
+#include "server/core/Tickets.h"
+
+namespace zintu::server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+using HttpRequest = http::request<http::string_body>;
+using HttpResponse = http::response<http::string_body>;
+
+// Runs on an io thread; may block briefly (database), never for long.
+using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
+
+// Takes over the connection of an upgrade request to a registered path. The stream has no
+// timeout set; the handler typically wraps it in websocket::stream and calls async_accept(req).
+using WebSocketHandler = std::function<void(beast::tcp_stream&&, HttpRequest&&)>;
+
+// A JSON error reply: {"error": name, "errorMessage": message}.
+HttpResponse errorReply(const HttpRequest& req, http::status status, const std::string& name,
+                        const std::string& message = {});
+HttpResponse jsonReply(const HttpRequest& req, std::string body, http::status = http::status::ok);
+
+class Server {
+  public:
+    explicit Server(Options options);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Binds options().host:port (port 0 = any free one), starts the threads; returns the bound
+    // port. Throws std::system_error when the port cannot be bound.
+    std::uint16_t start();
+    // Stops accepting, closes every connection, joins the threads. Safe to call twice.
+    void stop();
+    bool running() const { return running_; }
+    std::uint16_t port() const { return port_; }
+
+    // Register before start(). Paths are exact ("/rooms"); the query string is ignored for routing.
+    void registerWebSocket(const std::string& path, WebSocketHandler handler);
+    // Handles every method on that exact path.
+    void registerHttp(const std::string& path, HttpHandler handler);
+    // Handles every path starting with prefix (e.g. "/graph/"), when no exact route matches.
+    void registerHttpPrefix(const std::string& prefix, HttpHandler handler);
+
+    asio::io_context& io() { return io_; }
+    const Options& options() const { return options_; }
+    Tickets& tickets() { return *tickets_; }
+    // Installed by the backend once its key is loaded (before start()).
+    void setTickets(std::unique_ptr<Tickets> tickets) { tickets_ = std::move(tickets); }
+
+    // Called by stop() before the io_context is stopped, so services can close their sockets.
+    void onStop(std::function<void()> fn);
+
+    // Routing, used by the connection code.
+    const WebSocketHandler* findWebSocket(const std::string& path) const;
+    HttpResponse handle(const HttpRequest& req) const;
+
+  private:
+    void doAccept();
+
+    Options options_;
+    asio::io_context io_;
+    std::unique_ptr<tcp::acceptor> acceptor_;
+    std::vector<std::thread> threads_;
+    std::map<std::string, WebSocketHandler> sockets_;
+    std::map<std::string, HttpHandler> routes_;
+    std::vector<std::pair<std::string, HttpHandler>> prefixes_;
+    std::vector<std::function<void()>> stopHooks_;
+    std::unique_ptr<Tickets> tickets_;
+    std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> work_;
+    std::uint16_t port_ = 0;
+    bool running_ = false;
+    std::mutex stopMutex_;
+};
+
+// The path part of a request target ("/a/b?x=1" -> "/a/b").
+std::string targetPath(const HttpRequest& req);
+// Value of a query parameter, URL-decoded; empty when absent.
+std::string queryParam(const HttpRequest& req, const std::string& name);
+
+}  // namespace zintu::server

@@ -1,0 +1,77 @@
+#include "server/core/Tickets.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <stdexcept>
+
+namespace zintu::server {
+
+std::int64_t systemNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+namespace {
+std::string hex(const unsigned char* p, std::size_t n) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    out.reserve(n * 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        out += digits[p[i] >> 4];
+        out += digits[p[i] & 15];
+    }
+    return out;
+}
+}  // namespace
+
+Tickets::Tickets(std::string key, std::chrono::seconds lifetime, NowFn now)
+    : key_(std::move(key)), lifetime_(lifetime), now_(std::move(now)) {
+    if (key_.size() < 32) throw std::invalid_argument("ticket key too short");
+}
+
+std::string Tickets::sign(const std::string& body) const {
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    HMAC(EVP_sha256(), key_.data(), static_cast<int>(key_.size()),
+         reinterpret_cast<const unsigned char*>(body.data()), body.size(), mac, &len);
+    return hex(mac, len);
+}
+
+// Format: <playerId>-<expiry>-<nonce>-<mac>. Player ids are hex, so "-" never occurs in them.
+std::string Tickets::issue(const std::string& playerId) const {
+    unsigned char nonce[8];
+    if (RAND_bytes(nonce, sizeof nonce) != 1) throw std::runtime_error("no randomness");
+    std::string body = playerId + "-" + std::to_string(now_() + lifetime_.count()) + "-" +
+                       hex(nonce, sizeof nonce);
+    return body + "-" + sign(body);
+}
+
+std::optional<std::string> Tickets::verifyTicket(const std::string& ticket) const {
+    if (ticket.size() > 256) return std::nullopt;
+    auto macAt = ticket.rfind('-');
+    if (macAt == std::string::npos) return std::nullopt;
+    std::string body = ticket.substr(0, macAt);
+    std::string mac = ticket.substr(macAt + 1);
+    std::string expected = sign(body);
+    if (mac.size() != expected.size() ||
+        CRYPTO_memcmp(mac.data(), expected.data(), mac.size()) != 0)
+        return std::nullopt;
+    auto idEnd = body.find('-');
+    auto expEnd = body.find('-', idEnd == std::string::npos ? 0 : idEnd + 1);
+    if (idEnd == std::string::npos || expEnd == std::string::npos || idEnd == 0)
+        return std::nullopt;
+    std::int64_t expiry = 0;
+    try {
+        expiry = std::stoll(body.substr(idEnd + 1, expEnd - idEnd - 1));
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (now_() >= expiry) return std::nullopt;
+    return body.substr(0, idEnd);
+}
+
+}  // namespace zintu::server

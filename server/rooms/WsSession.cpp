@@ -1,0 +1,109 @@
+#include "server/rooms/WsSession.h"
+
+namespace zintu::server::rooms {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+
+std::shared_ptr<WsSession> WsSession::start(beast::tcp_stream&& stream, Request&& req,
+                                            std::shared_ptr<Endpoint> endpoint,
+                                            SessionLimits limits) {
+    // Move the socket onto a strand of its own so the session's handlers never run at once.
+    tcp::socket plain = stream.release_socket();
+    boost::system::error_code ec;
+    auto protocol = plain.local_endpoint(ec).protocol();
+    if (ec) return nullptr;
+    auto executor = plain.get_executor();
+    auto fd = plain.release(ec);
+    if (ec) return nullptr;
+    tcp::socket socket(asio::make_strand(executor), protocol, fd);
+    auto self = std::make_shared<WsSession>(std::move(socket), std::move(endpoint), limits);
+    asio::dispatch(self->ws_.get_executor(),
+                   [self, req = std::move(req)]() mutable { self->accept(std::move(req)); });
+    return self;
+}
+
+WsSession::WsSession(tcp::socket&& socket, std::shared_ptr<Endpoint> endpoint,
+                     SessionLimits limits)
+    : ws_(std::move(socket)), endpoint_(std::move(endpoint)), limits_(limits) {}
+
+void WsSession::accept(Request req) {
+    auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+    timeouts.idle_timeout = std::chrono::seconds(30);
+    ws_.set_option(timeouts);
+    ws_.read_message_max(limits_.hardFrameBytes);
+    ws_.async_accept(req, [self = shared_from_this()](beast::error_code ec) {
+        if (ec) return self->finish();
+        self->opened_ = true;
+        self->id_ = self->endpoint_->open(self);
+        self->read();
+    });
+}
+
+void WsSession::read() {
+    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        if (ec) return self->finish();
+        std::string frame = beast::buffers_to_string(self->buffer_.data());
+        self->buffer_.consume(self->buffer_.size());
+        self->endpoint_->receive(self->id_, frame);
+        self->read();
+    });
+}
+
+void WsSession::send(Frame frame) {
+    asio::post(ws_.get_executor(), [self = shared_from_this(), frame = std::move(frame)] {
+        if (self->finished_ || self->closing_) return;
+        self->queued_ += frame->size();
+        self->queue_.push_back(frame);
+        if (self->queued_ > self->limits_.maxQueuedBytes) {
+            // A client that stops reading must not hold the server's memory.
+            beast::error_code ignored;
+            beast::get_lowest_layer(self->ws_).socket().close(ignored);
+            return self->finish();
+        }
+        if (self->queue_.size() == 1) self->write();
+    });
+}
+
+void WsSession::write() {
+    ws_.text(true);
+    ws_.async_write(asio::buffer(*queue_.front()),
+                    [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        if (ec || self->finished_) return self->finish();
+                        self->queued_ -= self->queue_.front()->size();
+                        self->queue_.pop_front();
+                        if (!self->queue_.empty()) return self->write();
+                        if (self->closing_) {
+                            self->ws_.async_close(websocket::close_code::normal,
+                                                  [self](beast::error_code) { self->finish(); });
+                        }
+                    });
+}
+
+void WsSession::close() {
+    asio::post(ws_.get_executor(), [self = shared_from_this()] {
+        if (self->finished_ || self->closing_) return;
+        self->closing_ = true;
+        if (!self->opened_) return self->finish();
+        if (self->queue_.empty())
+            self->ws_.async_close(websocket::close_code::normal,
+                                  [self](beast::error_code) { self->finish(); });
+    });
+}
+
+void WsSession::abort() {
+    asio::post(ws_.get_executor(), [self = shared_from_this()] { self->finish(); });
+}
+
+void WsSession::finish() {
+    if (finished_) return;
+    finished_ = true;
+    queue_.clear();
+    queued_ = 0;
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().close(ignored);
+    if (opened_) endpoint_->closed(id_);
+}
+
+}  // namespace zintu::server::rooms

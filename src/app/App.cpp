@@ -1,0 +1,175 @@
+#include "app/App.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/Showcase.h"
+#include "platform/render/Offscreen.h"
+#include "platform/render/SceneRenderer.h"
+#include "platform/render/Sound.h"
+#include "platform/render/Window.h"
+
+#if __has_include("app/OfflineScene.h")
+#include "app/OfflineScene.h"
+#define ZINTU_HAVE_OFFLINE_SCENE 1
+#endif
+#if __has_include("app/OnlineScene.h")
+#include "app/OnlineScene.h"
+#define ZINTU_HAVE_ONLINE_SCENE 1
+#endif
+
+namespace zintu::app {
+
+void registerScene(engine::AppContext& ctx, const std::string& name, int buildIndex, SceneBuilder build) {
+    ctx.scenes().registerScene(name, buildIndex, std::move(build));
+}
+
+void installScenes(engine::AppContext& ctx) {
+    registerScene(ctx, "Offline", 0, buildShowcase);
+    registerScene(ctx, "Online", 1, buildShowcase);
+#ifdef ZINTU_HAVE_OFFLINE_SCENE
+    registerOfflineScene(ctx);
+#endif
+#ifdef ZINTU_HAVE_ONLINE_SCENE
+    registerOnlineScene(ctx);
+#endif
+}
+
+std::string startScene(engine::AppContext& ctx, const CliOptions& options) {
+    if (!options.scene.empty()) return options.scene;
+    for (const engine::Scene& s : ctx.scenes().scenes())
+        if (s.buildIndex == 0) return s.name;
+    return "Offline";
+}
+
+void configure(engine::AppContext& ctx, const CliOptions& options) {
+    render::registerSprites(ctx.sprites());
+    if (!options.language.empty()) ctx.prefs().setString("Language", options.language);
+    if (!options.serverHost.empty()) {
+        ctx.settings().set("server.host", options.serverHost);
+        ctx.settings().set("server.port", options.serverPort);
+    }
+}
+
+namespace {
+
+// SDL falls back to its offscreen driver when there is no display; a window there would be
+// invisible, so that counts as no display unless the user chose the driver.
+bool haveDisplay(std::string& why) {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+#ifdef __linux__
+    if (!chosen && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return false;
+    }
+#endif
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = SDL_GetError();
+        return false;
+    }
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!chosen && (driver == "offscreen" || driver == "dummy")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        why = "no display server answered";
+        return false;
+    }
+    return true;
+}
+
+int runHeadless(engine::AppContext& ctx, const CliOptions& o) {
+    render::Graphics graphics;
+    const int frames = std::max(1, int(std::lround(o.after / engine::Engine::kFrame)));
+    for (int i = 0; i < frames; ++i) ctx.engine().tick(engine::Engine::kFrame);
+    render::Offscreen target(graphics);
+    std::string error;
+    bool saved = render::savePng(target.draw(ctx.scenes().roots()), o.screenshot, &error);
+    ctx.engine().quit();
+    if (!saved) {
+        std::fprintf(stderr, "zintu: could not write %s: %s\n", o.screenshot.c_str(), error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int runWindow(engine::AppContext& ctx) {
+    render::Graphics graphics;
+    render::MixerAudio audio;
+    audio.attach(ctx.audio());
+    render::Window window(graphics, "Zintu");
+    if (!window.ok()) {
+        std::fprintf(stderr, "zintu: could not open the window: %s\n", window.error().c_str());
+        return 1;
+    }
+    render::EventTranslator events(ctx.input());
+    const Uint64 freq = SDL_GetPerformanceFrequency();
+    const double frame = engine::Engine::kFrame;
+    Uint64 last = SDL_GetPerformanceCounter();
+    while (!ctx.input().quitRequested()) {
+        const Uint64 start = SDL_GetPerformanceCounter();
+        window.pumpEvents(events);
+        double dt = std::min(0.1, double(start - last) / freq);
+        last = start;
+        ctx.engine().tick(dt);
+        if (ctx.input().quitRequested()) break;
+        if (!events.paused()) window.draw(ctx.scenes().roots());
+        // Pace to 60 frames a second whatever the display's refresh rate.
+        double spent = double(SDL_GetPerformanceCounter() - start) / freq;
+        if (spent < frame) SDL_Delay(Uint32((frame - spent) * 1000));
+    }
+    ctx.engine().quit();
+    return 0;
+}
+
+}  // namespace
+
+int run(const CliOptions& o) {
+    if (o.help) {
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
+    }
+    if (o.version) {
+        std::fputs(versionText().c_str(), stdout);
+        return 0;
+    }
+    const bool headless = !o.screenshot.empty();
+    if (headless) {
+        // Drawn by the software renderer into memory; no window and no sound are needed.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        SDL_Init(0);
+    } else {
+        std::string why;
+        if (!haveDisplay(why)) {
+            std::fprintf(stderr,
+                         "zintu: no display to open a window on (%s).\n"
+                         "To run without a window, write a screenshot instead:\n"
+                         "  zintu --screenshot FILE.png --after SECONDS\n",
+                         why.c_str());
+            return 3;
+        }
+    }
+    int code = 0;
+    {
+        engine::AppContext::Options options;
+        options.profile = o.profile;
+        engine::AppContext ctx(options);
+        engine::ContextScope use(ctx);
+        configure(ctx, o);
+        installScenes(ctx);
+        const std::string scene = startScene(ctx, o);
+        if (!ctx.scenes().loadNow(scene)) {
+            std::fprintf(stderr, "zintu: no scene named %s\n", scene.c_str());
+            code = 1;
+        } else {
+            code = headless ? runHeadless(ctx, o) : runWindow(ctx);
+        }
+    }
+    SDL_Quit();
+    return code;
+}
+
+}  // namespace zintu::app

@@ -1,0 +1,36 @@
+#pragma once
+// The program: one engine context, the scenes, and either the window loop or a headless
+// screenshot.
+//
+// Scenes: the showcase stands in for "Offline" (build index 0) and "Online" (build index 1) until
+// a real builder registers under that name; registering a name again replaces its builder.
+// A scene file hooks itself in by providing, in app/OfflineScene.h or app/OnlineScene.h,
+//     void registerOfflineScene(engine::AppContext& ctx);   // resp. registerOnlineScene
+// (namespace zintu::app) that calls registerScene(ctx, "Offline", 0, builder); installScenes()
+// calls it when the header is present.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/Cli.h"
+#include "platform/engine/Context.h"
+
+namespace zintu::app {
+
+using SceneBuilder = std::function<void(engine::Node& root)>;
+
+void registerScene(engine::AppContext& ctx, const std::string& name, int buildIndex, SceneBuilder build);
+
+// The showcase stand-ins, then every real scene the build holds.
+void installScenes(engine::AppContext& ctx);
+
+// Name of the scene a run opens: the option, else the scene of build index 0.
+std::string startScene(engine::AppContext& ctx, const CliOptions& options);
+
+// Applies the command line to a fresh context: language, server, sprite sizes.
+void configure(engine::AppContext& ctx, const CliOptions& options);
+
+// The whole program after the command line was read; returns the exit code.
+int run(const CliOptions& options);
+
+}  // namespace zintu::app

@@ -1,0 +1,338 @@
+#include "app/OfflineScene.h"
+
+#include <string>
+
+#include "app/App.h"
+#include "offline/AIScript.h"
+#include "offline/AllCardsHolder.h"
+#include "offline/GameManager.h"
+#include "platform/engine/Widgets.h"
+#include "platform/render/Art.h"
+
+namespace zintu::app {
+
+using engine::Color;
+using engine::Image;
+using engine::Node;
+using engine::Text;
+using engine::TextAnchor;
+using engine::Vec2;
+using engine::Vec3;
+using offline::GameManager;
+
+namespace {
+
+Node* place(Node* parent, const std::string& name, Vec2 pos, Vec2 size) {
+    Node* n = parent->addChild(name);
+    n->setSize(size);
+    n->setPosition(Vec3(pos.x, pos.y, 0));
+    return n;
+}
+
+Image* image(Node* parent, const std::string& name, const std::string& sprite, Vec2 pos,
+             Vec2 size, Color colour = Color::white()) {
+    Node* n = place(parent, name, pos, size);
+    auto& img = n->add<Image>();
+    img.sprite = sprite;
+    img.setColor(colour);
+    return &img;
+}
+
+Text* text(Node* parent, const std::string& name, const std::string& s, Vec2 pos, Vec2 size,
+           int fontSize, TextAnchor align = TextAnchor::MiddleCenter,
+           Color colour = Color::white()) {
+    Node* n = place(parent, name, pos, size);
+    auto& t = n->add<Text>();
+    t.text = s;
+    t.fontSize = fontSize;
+    t.alignment = align;
+    t.setColor(colour);
+    t.raycastTarget = false;
+    return &t;
+}
+
+engine::Button* button(Node* parent, const std::string& name, const std::string& sprite, Vec2 pos,
+                       Vec2 size, const std::string& label, std::function<void()> onClick,
+                       int fontSize = 28) {
+    Image* img = image(parent, name, sprite, pos, size);
+    img->type = engine::ImageType::Sliced;
+    auto& b = img->node().add<engine::Button>();
+    if (onClick) b.onClick.addListener(std::move(onClick));
+    if (!label.empty()) {
+        Text* t = text(&img->node(), "Text", label, pos, size, fontSize);
+        t->node().stretchToParent();
+    }
+    return &b;
+}
+
+// A modal panel: a dim backdrop over the table and a framed body.
+Node* panel(Node* root, const std::string& name, Vec2 bodySize, float bodyY = 667) {
+    Node* p = root->addChild(name);
+    p->stretchToParent();
+    auto& dim = p->add<Image>();
+    dim.sprite = "white";
+    dim.setColor(Color(0, 0, 0, 0.7f));
+    Image* body = image(p, "Body", "panel", {375, bodyY}, bodySize);
+    body->type = engine::ImageType::Sliced;
+    p->setActive(false);
+    return p;
+}
+
+// A player's picture with the winner mark as its first child.
+Image* pictureWithMark(Node* parent, const std::string& name, Vec2 pos, float size) {
+    Image* pic = image(parent, name, "defaultPlayerIcon", pos, {size, size});
+    Image* crown = image(&pic->node(), "Mark", "crown", {pos.x, pos.y + size * 0.55f},
+                         {size * 0.5f, size * 0.5f});
+    crown->node().setActive(false);
+    return pic;
+}
+
+}  // namespace
+
+void buildOfflineScene(Node& root) {
+    auto& ctx = root.context();
+    Image* bg = image(&root, "Background", "tableBackground", {375, 667}, {750, 1334});
+    bg->node().stretchToParent();
+    bg->raycastTarget = false;
+
+    // The card art holder is kept for the whole run (the online table reads it).
+    Node* holderNode = root.addChild("AllCardsHolder");
+    holderNode->add<offline::AllCardsHolder>().FillDefaults();
+
+    Node* table = root.addChild("GameManager");
+    table->stretchToParent();
+    auto& gm = table->add<GameManager>();
+
+    gm.ai_names = {"Ahmet", "Ayşe", "Mehmet", "Zeynep", "Mustafa", "Elif",
+                   "Emre",  "Fatma", "Burak", "Selin", "Hasan", "Deniz"};
+    gm.ai_pictures = render::profilePictureNames();
+    gm.ai_pictures.resize(gm.ai_names.size(), "defaultPlayerIcon");
+
+    // Watermarks of the two layouts.
+    Text* mark1 = text(table, "Fligran1", "ZİNTU", {375, 560}, {500, 120}, 80,
+                       TextAnchor::MiddleCenter, Color(1, 1, 1, 0.08f));
+    Text* mark2 = text(table, "Fligran2", "ZİNTU", {375, 640}, {500, 120}, 80,
+                       TextAnchor::MiddleCenter, Color(1, 1, 1, 0.08f));
+    gm.fligran1 = &mark1->node();
+    gm.fligran2 = &mark2->node();
+
+    // ---- the two-seat group ----
+    Node* vs = table->addChild("VsParent");
+    vs->stretchToParent();
+    gm.vsParent = vs;
+    gm.usGlowImage = image(vs, "UsGlow", "glowRing", {90, 430}, {160, 160}, Color(1, 1, 1, 0));
+    gm.opponentGlowImage =
+        image(vs, "OpponentGlow", "glowRing", {90, 1140}, {160, 160}, Color(1, 1, 1, 0));
+    gm.opPic = pictureWithMark(vs, "OpponentPicture", {90, 1140}, 110);
+    gm.opName = text(vs, "OpponentName", "", {90, 1060}, {200, 40}, 26);
+    gm.opponentText = text(vs, "OpponentPoints", "0", {250, 1160}, {140, 56}, 44);
+    gm.opponentCardText = text(vs, "OpponentCount", "0", {250, 1110}, {140, 40}, 26,
+                               TextAnchor::MiddleCenter, Color(0.85f, 0.9f, 1, 1));
+    image(vs, "OpponentGoldIcon", "coin", {50, 1015}, {34, 34});
+    gm.opponentGoldText =
+        text(vs, "OpponentGold", "0", {130, 1015}, {130, 36}, 24, TextAnchor::MiddleLeft);
+    gm.usText = text(vs, "UsPoints", "0", {250, 450}, {140, 56}, 44);
+    gm.endCount = text(vs, "EndCount", "Bitiş\n51", {655, 1160}, {170, 90}, 28);
+    gm.deckHolder = image(vs, "DeckHolder", "cardBG", {640, 820}, {150, 210});
+    gm.deckListCountText = text(vs, "DeckCount", "0", {640, 680}, {150, 44}, 30);
+    gm.throwedText = text(vs, "CenterPoints", "0", {375, 630}, {160, 44}, 30,
+                          TextAnchor::MiddleCenter, Color(1, 0.92f, 0.5f, 1));
+
+    // ---- the four-seat group ----
+    Node* four = table->addChild("AiPlayersParent");
+    four->stretchToParent();
+    gm.aiPlayersParent = four;
+    struct SeatSpot {
+        Vec2 pic, name, points, count, gold, cards;
+    };
+    const SeatSpot spots[4] = {
+        {{90, 430}, {90, 350}, {250, 450}, {250, 400}, {130, 300}, {375, 257}},
+        {{660, 1010}, {660, 945}, {660, 905}, {660, 875}, {675, 845}, {705, 740}},
+        {{110, 1240}, {250, 1270}, {250, 1230}, {330, 1230}, {250, 1195}, {375, 1240}},
+        {{90, 1010}, {90, 945}, {90, 905}, {90, 875}, {105, 845}, {45, 740}},
+    };
+    for (int s = 1; s <= 3; ++s) {
+        const auto& sp = spots[s];
+        gm.Glows[s] = image(four, "Glow" + std::to_string(s), "glowRing", sp.pic, {120, 120},
+                            Color(1, 1, 1, 0));
+        gm.playerPics[s] = pictureWithMark(four, "Picture" + std::to_string(s), sp.pic, 80);
+        gm.playersName[s] = text(four, "Name" + std::to_string(s), "", sp.name, {170, 34}, 22);
+        gm.pointsText[s] = text(four, "Points" + std::to_string(s), "0", sp.points, {120, 40}, 30);
+        gm.cardPointsText[s] = text(four, "Count" + std::to_string(s), "0", sp.count, {120, 30}, 20,
+                                    TextAnchor::MiddleCenter, Color(0.85f, 0.9f, 1, 1));
+        gm.playersGoldText[s] =
+            text(four, "Gold" + std::to_string(s), "0", sp.gold, {120, 28}, 18);
+    }
+    gm.Glows[0] = image(four, "Glow0", "glowRing", spots[0].pic, {160, 160}, Color(1, 1, 1, 0));
+    gm.pointsText[0] = text(four, "Points0", "0", spots[0].points, {140, 56}, 44);
+    gm.endCountText2 = text(four, "EndCount2", "Bitiş\n51", {655, 1250}, {170, 90}, 26);
+    gm.deckHolder2 = image(four, "DeckHolder2", "cardBG", {655, 1120}, {75, 105});
+    gm.deckListCountText2 = text(four, "DeckCount2", "0", {560, 1120}, {90, 40}, 26);
+    Node* centerPoints2 = place(four, "CenterPoints2", {375, 700}, {160, 44});
+    gm.throwedText2 = text(centerPoints2, "Text", "0", {375, 700}, {160, 44}, 30,
+                           TextAnchor::MiddleCenter, Color(1, 0.92f, 0.5f, 1));
+
+    // ---- common to both layouts: the human ----
+    gm.usImage = pictureWithMark(table, "UsPicture", spots[0].pic, 110);
+    gm.usNameText = text(table, "UsName", "Siz", spots[0].name, {200, 40}, 26);
+    gm.usCardText = text(table, "UsCount", "0", spots[0].count, {140, 40}, 26,
+                         TextAnchor::MiddleCenter, Color(0.85f, 0.9f, 1, 1));
+    image(table, "UsGoldIcon", "coin", {50, spots[0].gold.y}, {34, 34});
+    gm.usGoldText = text(table, "UsGold", "0", spots[0].gold, {130, 36}, 24, TextAnchor::MiddleLeft);
+    gm.playerPics[0] = gm.usImage;
+    gm.playersName[0] = gm.usNameText;
+    gm.cardPointsText[0] = gm.usCardText;
+    gm.playersGoldText[0] = gm.usGoldText;
+
+    // ---- the centre: pile, holding area, taken strip ----
+    Node* center = place(table, "Center", {375, 667}, {10, 10});
+    gm.throwedCards = center->addChild("ThrowedCards");
+    gm.throwedCards->setSize({150, 210});
+    gm.movingCardParent = center->addChild("MovingCardParent");
+    gm.garbage = center->addChild("Garbage");
+    gm.BackTaken = place(table, "BackTaken", {375, 560}, {700, 90});
+    for (int i = 0; i < 24; ++i) {
+        Image* slot = image(gm.BackTaken, "Slot" + std::to_string(i), "", {60.f + 27.f * i, 560},
+                            {60, 84}, Color(1, 1, 1, 0));
+        slot->raycastTarget = false;
+    }
+
+    // ---- seats ----
+    gm.us = place(table, "Us", spots[0].cards, {150, 210});
+    gm.opponent = place(vs, "Opponent", {375, 1391}, {150, 210});
+    gm.opponent->add<offline::AIScript>();
+    gm.players[0] = gm.us;
+    for (int s = 1; s <= 3; ++s) {
+        gm.players[s] = place(four, "Player" + std::to_string(s), spots[s].cards, {60, 240});
+        gm.players[s]->add<offline::AIScript>();
+    }
+    // The fan holders turn back by a quarter of a fan so a dealt hand ends up level.
+    Node* fanUs = place(table, "FanHolder", {375, 230}, {10, 10});
+    fanUs->setLocalEulerAngles(Vec3(0, 0, -22.5f));
+    gm.rotationParent = fanUs->addChild("RotationParent");
+    Node* fanOp = place(vs, "FanHolderOpponent", {375, 1300}, {10, 10});
+    fanOp->setLocalEulerAngles(Vec3(0, 0, -22.5f));
+    gm.rotationOpponentParent = fanOp->addChild("RotationOpponentParent");
+    gm.trash = table->addChild("Trash");
+    gm.trash->setActive(false);
+
+    // ---- bluff buttons, resting off the right edge ----
+    gm.blofPos = Vec3(860, 560, 0);
+    gm.okPos = Vec3(860, 420, 0);
+    auto bluffHolder = [&](const std::string& name, const std::string& sprite, Vec3 at,
+                           const std::string& label, std::function<void()> fn) {
+        Node* h = place(table, name, {at.x, at.y}, {130, 130});
+        engine::Button* b = button(h, "Button", sprite, {at.x, at.y}, {130, 130}, "", fn);
+        b->interactable = false;
+        text(h, "Label", label, {at.x, at.y - 80}, {170, 34}, 22);
+        return h;
+    };
+    gm.blofButton = bluffHolder("BlofButton", "bluffButton", gm.blofPos, "BLÖF",
+                                [&gm] { gm.BlofClicked(); });
+    gm.okButton = bluffHolder("OkButton", "acceptButton", gm.okPos, "TAMAM",
+                              [&gm] { gm.ContinueClicked(); });
+    gm.showButton = bluffHolder("ShowButton", "challengeButton", gm.blofPos, "GÖSTER",
+                                [&gm] { gm.ShowClicked(); });
+
+    // ---- hand-end panel ----
+    gm.turnEndPanel = panel(table, "TurnEndPanel", {640, 620});
+    gm.turnEndIkili = place(gm.turnEndPanel, "TurnEndIkili", {375, 700}, {600, 400});
+    gm.turnEndUsPic = image(gm.turnEndIkili, "UsPic", "defaultPlayerIcon", {150, 790}, {100, 100});
+    gm.turnEndUsName = text(gm.turnEndIkili, "UsName", "", {300, 790}, {200, 40}, 28,
+                            TextAnchor::MiddleLeft);
+    gm.turnEndUsPoint = text(gm.turnEndIkili, "UsPoint", "0", {480, 790}, {100, 50}, 36);
+    gm.turnEndUsPlusPoint = text(gm.turnEndIkili, "UsPlus", "+0", {590, 790}, {100, 50}, 32,
+                                 TextAnchor::MiddleCenter, Color(0.5f, 1, 0.5f, 1));
+    gm.turnEndOpPic = image(gm.turnEndIkili, "OpPic", "defaultPlayerIcon", {150, 640}, {100, 100});
+    gm.turnEndOpName = text(gm.turnEndIkili, "OpName", "", {300, 640}, {200, 40}, 28,
+                            TextAnchor::MiddleLeft);
+    gm.turnEndOpPoint = text(gm.turnEndIkili, "OpPoint", "0", {480, 640}, {100, 50}, 36);
+    gm.turnEndOpPlusPoint = text(gm.turnEndIkili, "OpPlus", "+0", {590, 640}, {100, 50}, 32,
+                                 TextAnchor::MiddleCenter, Color(0.5f, 1, 0.5f, 1));
+    gm.turnEndDortlu = place(gm.turnEndPanel, "TurnEndDortlu", {375, 700}, {600, 460});
+    for (int s = 0; s < 4; ++s) {
+        const float y = 860 - 105.f * s;
+        gm.turnPanelDortluPics[s] =
+            image(gm.turnEndDortlu, "Pic" + std::to_string(s), "defaultPlayerIcon", {150, y}, {84, 84});
+        gm.turnendPanelDortluNames[s] = text(gm.turnEndDortlu, "Name" + std::to_string(s), "",
+                                             {300, y}, {200, 40}, 26, TextAnchor::MiddleLeft);
+        gm.turnendPanelDortluPoints[s] =
+            text(gm.turnEndDortlu, "Point" + std::to_string(s), "0", {480, y}, {100, 44}, 32);
+        gm.turnendPanelDortluPlusPoints[s] =
+            text(gm.turnEndDortlu, "Plus" + std::to_string(s), "+0", {590, y}, {100, 44}, 28,
+                 TextAnchor::MiddleCenter, Color(0.5f, 1, 0.5f, 1));
+    }
+    button(gm.turnEndPanel, "DevamButton", "button_green", {375, 430}, {280, 90}, "DEVAM",
+           [&gm] { gm.DevamButton(); });
+
+    // ---- game-end panel ----
+    gm.popUpEnding = panel(table, "PopUpEnding", {660, 820});
+    gm.effectImage = image(gm.popUpEnding, "Effect", "effectDefault", {375, 930}, {512, 512});
+    gm.effectImage->raycastTarget = false;
+    gm.winLoseText = text(gm.popUpEnding, "WinLoseText", "", {375, 930}, {600, 80}, 52);
+    gm.vsPanel = place(gm.popUpEnding, "VsPanel", {375, 720}, {600, 300});
+    gm.winnerImage = pictureWithMark(gm.vsPanel, "WinnerImage", {220, 760}, 120);
+    gm.nameTextWinner = text(gm.vsPanel, "WinnerName", "", {220, 670}, {240, 40}, 26);
+    gm.winnerPointText = text(gm.vsPanel, "WinnerPoint", "0", {220, 620}, {200, 50}, 40);
+    gm.loserImage = pictureWithMark(gm.vsPanel, "LoserImage", {530, 760}, 120);
+    gm.nameTextLoser = text(gm.vsPanel, "LoserName", "", {530, 670}, {240, 40}, 26);
+    gm.loserPointText = text(gm.vsPanel, "LoserPoint", "0", {530, 620}, {200, 50}, 40);
+    gm.dortluPanel = place(gm.popUpEnding, "DortluPanel", {375, 700}, {600, 420});
+    for (int r = 0; r < 4; ++r) {
+        const float y = 820 - 80.f * r;
+        gm.endPanelDortluPics[r] = pictureWithMark(gm.dortluPanel, "Pic" + std::to_string(r),
+                                                   {170, y}, 70);
+        gm.endPanelDortluNames[r] = text(gm.dortluPanel, "Name" + std::to_string(r), "",
+                                         {340, y}, {220, 40}, 26, TextAnchor::MiddleLeft);
+        gm.endPanelDortluPoints[r] =
+            text(gm.dortluPanel, "Point" + std::to_string(r), "0", {540, y}, {120, 44}, 32);
+    }
+    Node* offer = place(gm.popUpEnding, "RewardedOffer", {375, 470}, {560, 120});
+    gm.rewardedVideoButton = button(offer, "RewardedVideoButton", "button_orange", {375, 450},
+                                    {520, 90}, "", [&gm] {
+                                        if (gm.ads) gm.ads->ShowRewardedVideo();
+                                    });
+    gm.rewardedText = text(&gm.rewardedVideoButton->node(), "RewardedText", "", {375, 450},
+                           {500, 80}, 24);
+    Image* other = image(gm.popUpEnding, "OtherGames", "panelLight", {375, 450}, {520, 90});
+    other->type = engine::ImageType::Sliced;
+    text(&other->node(), "Text", "Diğer oyunlarımız", {375, 450}, {500, 80}, 26,
+         TextAnchor::MiddleCenter, Color(0.2f, 0.2f, 0.3f, 1));
+    gm.otherGames = &other->node();
+    button(gm.popUpEnding, "NewGameButton", "button_green", {375, 340}, {300, 90}, "YENİ OYUN",
+           [&gm] { gm.NewGame(); });
+
+    // ---- missed-capture panel ----
+    gm.wrongMovePanel = panel(table, "WrongMovePanel", {620, 420});
+    text(gm.wrongMovePanel, "Text", "Yanlış hamle!\nVideo izle, doğru kartı oyna.", {375, 740},
+         {560, 120}, 30);
+    button(gm.wrongMovePanel, "WatchButton", "button_orange", {250, 580}, {220, 90}, "İZLE",
+           [&gm] {
+               if (gm.ads) gm.ads->ShowRewardedVideo();
+           });
+    button(gm.wrongMovePanel, "RefuseButton", "button_gray", {500, 580}, {220, 90}, "HAYIR",
+           [&gm] { gm.CloseMoveButton(); });
+
+    // ---- consent ----
+    gm.ConsentPanel = panel(table, "ConsentPanel", {620, 380});
+    button(gm.ConsentPanel, "AcceptButton", "button_green", {250, 620}, {220, 90}, "KABUL",
+           [&gm] { gm.ConsentButtonClicked(1); });
+    button(gm.ConsentPanel, "DeclineButton", "button_gray", {500, 620}, {220, 90}, "RET",
+           [&gm] { gm.ConsentButtonClicked(0); });
+
+    // ---- gold gift animation holder ----
+    gm.giftHolder = place(table, "GiftHolder", {375, 667}, {200, 200});
+    Image* gift = image(gm.giftHolder, "Gift", "coin", {375, 667}, {96, 96}, Color(1, 1, 1, 0));
+    text(&gift->node(), "Text", "", {375, 610}, {200, 40}, 28, TextAnchor::MiddleCenter,
+         Color(1, 0.85f, 0.2f, 0));
+    gm.giftHolder->setActive(false);
+
+    if (auto* parts = ctx.find<OfflineSceneParts>())
+        for (auto& build : parts->builders) build(root, gm);
+}
+
+void registerOfflineScene(engine::AppContext& ctx) {
+    registerScene(ctx, "Offline", 0, [](engine::Node& root) { buildOfflineScene(root); });
+}
+
+}  // namespace zintu::app

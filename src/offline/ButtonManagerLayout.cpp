@@ -1,0 +1,456 @@
+#include "offline/ButtonManagerLayout.h"
+
+#include <memory>
+
+#include "offline/ButtonManager.h"
+#include "offline/GameManager.h"
+#include "platform/engine/Context.h"
+#include "platform/engine/Widgets.h"
+#include "platform/services/ads/AdsPlatform.h"
+#include "shared/Labels.h"
+#include "shared/Localization.h"
+#include "shop/AdManager.h"
+#include "shop/HouseAds.h"
+
+namespace zintu::offline {
+
+using namespace zintu::engine;
+namespace L = zintu::labels::offline;
+
+// ---- the table's view of the ad manager ----
+
+bool AdManagerTableAds::IsInitialized() { return services::ads::Sdk().IsInitialized(); }
+
+bool AdManagerTableAds::IsRewardedReady() {
+    auto* m = shop::AdManager::instance();
+    return m && services::ads::Sdk().IsRewardedAdReady(m->adUnitIdRewarded);
+}
+
+bool AdManagerTableAds::IsHouseAdsInited() {
+    auto* h = shop::HouseAds::instance();
+    return h && h->isHouseAdsInited;
+}
+
+void AdManagerTableAds::LoadVenkorGamesContentToPanel() {
+    if (auto* h = shop::HouseAds::instance()) h->LoadVenkorGamesContentToPanel();
+}
+void AdManagerTableAds::RequestRewardedVideo() {
+    if (auto* m = shop::AdManager::instance()) m->RequestRewardedVideo();
+}
+void AdManagerTableAds::ShowRewardedVideo() {
+    if (auto* m = shop::AdManager::instance()) m->ShowRewardedVideo();
+}
+void AdManagerTableAds::RequestInterstitial() {
+    if (auto* m = shop::AdManager::instance()) m->RequestInterstitial();
+}
+void AdManagerTableAds::ShowInterstitial() {
+    if (auto* m = shop::AdManager::instance()) m->ShowInterstitial();
+}
+void AdManagerTableAds::HideBanner() {
+    if (auto* m = shop::AdManager::instance()) m->HideBanner();
+}
+void AdManagerTableAds::ShowBanner() {
+    if (auto* m = shop::AdManager::instance()) m->startCoroutine(m->ShowBannerIenumerator());
+}
+void AdManagerTableAds::StopAllRoutines() {
+    if (auto* m = shop::AdManager::instance()) {
+        m->stopAllCoroutines();
+        m->cancelInvoke();
+    }
+}
+
+// ---- building blocks ----
+
+namespace {
+
+struct MenuLinks {
+    std::unique_ptr<AdManagerTableAds> ads;
+};
+
+const Color kGold = Color::rgba8(255, 214, 90);
+const Color kInk = Color::rgba8(250, 246, 236);
+
+Node* Place(Node* parent, const std::string& name, Vec2 size, Vec2 pos) {
+    Node* n = parent->addChild(name);
+    n->setSizeDelta(size);
+    n->setAnchoredPosition(pos);
+    return n;
+}
+
+Text* Label(Node* parent, const std::string& name, const std::string& text, int size, Vec2 box,
+            Vec2 pos, TextAnchor a = TextAnchor::MiddleCenter, Color c = kInk) {
+    Node* n = Place(parent, name, box, pos);
+    auto& t = n->add<Text>();
+    t.text = text;
+    t.fontSize = size;
+    t.alignment = a;
+    t.setColor(c);
+    t.raycastTarget = false;
+    return &t;
+}
+
+Image* Picture(Node* n, const std::string& sprite, Color c = Color::white()) {
+    auto& img = n->add<Image>();
+    img.sprite = sprite;
+    img.setColor(c);
+    if (sprite == "panel" || sprite == "panelLight" || sprite.rfind("button_", 0) == 0 ||
+        sprite == "inputField")
+        img.type = ImageType::Sliced;
+    return &img;
+}
+
+Button* Clickable(Node* n, std::function<void()> fn) {
+    auto& b = n->add<Button>();
+    b.onClick.addListener(std::move(fn));
+    return &b;
+}
+
+// A button with a picture and a caption; the caption is the node "Text".
+Node* MakeButton(Node* parent, const std::string& name, const std::string& sprite, Vec2 size,
+                 Vec2 pos, const std::string& caption, int fontSize, std::function<void()> fn,
+                 Text** captionOut = nullptr) {
+    Node* n = Place(parent, name, size, pos);
+    Picture(n, sprite);
+    Clickable(n, std::move(fn));
+    if (!caption.empty() || captionOut) {
+        Node* t = n->addChild("Text");
+        t->stretchToParent();
+        auto& text = t->add<Text>();
+        text.text = caption;
+        text.fontSize = fontSize;
+        text.alignment = TextAnchor::MiddleCenter;
+        text.fontStyle = FontStyle::Bold;
+        text.setColor(Color::white());
+        text.raycastTarget = false;
+        if (captionOut) *captionOut = &text;
+    }
+    return n;
+}
+
+// A slide-in panel: a full-screen backdrop whose first child is the content box.
+Node* MakePanel(Node* canvas, const std::string& name, Vec2 box, Node** contentOut) {
+    Node* p = canvas->addChild(name);
+    p->stretchToParent();
+    p->add<Image>().setColor(Color(0, 0, 0, 0));  // the backdrop, faded by SlidePanel
+    Node* content = p->addChild("Content");
+    content->setSizeDelta(box);
+    Picture(content, "panel");
+    p->setActive(false);
+    *contentOut = content;
+    return p;
+}
+
+InputField* MakeInput(Node* parent, const std::string& name, Vec2 size, Vec2 pos, int limit) {
+    Node* n = Place(parent, name, size, pos);
+    Picture(n, "inputField");
+    auto& in = n->add<InputField>();
+    in.characterLimit = limit;
+    Node* t = n->addChild("Text");
+    t->stretchToParent();
+    t->setSizeDelta({-30, 0});
+    auto& text = t->add<Text>();
+    text.fontSize = 32;
+    text.alignment = TextAnchor::MiddleLeft;
+    text.setColor(Color::rgba8(40, 40, 40));
+    text.richText = false;
+    text.raycastTarget = false;
+    in.textComponent = t->ref();
+    return &in;
+}
+
+}  // namespace
+
+ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
+    auto& app = canvas.context();
+    Node* menus = canvas.addChild("Menus");
+    menus->stretchToParent();
+    auto& bm = menus->add<ButtonManager>();
+    auto label = [&](Text* t, int index) { bm.menuLabels.emplace_back(t, index); };
+
+    // The run-wide services are made by the first scene that needs them.
+    if (!shop::AdManager::instance()) {
+        Node* n = canvas.addChild("AdManager");
+        n->add<shop::AdManager>();
+    }
+    if (!shop::HouseAds::instance()) {
+        Node* n = canvas.addChild("HouseAds");
+        n->add<shop::HouseAds>();
+    }
+    auto& info = menus->add<shop::ZintuInfo>();
+    info.applySwitches = [&gm, &bm](bool android, bool ios, bool wrongMove) {
+        gm.Json_Android_Int = android;
+        gm.Json_Ios_Int = ios;
+        gm.Json_Rewarded_WrongMove = wrongMove;
+        if (bm.gameHelpButton) bm.gameHelpButton->setActive(wrongMove);
+    };
+
+    // ---- top bar ----
+    Node* bar = menus->addChild("TopBar");
+    bar->setAnchors({0, 1}, {1, 1});
+    bar->setPivot({0.5f, 1});
+    bar->setSizeDelta({0, 84});
+    bar->add<Image>().setColor(Color(0, 0, 0, 0.35f));
+    bar->get<Image>()->raycastTarget = false;
+    Node* settingsButton = MakeButton(bar, "SettingsButton", "settingsIcon", {68, 68}, {0, 0}, "",
+                                      0, [&bm] { bm.OpenSettings(); });
+    settingsButton->setAnchors({0, 0.5f}, {0, 0.5f});
+    settingsButton->setAnchoredPosition({52, 0});
+    Node* coin = Place(bar, "Coin", {56, 56}, {0, 0});
+    coin->setAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    coin->setAnchoredPosition({-110, 0});
+    Picture(coin, "coin");
+    // The hidden developer tap target lies on the coin.
+    Clickable(coin, [&bm] { bm.GodMode(); })->colors.pressed = Color::white();
+    bm.goldLabels.generalGoldText = Label(bar, "GeneralGold", std::to_string(gm.usGold), 36,
+                                          {240, 60}, {40, 0}, TextAnchor::MiddleLeft, kGold);
+    bm.goldLabels.generalGoldText->fontStyle = FontStyle::Bold;
+    Node* board = MakeButton(bar, "LeaderBoardButton", "trophy", {68, 68}, {0, 0}, "", 0,
+                             [&bm] { bm.LoginLeaderboardButton(); });
+    board->setAnchors({1, 0.5f}, {1, 0.5f});
+    board->setAnchoredPosition({-52, 0});
+    board->setActive(false);
+    bm.leaderBoardButton = board;
+    Node* login = MakeButton(bar, "LoginButton", "trophy", {68, 68}, {0, 0}, "", 0,
+                             [&bm] { bm.ConnectOrDisconnectOnGooglePlayGames(); });
+    login->setAnchors({1, 0.5f}, {1, 0.5f});
+    login->setAnchoredPosition({-52, 0});
+    login->get<Image>()->setColor(Color(0.55f, 0.55f, 0.6f, 1));
+    bm.loginButton = login;
+
+    // ---- settings pop-up ----
+    Node* popup = menus->addChild("SettingsPopUp");
+    popup->setSizeDelta({680, 1160});
+    popup->setAnchoredPosition({0, -10});
+    Picture(popup, "panel");
+    bm.settingsPopUp = popup;
+    label(Label(popup, "Title", "AYARLAR", 44, {600, 70}, {0, 530}, TextAnchor::MiddleCenter, kGold),
+          L::kSettings);
+    MakeButton(popup, "Close", "closeButton", {72, 72}, {290, 540}, "", 0, [&bm] { bm.OpenSettings(); });
+
+    float y = 440;
+    const float step = 84;
+    auto rowTitle = [&](const std::string& name, int labelIndex) {
+        Text* t = Label(popup, name + "Label", "", 30, {300, 64}, {-150, y}, TextAnchor::MiddleLeft);
+        label(t, labelIndex);
+        return t;
+    };
+    auto switchRow = [&](const std::string& name, int labelIndex, std::function<void()> fn) {
+        Node* row = Place(popup, name, {600, 72}, {0, y});
+        Text* title = Label(row, "Label", "", 30, {300, 64}, {-150, 0}, TextAnchor::MiddleLeft);
+        label(title, labelIndex);
+        Text* state = nullptr;
+        MakeButton(row, "Switch", "button_blue", {220, 68}, {190, 0}, "", 28, std::move(fn), &state);
+        y -= step;
+        return std::make_pair(row, state);
+    };
+    bm.audioText = switchRow("Audio", L::kSound, [&bm] { bm.AudioClick(); }).second;
+    bm.blofText = switchRow("Blof", L::kBluff, [&bm] { bm.BlofClick(); }).second;
+    auto help = switchRow("GameHelp", L::kGameHelp, [&bm] { bm.GameHelpClick(); });
+    bm.gameHelpText = help.second;
+    bm.gameHelpButton = help.first;
+
+    rowTitle("Ending", L::kFinish);
+    Text* ending = nullptr;
+    MakeButton(popup, "EndingButton", "button_orange", {220, 68}, {190, y}, "", 30,
+               [&bm] { bm.EndCountSelect(); }, &ending);
+    bm.endingText = ending;
+    y -= step;
+
+    auto wideButton = [&](const std::string& name, const std::string& sprite, int labelIndex,
+                          std::function<void()> fn) {
+        Text* caption = nullptr;
+        MakeButton(popup, name, sprite, {600, 72}, {0, y}, "", 30, std::move(fn), &caption);
+        label(caption, labelIndex);
+        y -= step;
+    };
+    wideButton("GameModeButton", "button_purple", L::kGameMode, [&bm] { bm.GameModChange(); });
+    wideButton("CardBackButton", "button_blue", L::kCardBack, [&bm] { bm.CardSelect(); });
+    wideButton("ProfilePicButton", "button_blue", L::kProfilePicture,
+               [&bm] { bm.SlideProfilePic(); });
+
+    rowTitle("Name", L::kYourName);
+    bm.inputName = MakeInput(popup, "NameInput", {250, 64}, {60, y}, 16);
+    if (app.prefs().hasKey("username")) bm.inputName->setText(app.prefs().getString("username"), false);
+    Text* save = nullptr;
+    MakeButton(popup, "SaveName", "button_green", {150, 64}, {240, y}, "", 26, [&bm] { bm.GetName(); },
+               &save);
+    label(save, L::kSave);
+    y -= step;
+
+    // New game in a chosen mode: the button's place among its siblings picks the mode.
+    rowTitle("NewGameRow", L::kNewGame);
+    Node* modes = Place(popup, "NewGameModes", {330, 68}, {135, y});
+    const int modeLabels[3] = {L::kTwoPlayers, L::kFourPlayers, L::kPartners};
+    for (int i = 0; i < 3; ++i) {
+        Text* caption = nullptr;
+        MakeButton(modes, "Mode" + std::to_string(i), "button_green", {106, 64},
+                   {-112.0f + 112.0f * i, 0}, "", 20, [&bm] { bm.boi_NewGame(); }, &caption);
+        label(caption, modeLabels[i]);
+    }
+    y -= step;
+
+    rowTitle("Language", L::kLanguage);
+    const char* flags[4] = {"flag_tr", "flag_en", "flag_de", "flag_fr"};
+    for (int i = 0; i < 4; ++i) {
+        MakeButton(popup, std::string("Language") + std::to_string(i), flags[i], {72, 48},
+                   {40.0f + 84.0f * i, y}, "", 0, [i] {
+                       if (auto* loc = LocalizationManagerOffline::instance()) loc->SelectLanguage(i);
+                   });
+    }
+    y -= step;
+
+    wideButton("OnlineButton", "button_orange", L::kPlayOnline, [&gm] { gm.LoadOnlineLevel(); });
+
+    Text* others = Label(popup, "OtherGamesLabel", "", 26, {600, 40}, {0, y + 14});
+    label(others, L::kOurOtherGames);
+    Node* icons = Place(popup, "OtherGames", {400, 80}, {0, y - 44});
+    const char* iconSprites[3] = {"profile_3", "profile_7", "profile_10"};
+    for (int i = 0; i < 3; ++i) {
+        MakeButton(icons, "Icon" + std::to_string(i), iconSprites[i], {76, 76},
+                   {-120.0f + 120.0f * i, 0}, "", 0, [&bm] { bm.IconClicked(); });
+    }
+    popup->setActive(false);
+    popup->setLocalScale({0, 0, 0});
+
+    // ---- the choosers ----
+    Node* content = nullptr;
+    bm.profileSelectPanel = MakePanel(menus, "ProfileSelectPanel", {660, 760}, &content);
+    label(Label(content, "Title", "", 40, {600, 70}, {0, 320}, TextAnchor::MiddleCenter, kGold),
+          L::kProfilePicture);
+    MakeButton(content, "Close", "closeButton", {72, 72}, {280, 330}, "", 0,
+               [&bm] { bm.SlideOutPanel(bm.profileSelectPanel); });
+    Node* grid = Place(content, "Grid", {600, 600}, {0, -40});
+    bm.innerprofileparent = grid;
+    for (int i = 0; i < 12; ++i) {
+        const float cx = -225.0f + 150.0f * (i % 4);
+        const float cy = 210.0f - 140.0f * (i / 4);
+        Node* cell = Place(grid, "Cell" + std::to_string(i), {140, 130}, {cx, cy});
+        Node* frame = Place(cell, "Frame", {124, 124}, {0, 0});
+        Picture(frame, "avatarFrame");
+        Node* pic = Place(frame, "Picture", {108, 108}, {0, 0});
+        Picture(pic, "profile_" + std::to_string(i));
+        Clickable(pic, [&bm] { bm.ProfileSelectClicked(); });
+    }
+
+    bm.cardSelectPanel = MakePanel(menus, "CardSelectPanel", {660, 760}, &content);
+    label(Label(content, "Title", "", 40, {600, 70}, {0, 320}, TextAnchor::MiddleCenter, kGold),
+          L::kCardBack);
+    MakeButton(content, "Close", "closeButton", {72, 72}, {280, 330}, "", 0,
+               [&bm] { bm.SlideOutPanel(bm.cardSelectPanel); });
+    Node* backs = Place(content, "Grid", {600, 560}, {0, -50});
+    bm.cardSelectInnerParent = backs;
+    for (int i = 0; i < 6; ++i) {
+        const std::string sprite = i == 0 ? "cardBG" : "cardBG_" + std::to_string(i);
+        Node* b = Place(backs, "Back" + std::to_string(i), {120, 168},
+                        {-180.0f + 180.0f * (i % 3), 130.0f - 250.0f * (i / 3)});
+        Picture(b, sprite);
+        Clickable(b, [&bm] { bm.OnCardSelect(); });
+        Node* tick = Place(b, "Tick", {56, 56}, {44, -70});
+        Picture(tick, "tick");
+        tick->setActive(false);
+    }
+
+    bm.gameModePanel = MakePanel(menus, "GameModePanel", {620, 640}, &content);
+    label(Label(content, "Title", "", 40, {560, 70}, {0, 260}, TextAnchor::MiddleCenter, kGold),
+          L::kGameMode);
+    MakeButton(content, "Close", "closeButton", {72, 72}, {260, 270}, "", 0,
+               [&bm] { bm.SlideOutPanel(bm.gameModePanel); });
+    for (int i = 0; i < 3; ++i) {
+        Text* caption = nullptr;
+        Node* b = MakeButton(content, "Mode" + std::to_string(i), "button_blue", {440, 88},
+                             {0, 150.0f - 110.0f * i}, "", 34, [&bm] { bm.GameModOnClicked(); },
+                             &caption);
+        // The tick is the button's first child.
+        Node* tick = b->addChild("Tick");
+        tick->setSizeDelta({56, 56});
+        tick->setAnchoredPosition({180, 0});
+        Picture(tick, "tick");
+        tick->setActive(false);
+        tick->setSiblingIndex(0);
+        label(caption, modeLabels[i]);
+        bm.gameModList.push_back(b);
+    }
+    Text* startCaption = nullptr;
+    bm.startGameMode = MakeButton(content, "Start", "button_green", {300, 88}, {0, -230}, "", 34,
+                                  [&bm] { bm.ModeChange(); }, &startCaption);
+    label(startCaption, L::kStart);
+    bm.startGameMode->setActive(false);
+
+    bm.warningPanel = MakePanel(menus, "WarningPanel", {600, 420}, &content);
+    label(Label(content, "Title", "", 40, {540, 70}, {0, 140}, TextAnchor::MiddleCenter, kGold),
+          L::kWarning);
+    label(Label(content, "Text", "", 30, {520, 150}, {0, 20}), L::kTargetLocked);
+    Text* ok = nullptr;
+    MakeButton(content, "Ok", "button_green", {240, 80}, {0, -130}, "", 32,
+               [&bm] { bm.SlideOutPanel(bm.warningPanel); }, &ok);
+    label(ok, L::kOk);
+
+    bm.areYouSureLeavePanel = MakePanel(menus, "AreYouSureLeavePanel", {600, 400}, &content);
+    label(Label(content, "Text", "", 34, {520, 160}, {0, 70}), L::kQuitQuestion);
+    Text* yes = nullptr;
+    Text* no = nullptr;
+    MakeButton(content, "Yes", "button_red", {220, 84}, {-130, -110}, "", 32, [&bm] { bm.AppQuit(); },
+               &yes);
+    MakeButton(content, "No", "button_green", {220, 84}, {130, -110}, "", 32,
+               [&bm] { bm.SlideOutPanel(bm.areYouSureLeavePanel); }, &no);
+    label(yes, L::kYes);
+    label(no, L::kNo);
+
+    bm.rootPanel = MakePanel(menus, "LeaderboardPanel", {660, 960}, &content);
+    label(Label(content, "Title", "", 40, {560, 70}, {0, 420}, TextAnchor::MiddleCenter, kGold),
+          L::kLeaderboard);
+    MakeButton(content, "Close", "closeButton", {72, 72}, {280, 430}, "", 0,
+               [&bm] { bm.SlideOutPanel(bm.rootPanel); });
+    Node* rows = Place(content, "Rows", {600, 800}, {0, -40});
+    bm.leaderboardRows = rows;
+
+    // ---- developer panel ----
+    bm.godPanel = MakePanel(menus, "GodPanel", {560, 360}, &content);
+    MakeButton(content, "Close", "closeButton", {72, 72}, {240, 140}, "", 0,
+               [&bm] { bm.SlideOutPanel(bm.godPanel); });
+    bm.godName = MakeInput(content, "Code", {400, 72}, {0, 30}, 32);
+    bm.godName->contentType = ContentType::Password;
+    Text* godOk = nullptr;
+    MakeButton(content, "Ok", "button_green", {220, 80}, {0, -100}, "", 32, [&bm] { bm.GodPanel(); },
+               &godOk);
+    label(godOk, L::kOk);
+
+    bm.devPanel = MakePanel(menus, "DevPanel", {600, 460}, &content);
+    auto devRow = [&](const std::string& name, const std::string& caption, float rowY,
+                      std::function<void()> fn) {
+        Node* b = MakeButton(content, name, "button_gray", {460, 84}, {0, rowY}, caption, 28,
+                             std::move(fn));
+        Node* tick = Place(b, "Mark", {52, 52}, {190, 0});
+        Picture(tick, "tick");
+        tick->setActive(false);
+        return tick;
+    };
+    bm.setTurn1Mark = devRow("SetTurn", "No further deal", 140, [&bm] { bm.setTurn(); });
+    bm.setEnd1Mark = devRow("SetEnd", "Target score 1", 30, [&bm] { bm.setEnd(); });
+    Text* devOk = nullptr;
+    MakeButton(content, "Ok", "button_green", {220, 80}, {0, -140}, "", 32, [&bm] { bm.GodTamam(); },
+               &devOk);
+    label(devOk, L::kOk);
+
+    // The gift animation's text over the balance.
+    if (gm.giftHolder == nullptr) {
+        Node* gift = menus->addChild("GiftHolder");
+        gift->setSizeDelta({200, 80});
+        gift->setAnchoredPosition({0, 400});
+        Node* img = Place(gift, "Image", {72, 72}, {0, 0});
+        Picture(img, "coin")->setAlpha(0);
+        Text* t = Label(img, "Text", "", 40, {200, 60}, {90, 0}, TextAnchor::MiddleLeft, kGold);
+        t->setAlpha(0);
+        gift->setActive(false);
+        gm.giftHolder = gift;
+    }
+
+    // The table's links to the menus and the ads.
+    gm.menus = &bm;
+    auto& links = app.get<MenuLinks>();
+    links.ads = std::make_unique<AdManagerTableAds>();
+    gm.ads = links.ads.get();
+    return bm;
+}
+
+}  // namespace zintu::offline

@@ -1,0 +1,37 @@
+#pragma once
+// A card object on the offline table: its face picture and the values read from its name.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "offline/Rules.h"
+#include "platform/engine/Component.h"
+
+namespace zintu::offline {
+
+class Card : public engine::Cloneable<Card> {
+public:
+    using _Color = CardColor;
+
+    _Color typeOfItem = _Color::NONE;
+    std::string cardSprite;  // face picture name
+    int _cardnumber = 0;
+    std::array<std::string, 4> splitArray{"karo", "sinek", "kupa", "maca"};
+    std::string result;
+    std::vector<std::string> _array;
+    int cardTypeNumber = 0;
+    bool isRotating = false, isMoving = false, isPressed = false;
+    int cardPoint = 0;
+    // The card lies with its back up. Kept explicitly: the back picture can change while a
+    // card lies face down.
+    bool faceDown = true;
+    int id = -1;  // card id 0..51, -1 when unknown
+
+    void Start() override { ValuesWithName(); }
+    void ValuesWithName();
+    void TileGetValue();
+
+    PlayCard playCard() const { return PlayCard{_cardnumber, cardPoint, faceDown}; }
+};
+
+}  // namespace zintu::offline

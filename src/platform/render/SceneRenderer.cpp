@@ -1,0 +1,644 @@
+#include "platform/render/SceneRenderer.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/engine/Node.h"
+#include "platform/engine/Widgets.h"
+#include "platform/render/Art.h"
+#include "platform/render/Fonts.h"
+
+namespace zintu::render {
+
+using engine::Affine2D;
+using engine::Color;
+using engine::Node;
+using engine::Rect;
+using engine::Vec2;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr std::uint64_t kKeepFrames = 300;  // cached texts and masked pictures unused this long go
+
+Uint8 to8(float v) { return Uint8(std::lround(std::clamp(v, 0.f, 1.f) * 255)); }
+
+// Rotation and scale of a 2D map (no skew assumed; a skew draws as its nearest rotation+scale).
+struct Decomposed {
+    float sx, sy, angle;  // angle in radians, counter-clockwise in layout space
+};
+Decomposed decompose(const Affine2D& m) {
+    float sx = std::hypot(m.a, m.b);
+    if (sx < 1e-6f) return {0, 0, 0};
+    return {sx, m.determinant() / sx, std::atan2(m.b, m.a)};
+}
+
+struct SubRect {
+    Rect local;   // in the node's local space
+    SDL_FRect src;  // texture pixels
+};
+
+}  // namespace
+
+struct SceneRenderer::Clip {
+    bool any = false;
+    SDL_Rect rect{};  // output pixels
+    bool circle = false;
+    float cx = 0, cy = 0, radius = 0;  // output pixels
+};
+
+struct SceneRenderer::TextEntry {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;
+    float offX = 0, offY = 0;  // texture's top-left inside the box, pixels
+    std::uint64_t used = 0;
+    ~TextEntry() {
+        if (tex) SDL_DestroyTexture(tex);
+    }
+};
+
+void registerSprites(engine::SpriteCatalog& catalog) {
+    for (const SpriteInfo& s : spriteList()) catalog.set(s.name, Vec2(float(s.width), float(s.height)));
+}
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const ArtBook& art, Fonts& fonts)
+    : r_(renderer), art_(art), fonts_(fonts) {
+    SDL_Surface* w = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(w, nullptr, 0xffffffff);
+    white_ = SDL_CreateTextureFromSurface(r_, w);
+    SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
+    SDL_FreeSurface(w);
+}
+
+SceneRenderer::~SceneRenderer() {
+    for (auto& [n, t] : sprites_)
+        if (t) SDL_DestroyTexture(t);
+    for (auto& [n, m] : masked_) SDL_DestroyTexture(m.tex);
+    texts_.clear();
+    if (white_) SDL_DestroyTexture(white_);
+}
+
+SDL_Texture* SceneRenderer::spriteTexture(const std::string& name) {
+    auto it = sprites_.find(name);
+    if (it != sprites_.end()) return it->second;
+    SDL_Texture* t = nullptr;
+    if (SDL_Surface* s = art_.surface(name)) {
+        t = SDL_CreateTextureFromSurface(r_, s);
+        if (t) {
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        }
+    } else if (!name.empty()) {
+        std::fprintf(stderr, "zintu: no picture named '%s'\n", name.c_str());
+    }
+    sprites_[name] = t;
+    return t;
+}
+
+void SceneRenderer::applyClip(const Clip& clip) {
+    if (clip.any)
+        SDL_RenderSetClipRect(r_, &clip.rect);
+    else
+        SDL_RenderSetClipRect(r_, nullptr);
+}
+
+void SceneRenderer::draw(const std::vector<Node*>& roots, const Viewport& viewport) {
+    vp_ = viewport;
+    ++frame_;
+    stats_ = {};
+    SDL_RenderSetClipRect(r_, nullptr);
+    SDL_SetRenderDrawColor(r_, 12, 14, 18, 255);
+    SDL_RenderClear(r_);
+    Clip base;
+    base.any = true;
+    base.rect = SDL_Rect{int(std::lround(vp_.x)), int(std::lround(vp_.y)), int(std::lround(vp_.w)),
+                         int(std::lround(vp_.h))};
+    applyClip(base);
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+    SDL_RenderFillRect(r_, &base.rect);
+    for (Node* root : roots)
+        if (root) drawNode(*root, 1.f, base);
+    SDL_RenderSetClipRect(r_, nullptr);
+
+    for (auto it = texts_.begin(); it != texts_.end();)
+        it = it->second->used + kKeepFrames < frame_ ? texts_.erase(it) : std::next(it);
+    for (auto it = masked_.begin(); it != masked_.end();) {
+        if (it->second.used + kKeepFrames < frame_) {
+            SDL_DestroyTexture(it->second.tex);
+            it = masked_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SceneRenderer::drawNode(Node& n, float alpha, const Clip& clip) {
+    if (!n.activeSelf() || n.destroyPending()) return;
+    if (auto* cg = n.get<engine::CanvasGroup>(); cg && cg->enabled())
+        alpha = cg->ignoreParentGroups ? cg->alpha : alpha * cg->alpha;
+    if (alpha <= 0.002f) return;
+
+    Clip inner = clip;
+    auto* mask = n.get<engine::Mask>();
+    if (mask && !mask->enabled()) mask = nullptr;
+    if (mask) {
+        Vec2 c[4];
+        n.worldCorners(c);
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (auto& p : c) {
+            Vec2 q = vp_.toPixels(p);
+            x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+        }
+        SDL_Rect mr{int(std::floor(x0)), int(std::floor(y0)), int(std::ceil(x1) - std::floor(x0)),
+                    int(std::ceil(y1) - std::floor(y0))};
+        SDL_Rect out;
+        if (!clip.any) {
+            out = mr;
+        } else if (!SDL_IntersectRect(&clip.rect, &mr, &out)) {
+            out = SDL_Rect{0, 0, 0, 0};
+        }
+        inner.any = true;
+        inner.rect = out;
+        if (mask->circle) {
+            inner.circle = true;
+            inner.cx = (x0 + x1) / 2;
+            inner.cy = (y0 + y1) / 2;
+            inner.radius = std::min(x1 - x0, y1 - y0) / 2;
+        }
+    }
+
+    for (auto& comp : n.components()) {
+        if (!comp->enabled()) continue;
+        if (auto* img = dynamic_cast<engine::Image*>(comp.get())) {
+            if (mask && !mask->showMaskGraphic) continue;
+            // A circle mask shapes its own picture as well as its children.
+            drawImage(n, *img, alpha, mask && mask->circle ? inner : clip);
+        } else if (auto* text = dynamic_cast<engine::Text*>(comp.get())) {
+            applyClip(clip);
+            drawText(n, *text, alpha);
+        }
+    }
+    if (inner.any && inner.rect.w <= 0) return;  // fully clipped away
+    for (auto& child : n.children()) drawNode(*child, alpha, inner);
+}
+
+SDL_Texture* SceneRenderer::maskedTexture(const std::string& sprite, int w, int h, float cx, float cy, float r) {
+    char key[256];
+    std::snprintf(key, sizeof key, "%s|%d|%d|%.0f|%.0f|%.0f", sprite.c_str(), w, h, cx, cy, r);
+    auto it = masked_.find(key);
+    if (it != masked_.end()) {
+        it->second.used = frame_;
+        return it->second.tex;
+    }
+    SDL_Surface* src = art_.surface(sprite);
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out) return nullptr;
+    if (src) {
+        SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+        SDL_Rect dst{0, 0, w, h};
+        if (SDL_SoftStretchLinear(src, nullptr, out, &dst) != 0) SDL_BlitScaled(src, nullptr, out, &dst);
+        SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
+    } else {
+        SDL_FillRect(out, nullptr, 0xffffffff);
+    }
+    SDL_LockSurface(out);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
+        for (int x = 0; x < w; ++x) {
+            float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+            float cover = std::clamp(r - d + 0.5f, 0.f, 1.f);
+            Uint32 a = Uint32(std::lround((row[x] >> 24) * cover));
+            row[x] = (row[x] & 0x00ffffff) | (a << 24);
+        }
+    }
+    SDL_UnlockSurface(out);
+    SDL_Texture* t = SDL_CreateTextureFromSurface(r_, out);
+    SDL_FreeSurface(out);
+    if (!t) return nullptr;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    masked_[key] = Masked{t, frame_};
+    return t;
+}
+
+void SceneRenderer::drawImage(Node& n, engine::Image& img, float alpha, const Clip& clip) {
+    Color c = img.color();
+    if (auto* sel = n.get<engine::Selectable>(); sel && sel->enabled() && sel->targetGraphic() == &img) {
+        Color t = sel->currentTint();
+        c = Color(c.r * t.r, c.g * t.g, c.b * t.b, c.a * t.a);
+    }
+    float a = c.a * alpha;
+    if (a <= 0.002f) return;
+    Rect rect = n.localRect();
+    if (rect.w <= 0 || rect.h <= 0) return;
+    const Affine2D& m = n.worldMatrix();
+    Decomposed dm = decompose(m);
+    if (dm.sx <= 0 || std::abs(dm.sy) < 1e-6f) return;
+
+    const SpriteInfo* info = img.sprite.empty() ? nullptr : findSprite(img.sprite);
+    SDL_Texture* tex = img.sprite.empty() ? white_ : spriteTexture(img.sprite);
+    if (!tex) tex = white_;
+    float tw = info ? float(info->width) : 4.f, th = info ? float(info->height) : 4.f;
+
+    if (img.preserveAspect && info && tw > 0 && th > 0) {
+        float k = std::min(rect.w / tw, rect.h / th);
+        float w = tw * k, h = th * k;
+        rect = Rect{rect.x + (rect.w - w) / 2, rect.y + (rect.h - h) / 2, w, h};
+    }
+
+    ++stats_.images;
+    applyClip(clip);
+    SDL_Color vc{to8(c.r), to8(c.g), to8(c.b), to8(a)};
+
+    auto toPx = [&](Vec2 local) { return vp_.toPixels(m.apply(local)); };
+
+    // Round pictures: the picture is cut to the circle once and kept.
+    if (clip.circle && img.type != engine::ImageType::Filled) {
+        float W = rect.w * dm.sx * vp_.scale, H = rect.h * std::abs(dm.sy) * vp_.scale;
+        int iw = std::max(1, int(std::lround(W))), ih = std::max(1, int(std::lround(H)));
+        Vec2 centre = toPx({rect.x + rect.w / 2, rect.y + rect.h / 2});
+        float left = centre.x - iw / 2.f, top = centre.y - ih / 2.f;
+        if (SDL_Texture* mt = maskedTexture(img.sprite, iw, ih, clip.cx - left, clip.cy - top, clip.radius)) {
+            SDL_SetTextureColorMod(mt, vc.r, vc.g, vc.b);
+            SDL_SetTextureAlphaMod(mt, vc.a);
+            SDL_FRect dst{left, top, float(iw), float(ih)};
+            SDL_RenderCopyExF(r_, mt, nullptr, &dst, -dm.angle * 180 / kPi, nullptr, SDL_FLIP_NONE);
+            return;
+        }
+    }
+
+    SDL_SetTextureColorMod(tex, vc.r, vc.g, vc.b);
+    SDL_SetTextureAlphaMod(tex, vc.a);
+
+    auto blit = [&](const Rect& sub, const SDL_FRect& src) {
+        if (sub.w <= 0 || sub.h <= 0 || src.w <= 0 || src.h <= 0) return;
+        Vec2 centre = toPx({sub.x + sub.w / 2, sub.y + sub.h / 2});
+        float W = sub.w * dm.sx * vp_.scale, H = sub.h * std::abs(dm.sy) * vp_.scale;
+        SDL_FRect dst{centre.x - W / 2, centre.y - H / 2, W, H};
+        SDL_Rect srci{int(std::lround(src.x)), int(std::lround(src.y)), std::max(1, int(std::lround(src.w))),
+                      std::max(1, int(std::lround(src.h)))};
+        float deg = -dm.angle * 180 / float(kPi);
+        SDL_RendererFlip flip = dm.sy < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+        if (std::abs(deg) < 0.01f && flip == SDL_FLIP_NONE)
+            SDL_RenderCopyF(r_, tex, &srci, &dst);
+        else
+            SDL_RenderCopyExF(r_, tex, &srci, &dst, deg, nullptr, flip);
+    };
+
+    if (img.type == engine::ImageType::Filled && img.fillMethod != engine::FillMethod::None) {
+        float f = img.fillAmount();
+        if (f <= 0) return;
+        if (img.fillMethod == engine::FillMethod::Horizontal) {
+            Rect sub = rect;
+            sub.w = rect.w * f;
+            if (img.fillOrigin == 1) sub.x = rect.x + rect.w - sub.w;
+            SDL_FRect src{img.fillOrigin == 1 ? tw * (1 - f) : 0, 0, tw * f, th};
+            blit(sub, src);
+            return;
+        }
+        if (img.fillMethod == engine::FillMethod::Vertical) {
+            Rect sub = rect;
+            sub.h = rect.h * f;
+            if (img.fillOrigin == 1) sub.y = rect.y + rect.h - sub.h;
+            // Texture rows run top to bottom; layout y runs bottom to top.
+            SDL_FRect src{0, img.fillOrigin == 1 ? 0 : th * (1 - f), tw, th * f};
+            blit(sub, src);
+            return;
+        }
+        // Radial: a fan from the centre, with the rectangle's corners as extra points so each
+        // triangle stays on one edge.
+        const float cxL = rect.x + rect.w / 2, cyL = rect.y + rect.h / 2, hw = rect.w / 2, hh = rect.h / 2;
+        const float startDeg[4] = {-90, 0, 90, 180};  // bottom, right, top, left
+        float start = startDeg[std::clamp(img.fillOrigin, 0, 3)] * float(kPi) / 180;
+        float sweep = f * 2 * float(kPi) * (img.fillClockwise ? -1 : 1);
+        auto boundary = [&](float ang) {
+            float cs = std::cos(ang), sn = std::sin(ang);
+            float t = std::min(std::abs(cs) > 1e-6f ? hw / std::abs(cs) : 1e9f,
+                               std::abs(sn) > 1e-6f ? hh / std::abs(sn) : 1e9f);
+            return Vec2{cxL + cs * t, cyL + sn * t};
+        };
+        std::vector<float> angles{start};
+        const float corners[4] = {std::atan2(hh, hw), std::atan2(hh, -hw), std::atan2(-hh, -hw), std::atan2(-hh, hw)};
+        std::vector<float> inside;
+        for (float cA : corners) {
+            // Corner angle measured from start in the sweep's direction, in [0, 2pi).
+            float rel = (cA - start) * (sweep < 0 ? -1 : 1);
+            rel = std::fmod(rel + 4 * float(kPi), 2 * float(kPi));
+            if (rel > 1e-5f && rel < std::abs(sweep)) inside.push_back(rel);
+        }
+        std::sort(inside.begin(), inside.end());
+        for (float rel : inside) angles.push_back(start + rel * (sweep < 0 ? -1 : 1));
+        angles.push_back(start + sweep);
+        std::vector<SDL_Vertex> v;
+        auto vert = [&](Vec2 l) {
+            Vec2 p = toPx(l);
+            float u = (l.x - rect.x) / rect.w, t = 1 - (l.y - rect.y) / rect.h;
+            v.push_back(SDL_Vertex{SDL_FPoint{p.x, p.y}, vc, SDL_FPoint{u, t}});
+        };
+        std::vector<int> idx;
+        vert({cxL, cyL});
+        for (float ang : angles) vert(boundary(ang));
+        for (int i = 1; i + 1 < int(v.size()); ++i) {
+            idx.push_back(0);
+            idx.push_back(i);
+            idx.push_back(i + 1);
+        }
+        SDL_SetTextureColorMod(tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tex, 255);
+        SDL_RenderGeometry(r_, tex, v.data(), int(v.size()), idx.data(), int(idx.size()));
+        return;
+    }
+
+    if (info && info->sliced() && img.type != engine::ImageType::Filled) {
+        float L = float(info->sliceL), R = float(info->sliceR), T = float(info->sliceT), B = float(info->sliceB);
+        float k = std::min({1.f, L + R > 0 ? rect.w / (L + R) : 1.f, T + B > 0 ? rect.h / (T + B) : 1.f});
+        float l = L * k, r = R * k, t = T * k, b = B * k;
+        const float xs[4] = {rect.x, rect.x + l, rect.x + rect.w - r, rect.x + rect.w};
+        const float ys[4] = {rect.y + rect.h, rect.y + rect.h - t, rect.y + b, rect.y};  // top to bottom
+        const float us[4] = {0, L, tw - R, tw};
+        const float vs[4] = {0, T, th - B, th};
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col)
+                blit(Rect{xs[col], ys[row + 1], xs[col + 1] - xs[col], ys[row] - ys[row + 1]},
+                     SDL_FRect{us[col], vs[row], us[col + 1] - us[col], vs[row + 1] - vs[row]});
+        return;
+    }
+    blit(rect, SDL_FRect{0, 0, tw, th});
+}
+
+namespace {
+
+struct Piece {
+    std::string s;
+    int run = 0;
+    enum Kind { Word, Space, Newline } kind = Word;
+    int w = 0;
+};
+
+struct RunFont {
+    TTF_Font* font = nullptr;
+    bool italic = false;
+    SDL_Color color{};
+};
+
+int measure(const RunFont& f, const std::string& s) {
+    if (!f.font || s.empty()) return 0;
+    int w = 0, h = 0;
+    TTF_SetFontStyle(f.font, f.italic ? TTF_STYLE_ITALIC : TTF_STYLE_NORMAL);
+    TTF_SizeUTF8(f.font, s.c_str(), &w, &h);
+    TTF_SetFontStyle(f.font, TTF_STYLE_NORMAL);
+    return w;
+}
+
+size_t utf8Next(const std::string& s, size_t i) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    return i;
+}
+
+struct Laid {
+    std::vector<std::vector<Piece>> lines;
+    std::vector<int> widths, heights, ascents;
+    int w = 0, h = 0;
+};
+
+Laid layout(const std::vector<engine::TextRun>& runs, std::vector<RunFont>& fonts, TTF_Font* baseFont,
+            float boxW, bool wrap, float lineSpacing) {
+    std::vector<Piece> pieces;
+    for (int ri = 0; ri < int(runs.size()); ++ri) {
+        const std::string& t = runs[ri].text;
+        size_t i = 0;
+        while (i < t.size()) {
+            Piece p;
+            p.run = ri;
+            if (t[i] == '\n') {
+                p.kind = Piece::Newline;
+                ++i;
+            } else if (t[i] == ' ' || t[i] == '\t') {
+                p.kind = Piece::Space;
+                size_t j = i;
+                while (j < t.size() && (t[j] == ' ' || t[j] == '\t')) ++j;
+                p.s.assign(j - i, ' ');
+                i = j;
+            } else {
+                size_t j = i;
+                while (j < t.size() && t[j] != ' ' && t[j] != '\t' && t[j] != '\n') ++j;
+                p.s = t.substr(i, j - i);
+                i = j;
+            }
+            p.w = measure(fonts[ri], p.s);
+            pieces.push_back(std::move(p));
+        }
+    }
+    const bool wrapping = wrap && boxW > 1;
+    Laid out;
+    out.lines.emplace_back();
+    int lineW = 0;
+    auto newLine = [&] {
+        out.lines.emplace_back();
+        lineW = 0;
+    };
+    for (auto& p : pieces) {
+        if (p.kind == Piece::Newline) {
+            newLine();
+            continue;
+        }
+        if (p.kind == Piece::Space) {
+            if (wrapping && out.lines.back().empty() && out.lines.size() > 1) continue;  // no leading space
+            out.lines.back().push_back(p);
+            lineW += p.w;
+            continue;
+        }
+        if (wrapping && lineW + p.w > boxW && !out.lines.back().empty()) {
+            while (!out.lines.back().empty() && out.lines.back().back().kind == Piece::Space) out.lines.back().pop_back();
+            newLine();
+        }
+        if (wrapping && p.w > boxW) {
+            // A word wider than the box breaks between letters.
+            std::string rest = p.s;
+            while (!rest.empty()) {
+                size_t cut = 0, next = utf8Next(rest, 0);
+                while (next <= rest.size() && measure(fonts[p.run], rest.substr(0, next)) <= boxW) {
+                    cut = next;
+                    if (next >= rest.size()) break;
+                    next = utf8Next(rest, next);
+                }
+                if (cut == 0) cut = utf8Next(rest, 0);
+                Piece q = p;
+                q.s = rest.substr(0, cut);
+                q.w = measure(fonts[p.run], q.s);
+                rest = rest.substr(cut);
+                out.lines.back().push_back(q);
+                lineW += q.w;
+                if (!rest.empty()) newLine();
+            }
+            continue;
+        }
+        out.lines.back().push_back(p);
+        lineW += p.w;
+    }
+    const float spacing = lineSpacing > 0 ? lineSpacing : 1;
+    for (auto& line : out.lines) {
+        while (!line.empty() && line.back().kind == Piece::Space) line.pop_back();
+        int w = 0, skip = baseFont ? TTF_FontLineSkip(baseFont) : 0, asc = baseFont ? TTF_FontAscent(baseFont) : 0;
+        if (!line.empty()) skip = asc = 0;
+        for (auto& p : line) {
+            w += p.w;
+            if (TTF_Font* f = fonts[p.run].font) {
+                skip = std::max(skip, TTF_FontLineSkip(f));
+                asc = std::max(asc, TTF_FontAscent(f));
+            }
+        }
+        int h = int(std::lround(skip * spacing));
+        out.widths.push_back(w);
+        out.heights.push_back(h);
+        out.ascents.push_back(asc);
+        out.w = std::max(out.w, w);
+        out.h += h;
+    }
+    return out;
+}
+
+}  // namespace
+
+SceneRenderer::TextEntry* SceneRenderer::layoutText(engine::Text& text, float boxW, float boxH) {
+    const Color base = text.color();
+    char head[200];
+    std::snprintf(head, sizeof head, "%d|%d|%d|%d|%d|%d|%d|%.2f|%02x%02x%02x|%.0f|%.0f|%.3f|%d|", text.fontSize,
+                  int(text.fontStyle), int(text.alignment), text.wrap, text.bestFit, text.bestFitMin,
+                  text.bestFitMax, text.lineSpacing, to8(base.r), to8(base.g), to8(base.b), boxW, boxH, vp_.scale,
+                  text.richText);
+    std::string key = head + text.text;
+    auto it = texts_.find(key);
+    if (it != texts_.end()) {
+        it->second->used = frame_;
+        return it->second.get();
+    }
+    ++stats_.textRenders;
+
+    std::vector<engine::TextRun> runs;
+    if (text.richText) {
+        runs = text.runs();
+    } else {
+        engine::TextRun one;
+        one.text = text.text;
+        one.color = base;
+        runs.push_back(one);
+    }
+    const bool styleBold = text.fontStyle == engine::FontStyle::Bold || text.fontStyle == engine::FontStyle::BoldItalic;
+    const bool styleItalic =
+        text.fontStyle == engine::FontStyle::Italic || text.fontStyle == engine::FontStyle::BoldItalic;
+
+    auto fontsFor = [&](int fontSize, std::vector<RunFont>& rf) {
+        rf.clear();
+        for (auto& run : runs) {
+            int size = run.size > 0 ? run.size : fontSize;
+            if (run.size > 0 && fontSize != text.fontSize && text.fontSize > 0)
+                size = std::max(1, int(std::lround(run.size * float(fontSize) / text.fontSize)));
+            int px = std::max(1, int(std::lround(size * vp_.scale)));
+            RunFont f;
+            f.font = fonts_.get(px, run.bold || styleBold);
+            f.italic = run.italic || styleItalic;
+            float ra = base.a > 0 ? std::min(1.f, run.color.a / base.a) : run.color.a;
+            f.color = SDL_Color{to8(run.color.r), to8(run.color.g), to8(run.color.b), to8(ra)};
+            rf.push_back(f);
+        }
+        return fonts_.get(std::max(1, int(std::lround(fontSize * vp_.scale))), styleBold);
+    };
+
+    std::vector<RunFont> rf;
+    int fontSize = text.fontSize;
+    TTF_Font* baseFont = fontsFor(fontSize, rf);
+    Laid laid = layout(runs, rf, baseFont, boxW, text.wrap, text.lineSpacing);
+    if (text.bestFit) {
+        // Largest size in [min, max] whose layout fits the box.
+        int lo = std::max(1, text.bestFitMin), hi = std::max(lo, text.bestFitMax), best = lo;
+        while (lo <= hi) {
+            int mid = (lo + hi) / 2;
+            TTF_Font* bf = fontsFor(mid, rf);
+            Laid l = layout(runs, rf, bf, boxW, text.wrap, text.lineSpacing);
+            if (l.w <= boxW + 0.5f && l.h <= boxH + 0.5f) {
+                best = mid;
+                lo = mid + 1;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        fontSize = best;
+        baseFont = fontsFor(fontSize, rf);
+        laid = layout(runs, rf, baseFont, boxW, text.wrap, text.lineSpacing);
+    }
+
+    auto entry = std::make_unique<TextEntry>();
+    entry->used = frame_;
+    entry->w = laid.w;
+    entry->h = laid.h;
+    if (laid.w > 0 && laid.h > 0) {
+        SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, laid.w, laid.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_FillRect(surf, nullptr, (Uint32(to8(base.r)) << 16) | (Uint32(to8(base.g)) << 8) | to8(base.b));
+        int col = int(text.alignment) % 3;  // 0 left, 1 centre, 2 right
+        int y = 0;
+        for (size_t li = 0; li < laid.lines.size(); ++li) {
+            int x = col == 0 ? 0 : col == 1 ? (laid.w - laid.widths[li]) / 2 : laid.w - laid.widths[li];
+            for (auto& p : laid.lines[li]) {
+                const RunFont& f = rf[p.run];
+                if (p.kind == Piece::Word && f.font && !p.s.empty()) {
+                    TTF_SetFontStyle(f.font, f.italic ? TTF_STYLE_ITALIC : TTF_STYLE_NORMAL);
+                    if (SDL_Surface* g = TTF_RenderUTF8_Blended(f.font, p.s.c_str(), f.color)) {
+                        SDL_SetSurfaceBlendMode(g, SDL_BLENDMODE_BLEND);
+                        SDL_Rect dst{x, y + laid.ascents[li] - TTF_FontAscent(f.font), g->w, g->h};
+                        SDL_BlitSurface(g, nullptr, surf, &dst);
+                        SDL_FreeSurface(g);
+                    }
+                    TTF_SetFontStyle(f.font, TTF_STYLE_NORMAL);
+                }
+                x += p.w;
+            }
+            y += laid.heights[li];
+        }
+        entry->tex = SDL_CreateTextureFromSurface(r_, surf);
+        SDL_FreeSurface(surf);
+        if (entry->tex) {
+            SDL_SetTextureBlendMode(entry->tex, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(entry->tex, SDL_ScaleModeLinear);
+        }
+    }
+    int col = int(text.alignment) % 3, row = int(text.alignment) / 3;
+    entry->offX = col == 0 ? 0 : col == 1 ? (boxW - laid.w) / 2 : boxW - laid.w;
+    entry->offY = row == 0 ? 0 : row == 1 ? (boxH - laid.h) / 2 : boxH - laid.h;
+    TextEntry* raw = entry.get();
+    texts_[key] = std::move(entry);
+    return raw;
+}
+
+void SceneRenderer::drawText(Node& n, engine::Text& text, float alpha) {
+    Color c = text.color();
+    float a = c.a * alpha;
+    if (a <= 0.002f || text.text.empty() || !fonts_.ok()) return;
+    Rect rect = n.localRect();
+    const Affine2D& m = n.worldMatrix();
+    Decomposed dm = decompose(m);
+    if (dm.sx <= 0 || std::abs(dm.sy) < 1e-6f) return;
+    // Laid out at the layout's own pixel size; the node's scale only stretches the result.
+    float boxW = std::round(std::max(0.f, rect.w) * vp_.scale), boxH = std::round(std::max(0.f, rect.h) * vp_.scale);
+    TextEntry* e = layoutText(text, boxW, boxH);
+    ++stats_.texts;
+    if (!e || !e->tex) return;
+    const float s = vp_.scale;
+    Rect sub{rect.x + e->offX / s, rect.y + rect.h - (e->offY + e->h) / s, e->w / s, e->h / s};
+    Vec2 centre = vp_.toPixels(m.apply({sub.x + sub.w / 2, sub.y + sub.h / 2}));
+    float W = sub.w * dm.sx * s, H = sub.h * std::abs(dm.sy) * s;
+    SDL_FRect dst{centre.x - W / 2, centre.y - H / 2, W, H};
+    SDL_SetTextureAlphaMod(e->tex, to8(a));
+    float deg = -dm.angle * 180 / float(kPi);
+    SDL_RendererFlip flip = dm.sy < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+    if (std::abs(deg) < 0.01f && flip == SDL_FLIP_NONE)
+        SDL_RenderCopyF(r_, e->tex, nullptr, &dst);
+    else
+        SDL_RenderCopyExF(r_, e->tex, nullptr, &dst, deg, nullptr, flip);
+}
+
+}  // namespace zintu::render

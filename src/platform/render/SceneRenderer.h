@@ -1,0 +1,78 @@
+#pragma once
+// Draws the engine's scene trees with an SDL_Renderer: back to front, parents before children,
+// later siblings on top. Images (plain, nine-sliced, filled), texts with colour tags, tints,
+// CanvasGroup alpha, scale, rotation and masks.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/Math.h"
+#include "platform/render/Letterbox.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+
+namespace zintu::engine {
+class Node;
+class Image;
+class Text;
+class SpriteCatalog;
+}  // namespace zintu::engine
+
+namespace zintu::render {
+
+class ArtBook;
+class Fonts;
+
+// Fills the engine's sprite catalogue with every picture name and its native size.
+void registerSprites(engine::SpriteCatalog& catalog);
+
+class SceneRenderer {
+public:
+    SceneRenderer(SDL_Renderer* renderer, const ArtBook& art, Fonts& fonts);
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    // Clears the output to the letterbox colour and draws the roots into the viewport.
+    void draw(const std::vector<engine::Node*>& roots, const Viewport& viewport);
+
+    // Counters of the last draw (for benchmarks and tests).
+    struct Stats {
+        int images = 0;
+        int texts = 0;
+        int textRenders = 0;  // texts laid out anew (not from the cache)
+    };
+    const Stats& stats() const { return stats_; }
+
+private:
+    struct Clip;
+    struct TextEntry;
+    void drawNode(engine::Node& n, float alpha, const Clip& clip);
+    void drawImage(engine::Node& n, engine::Image& img, float alpha, const Clip& clip);
+    void drawText(engine::Node& n, engine::Text& text, float alpha);
+    SDL_Texture* spriteTexture(const std::string& name);
+    SDL_Texture* maskedTexture(const std::string& sprite, int w, int h, float cx, float cy, float r);
+    TextEntry* layoutText(engine::Text& text, float boxW, float boxH);
+    void applyClip(const Clip& clip);
+
+    SDL_Renderer* r_;
+    const ArtBook& art_;
+    Fonts& fonts_;
+    Viewport vp_;
+    Stats stats_;
+    std::uint64_t frame_ = 0;
+    std::unordered_map<std::string, SDL_Texture*> sprites_;
+    std::unordered_map<std::string, std::unique_ptr<TextEntry>> texts_;
+    struct Masked {
+        SDL_Texture* tex;
+        std::uint64_t used;
+    };
+    std::unordered_map<std::string, Masked> masked_;
+    SDL_Texture* white_ = nullptr;
+};
+
+}  // namespace zintu::render

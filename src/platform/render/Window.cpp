@@ -1,0 +1,131 @@
+#include "platform/render/Window.h"
+
+#include <SDL.h>
+
+#include "platform/engine/Input.h"
+#include "platform/render/Offscreen.h"
+#include "platform/render/SceneRenderer.h"
+
+namespace zintu::render {
+
+engine::Vec2 EventTranslator::toLayout(int x, int y) const { return vp_.toLayout(x * ppp_, y * ppp_); }
+
+bool EventTranslator::handle(const SDL_Event& e) {
+    auto key = [](SDL_Keycode k) {
+        switch (k) {
+            case SDLK_ESCAPE: return engine::Key::Escape;
+            case SDLK_AC_BACK: return engine::Key::Escape;
+            case SDLK_BACKSPACE: return engine::Key::Backspace;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER: return engine::Key::Return;
+            case SDLK_TAB: return engine::Key::Tab;
+            case SDLK_LEFT: return engine::Key::Left;
+            case SDLK_RIGHT: return engine::Key::Right;
+            case SDLK_UP: return engine::Key::Up;
+            case SDLK_DOWN: return engine::Key::Down;
+            case SDLK_SPACE: return engine::Key::Space;
+            case SDLK_DELETE: return engine::Key::Delete;
+            default: return engine::Key::Other;
+        }
+    };
+    auto pause = [this](bool on) {
+        if (paused_ == on) return;
+        paused_ = on;
+        input_.applicationPause(on);
+    };
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button != SDL_BUTTON_LEFT) return false;
+            input_.pointerDown(toLayout(e.button.x, e.button.y));
+            return true;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button != SDL_BUTTON_LEFT) return false;
+            input_.pointerUp(toLayout(e.button.x, e.button.y));
+            return true;
+        case SDL_MOUSEMOTION:
+            input_.pointerMove(toLayout(e.motion.x, e.motion.y));
+            return true;
+        case SDL_MOUSEWHEEL: {
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            float dx = float(e.wheel.x), dy = float(e.wheel.y);
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
+            input_.wheel(toLayout(mx, my), {dx, dy});
+            return true;
+        }
+        case SDL_KEYDOWN:
+            if (e.key.repeat) return true;
+            input_.keyDown(key(e.key.keysym.sym));
+            return true;
+        case SDL_KEYUP:
+            input_.keyUp(key(e.key.keysym.sym));
+            return true;
+        case SDL_TEXTINPUT:
+            input_.textInput(e.text.text);
+            return true;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN: pause(true); return true;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_MAXIMIZED: pause(false); return true;
+                case SDL_WINDOWEVENT_CLOSE: input_.quit(); return true;
+                default: return false;
+            }
+        case SDL_APP_WILLENTERBACKGROUND: pause(true); return true;
+        case SDL_APP_DIDENTERFOREGROUND: pause(false); return true;
+        case SDL_QUIT: input_.quit(); return true;
+        default: return false;
+    }
+}
+
+Window::Window(Graphics& graphics, const std::string& title) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDefaultWindowWidth,
+                               kDefaultWindowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        error_ = SDL_GetError();
+        return;
+    }
+    SDL_SetWindowMinimumSize(window_, 150, 200);
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        error_ = SDL_GetError();
+        return;
+    }
+    scene_ = std::make_unique<SceneRenderer>(renderer_, graphics.art, graphics.fonts);
+}
+
+Window::~Window() {
+    scene_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+float Window::pixelsPerPoint() const {
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    return ww > 0 ? float(ow) / ww : 1.f;
+}
+
+Viewport Window::viewport() const {
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    return letterbox(ow, oh);
+}
+
+void Window::pumpEvents(EventTranslator& translator) {
+    translator.setView(viewport(), pixelsPerPoint());
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) translator.handle(e);
+}
+
+void Window::draw(const std::vector<engine::Node*>& roots) {
+    scene_->draw(roots, viewport());
+    SDL_RenderPresent(renderer_);
+}
+
+}  // namespace zintu::render

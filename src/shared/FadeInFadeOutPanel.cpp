@@ -1,0 +1,129 @@
+#include "shared/FadeInFadeOutPanel.h"
+
+#include <stdexcept>
+
+#include "platform/engine/Context.h"
+#include "platform/engine/Tween.h"
+#include "platform/engine/Widgets.h"
+
+namespace zintu {
+
+namespace {
+
+struct ScreenSlot {
+    FadeInFadeOutPanel* instance = nullptr;
+};
+
+template <class T>
+T* require(T* p) {
+    if (!p) throw std::runtime_error("missing screen part");
+    return p;
+}
+
+// Stops what runs on the graphic, then fades it from where it stands. A zero time jumps.
+engine::Tween refade(engine::Graphic* g, float alpha, float seconds) {
+    engine::tween::kill(require(g));
+    if (seconds <= 0) {
+        g->setAlpha(alpha);
+        return {};
+    }
+    return engine::tween::fade(g, alpha, seconds);
+}
+
+const FadeInFadeOutPanelProperties& screenAt(const std::vector<FadeInFadeOutPanelProperties>& l,
+                                             int index) {
+    if (index < 0) throw std::out_of_range("screen index");
+    return l.at(static_cast<std::size_t>(index));
+}
+
+}  // namespace
+
+FadeInFadeOutPanel* FadeInFadeOutPanel::instance() {
+    engine::AppContext* app = engine::currentContext();
+    ScreenSlot* slot = app ? app->find<ScreenSlot>() : nullptr;
+    return slot ? slot->instance : nullptr;
+}
+
+void FadeInFadeOutPanel::Awake() {
+    context().get<ScreenSlot>().instance = this;
+}
+
+void FadeInFadeOutPanel::OnDestroy() {
+    auto& slot = context().get<ScreenSlot>();
+    if (slot.instance == this) slot.instance = nullptr;
+}
+
+void FadeInFadeOutPanel::OnEnableEvent(int index) {
+    try {
+        const auto& screen = screenAt(fadePanelList, index);
+        require(screen.belongsPanel.get())->setActive(true);
+        // Killing first cancels a hide in progress, including its pending hide of the root.
+        for (engine::Text* t : screen.textChilds) refade(t, 1, screen.openingFadeTime);
+        for (engine::Graphic* g : screen.animations) refade(g, 1, screen.openingFadeTime);
+        for (engine::Image* i : screen.imageChilds) refade(i, 1, screen.openingFadeTime);
+    } catch (...) {
+    }
+}
+
+void FadeInFadeOutPanel::OnDisableEvent(int index) {
+    try {
+        const auto& screen = screenAt(fadePanelList, index);
+        const float time = screen.closingFadeTime;
+        engine::Tween last;
+        for (engine::Text* t : screen.textChilds) last = refade(t, 0, time);
+        for (engine::Graphic* g : screen.animations) last = refade(g, 0, time);
+        for (engine::Image* i : screen.imageChilds) last = refade(i, 0, time);
+        // The root hides when the last fade ends (the last image's, normally); a screen with
+        // no part, or with no time to fade, hides at once.
+        engine::NodeRef self = node().ref();
+        if (last.valid()) {
+            last.onComplete([self, this, index] {
+                if (self) OnSequanceCompleteEvent(index);
+            });
+        } else {
+            OnSequanceCompleteEvent(index);
+        }
+    } catch (...) {
+    }
+}
+
+void FadeInFadeOutPanel::KillAllInPanel(int index) {
+    const auto& screen = screenAt(fadePanelList, index);
+    for (engine::Text* t : screen.textChilds) engine::tween::kill(t);
+    for (engine::Graphic* g : screen.animations) engine::tween::kill(g);
+    for (engine::Image* i : screen.imageChilds) engine::tween::kill(i);
+}
+
+void FadeInFadeOutPanel::OnSequanceCompleteEvent(int index) {
+    const auto& screen = screenAt(fadePanelList, index);
+    if (engine::Node* root = screen.belongsPanel.get()) root->setActive(false);
+}
+
+void FadeInFadeOutPanel::OnPanelEnableEvent(float endValText, float endValImg) {
+    try {
+        for (const RoomPanelProperties& tile : roomPanels) {
+            // Tiles may be mid-fade from OnPanelDisableEvent; stop that first.
+            for (engine::Text* t : tile.textChilds) refade(t, endValText, 0.3f);
+            for (engine::Text* t : tile.textsToFadeToOne) refade(t, 1, 0.3f);
+            for (engine::Image* i : tile.imageChilds) refade(i, endValImg, 0.3f);
+            for (engine::Image* i : tile.imagesToFadeToOne) refade(i, 1, 0.3f);
+            refade(tile.imageContainer, kRoomContainerAlpha, 0.3f);
+        }
+    } catch (...) {
+    }
+}
+
+void FadeInFadeOutPanel::OnPanelDisableEvent() {
+    try {
+        for (const RoomPanelProperties& tile : roomPanels) {
+            for (engine::Text* t : tile.textChilds) refade(t, 0, 1);
+            for (engine::Text* t : tile.textsToFadeToOne) refade(t, 0, 1);
+            for (engine::Image* i : tile.imageChilds) refade(i, 0, 1);
+            for (engine::Image* i : tile.imagesToFadeToOne) refade(i, 0, 1);
+            refade(tile.imageContainer, 0, 1);
+        }
+    } catch (...) {
+    }
+}
+
+}  // namespace zintu

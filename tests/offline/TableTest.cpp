@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "offline/TableFixture.h"
+#include "platform/engine/Tween.h"
+#include "shared/ValueCodecs.h"
+
+using namespace zintu;
+using namespace zintu::offline;
+using zintu::offline::testing::FakeAds;
+using zintu::offline::testing::TableTest;
+
+namespace {
+constexpr double kTol = 2.5 / 60.0;  // two frames and a half
+}
+
+// From the centre deal to the hand-end panel: every step at its time.
+TEST_F(TableTest, IkiliHandOnTheVirtualClock) {
+    rng.pushInts({0, 2});  // computer identity 0; the human deals, so the computer opens
+    open({{"gameMod", "İKİLİ"}, {"roundEnd", "500"}, {"Blof", "OFF"}});
+    advanceFrame();
+    const double t0 = now();
+    ASSERT_EQ(gm->deckList.size(), 52u);
+    const std::vector<int> stock = gm->deckList;
+    EXPECT_EQ(gm->currentPlayer, gm->opponent);
+    EXPECT_EQ(gm->lastTaker, gm->opponent);
+
+    // Centre: four cards at 0.25 s steps, only the last one face up.
+    std::vector<double> centreTimes;
+    while (centreTimes.size() < 4 && now() < t0 + 2) {
+        const size_t before = pile().size();
+        advanceFrame();
+        if (pile().size() > before) centreTimes.push_back(now() - t0);
+    }
+    ASSERT_EQ(centreTimes.size(), 4u);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(centreTimes[k], 0.25 * (k + 1), kTol) << k;
+    advance(0.15);
+    auto centre = pile();
+    ASSERT_EQ(centre.size(), 4u);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(idOf(centre[k]), stock[51 - k]);
+        EXPECT_EQ(centre[k]->get<Card>()->faceDown, k < 3) << k;
+    }
+    EXPECT_EQ(gm->throwedPoint, cardPointOfId(stock[48]));
+
+    // The hands: the first mover's cards are 47..44, the other's 43..40, 0.25 s apart.
+    std::vector<double> dealTimes;
+    while (dealTimes.size() < 8 && now() < t0 + 5) {
+        const size_t before = gm->deckList.size();
+        advanceFrame();
+        if (gm->deckList.size() < before) dealTimes.push_back(now() - t0);
+    }
+    ASSERT_EQ(dealTimes.size(), 8u);
+    const double dealStart = dealTimes[0] - 0.25;
+    EXPECT_NEAR(dealStart, 1.2, kTol);  // the face-up card's 0.2 s move ends the centre deal
+    for (int i = 0; i < 8; ++i) EXPECT_NEAR(dealTimes[i], dealStart + 0.25 * (i + 1), kTol);
+    advance(0.3);  // the last card fans in; the fanned cards are back in the hands
+    std::multiset<int> opIds, usIds, wantOp(stock.begin() + 44, stock.begin() + 48),
+        wantUs(stock.begin() + 40, stock.begin() + 44);
+    for (auto* c : hand(1)) opIds.insert(idOf(c));
+    for (auto* c : hand(0)) usIds.insert(idOf(c));
+    EXPECT_EQ(opIds, wantOp);
+    EXPECT_EQ(usIds, wantUs);
+    EXPECT_EQ(gm->deckList.size(), 40u);
+    for (auto* c : hand(0)) EXPECT_FALSE(c->get<Card>()->faceDown);
+    for (auto* c : hand(1)) EXPECT_TRUE(c->get<Card>()->faceDown);
+    EXPECT_NEAR(gm->opponentGlowImage->alpha(), 1, 1e-3);
+    EXPECT_NEAR(gm->usGlowImage->alpha(), 0, 1e-3);
+
+    // The computer opens 0.5 s after the last card settles, and its card lands 0.17 s later.
+    const double lastDealt = dealTimes[7];
+    while (hand(1).size() == 4 && now() < t0 + 10) advanceFrame();
+    EXPECT_NEAR(now() - t0, lastDealt + 0.25 + 0.5, kTol);
+    const int runs = gm->refereeRuns;
+    const double thrown = now();
+    while (gm->refereeRuns == runs && now() < t0 + 10) advanceFrame();
+    EXPECT_NEAR(now() - thrown, 0.17, kTol);
+
+    // Play the hand out: the human taps its first card whenever it may.
+    double lastRun = now();
+    bool lastCaptured = pile().empty();
+    int seenRuns = gm->refereeRuns;
+    size_t opBefore = hand(1).size();
+    double opThrowStart = -1;
+    double captureAt = -1;
+    engine::Node* capturer = nullptr;
+    while (!active(gm->turnEndPanel) && now() < t0 + 120) {
+        if (humanToPlay()) tapCard(hand(0)[0]);
+        advanceFrame();
+        watchGarbage();
+        if (hand(1).size() < opBefore) opThrowStart = now();
+        opBefore = hand(1).size();
+        if (captureAt >= 0 && gm->currentPlayer != capturer) {
+            EXPECT_NEAR(now() - captureAt, 0.5, kTol) << "turn passes after the pause";
+            captureAt = -1;
+        }
+        if (gm->refereeRuns != seenRuns) {
+            if (opThrowStart >= 0) {
+                EXPECT_NEAR(now() - opThrowStart, 0.17, kTol) << "computer throw";
+                opThrowStart = -1;
+            }
+            seenRuns = gm->refereeRuns;
+            lastRun = now();
+            lastCaptured = pile().empty();
+            if (lastCaptured && !(hand(0).empty() && hand(1).empty() && gm->deckList.empty())) {
+                captureAt = now();
+                capturer = gm->currentPlayer;
+            }
+        }
+    }
+    ASSERT_TRUE(active(gm->turnEndPanel));
+    EXPECT_FALSE(active(gm->popUpEnding));
+    // A capturing last card opens the panel when the pause ends, a plain one when the last pile
+    // has reached its taker.
+    EXPECT_NEAR(now() - lastRun, lastCaptured ? 0.5 : 0.25, kTol);
+    EXPECT_TRUE(everyCardOnce());
+    EXPECT_TRUE(gm->deckList.empty());
+    EXPECT_EQ(gm->usCardPoint + gm->opponentCardPoint, 0);  // counts are cleared at hand end
+    EXPECT_EQ(gm->turnEndUsPoint->text, std::to_string(gm->usPoint));
+    EXPECT_EQ(gm->turnEndOpPlusPoint->text, "+" + std::to_string(gm->turnOp));
+    EXPECT_GE(gm->turnUs + gm->turnOp, 3);  // at least the majority bonus
+
+    // Continue: a new hand, opened by the human this time.
+    ASSERT_TRUE(tapNode(gm->turnEndPanel->find("DevamButton")));
+    EXPECT_FALSE(active(gm->turnEndPanel));
+    EXPECT_EQ(gm->turnUs + gm->turnOp, 0);
+    EXPECT_EQ(gm->currentPlayer, gm->us);
+    EXPECT_EQ(gm->deckList.size(), 52u);
+}
+
+TEST_F(TableTest, CleanGameStopsADealInProgress) {
+    open({{"gameMod", "İKİLİ"}, {"Blof", "OFF"}});
+    advanceFrame();
+    advance(1.9);  // the centre is out, the hands are being dealt
+    ASSERT_EQ(pile().size(), 4u);
+    const size_t dealt = hand(0).size() + hand(1).size();
+    ASSERT_GT(dealt, 0u);
+    ASSERT_LT(dealt, 8u);
+    gm->CleanGame();
+    const auto stockLeft = gm->deckList.size();
+    const int runs = gm->refereeRuns;
+    advance(6);
+    EXPECT_TRUE(pile().empty());
+    EXPECT_TRUE(hand(0).empty());
+    EXPECT_TRUE(hand(1).empty());
+    EXPECT_EQ(gm->deckList.size(), stockLeft);
+    EXPECT_EQ(gm->refereeRuns, runs);
+    EXPECT_FALSE(gm->mayPlay);
+    EXPECT_FALSE(engine::tween::isTweening(gm->rotationParent));
+}
+
+TEST_F(TableTest, FourSeatDealGoesRoundFromTheFirstMover) {
+    rng.pushInts({0, 1, 2, 30});  // identities 0, 1, 2; seat 1 deals, so seat 2 opens
+    open({{"gameMod", "DÖRTLÜ"}, {"Blof", "OFF"}});
+    advanceFrame();
+    const std::vector<int> stock = gm->deckList;
+    EXPECT_EQ(gm->currentPlayerNumber, 2);
+    advance(1.25 + 4.0 + 0.1);
+    const int order[4] = {2, 3, 0, 1};
+    for (int g = 0; g < 4; ++g) {
+        std::multiset<int> got, want(stock.begin() + 44 - 4 * g, stock.begin() + 48 - 4 * g);
+        for (auto* c : hand(order[g])) got.insert(idOf(c));
+        EXPECT_EQ(got, want) << "seat " << order[g];
+    }
+    advance(0.3);
+    EXPECT_NEAR(gm->Glows[2]->alpha(), 1, 1e-3);
+    EXPECT_NEAR(gm->Glows[1]->alpha(), 0, 1e-3);
+    EXPECT_EQ(gm->deckList.size(), 32u);
+}
+
+TEST_F(TableTest, FirstRunWritesTheDefaults) {
+    open({});
+    advanceFrame();
+    auto& p = ctx().prefs();
+    EXPECT_EQ(p.getString("gameMod"), "İKİLİ");
+    EXPECT_EQ(p.getString("roundEnd"), "51");
+    EXPECT_EQ(p.getString("Blof"), "OFF");
+    EXPECT_EQ(p.getString("Audio"), "ON");
+    EXPECT_EQ(zintu::Cipher::Decrypt(p.getString("UserGold"), gm->password).value_or(""), "0");
+    EXPECT_EQ(gm->usNameText->text, "Siz");
+    EXPECT_GE(gm->opponentGold, 50);
+    EXPECT_LE(gm->opponentGold, 99);
+    EXPECT_EQ(gm->endingNumber, 51);
+}
+
+TEST_F(TableTest, StoredTargetAndUnreadableGold) {
+    open({{"roundEnd", "101"}, {"UserGold", "not base64 at all"}, {"gameMod", "something"}});
+    advanceFrame();
+    EXPECT_EQ(gm->endingNumber, 101);
+    EXPECT_EQ(gm->endCount->text, "Bitiş\n101");
+    EXPECT_EQ(gm->usGold, 0);
+    EXPECT_TRUE(gm->isDortlu);  // any other text is the partnership mode
+    EXPECT_TRUE(gm->isEsli);
+}
+
+// Plays until the human may play with a card on the pile, then gives the hand and the pile the
+// ranks of a missed capture: top 7, hand 9 and 7.
+static void rigMissedCapture(TableTest& t) {
+    ASSERT_TRUE(t.advanceUntil([&] { return t.humanToPlay() && !t.pile().empty(); }, 60));
+    auto h = t.hand(0);
+    ASSERT_GE(h.size(), 2u);
+    t.pile().back()->get<Card>()->_cardnumber = 7;
+    h[0]->get<Card>()->_cardnumber = 9;
+    h[1]->get<Card>()->_cardnumber = 7;
+    for (size_t i = 2; i < h.size(); ++i) h[i]->get<Card>()->_cardnumber = 3;
+}
+
+class MissedCaptureAnswers : public TableTest,
+                             public ::testing::WithParamInterface<int> {};
+
+TEST_P(MissedCaptureAnswers, HeldCardIsThrownOnce) {
+    FakeAds ads;
+    open({{"gameMod", "İKİLİ"}, {"Blof", "OFF"}, {"roundEnd", "500"}}, &ads);
+    rigMissedCapture(*this);
+    auto cards = hand(0);
+    engine::Node* held = cards[0];
+    engine::Node* capturing = cards[1];
+    const size_t before = cards.size();
+    tapCard(held);
+    advanceFrame();
+    ASSERT_TRUE(gm->wrongMove);
+    switch (GetParam()) {
+        case 0:  // the refuse button tapped twice
+            gm->CloseMoveButton();
+            gm->CloseMoveButton();
+            break;
+        case 1:  // a refusal, then the back key
+            gm->CloseMoveButton();
+            gm->backButtonRewardedFailed = false;
+            gm->RewardedFailed();
+            break;
+        case 2:  // a refusal, then a video that ends anyway
+            gm->CloseMoveButton();
+            gm->AddRewarded();
+            break;
+        case 3:  // the video watched, then a late refusal
+            gm->AddRewarded();
+            gm->CloseMoveButton();
+            break;
+    }
+    advance(0.4);
+    EXPECT_EQ(hand(0).size(), before);
+    advance(0.3);
+    EXPECT_EQ(hand(0).size(), before - 1);
+    const bool tookBack = GetParam() == 3;
+    EXPECT_EQ(held->isChildOf(gm->us), tookBack);
+    EXPECT_EQ(capturing->isChildOf(gm->us), !tookBack);
+    EXPECT_FALSE(gm->wrongMove);
+    EXPECT_FALSE(active(gm->wrongMovePanel));
+}
+INSTANTIATE_TEST_SUITE_P(Table, MissedCaptureAnswers, ::testing::Values(0, 1, 2, 3));
+
+TEST_F(TableTest, NoPanelWithoutAReadyVideoOrWithTheHelpOff) {
+    struct Case {
+        const char* what;
+        bool ready, help;
+    } cases[] = {{"no video", false, true}, {"help off", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeAds ads;
+        ads.ready = c.ready;
+        open({{"gameMod", "İKİLİ"}, {"Blof", "OFF"}, {"roundEnd", "500"}}, &ads);
+        gm->gameHelp = c.help;
+        rigMissedCapture(*this);
+        const size_t before = hand(0).size();
+        tapCard(hand(0)[0]);
+        advance(0.1);
+        EXPECT_FALSE(gm->wrongMove);
+        EXPECT_FALSE(active(gm->wrongMovePanel));
+        EXPECT_EQ(hand(0).size(), before - 1);
+    }
+}
+
+TEST_F(TableTest, ArmedBluffDoesNotReachTheNextGame) {
+    open({{"gameMod", "İKİLİ"}, {"Blof", "ON"}, {"roundEnd", "500"}});
+    advanceFrame();
+    gm->BlofClicked();
+    ASSERT_TRUE(gm->isBlof);
+    gm->NewGame();
+    EXPECT_FALSE(gm->isBlof);
+    ASSERT_TRUE(advanceUntil([&] { return humanToPlay(); }, 20));
+    engine::Node* card = hand(0)[0];
+    tapCard(card);
+    advance(0.1);
+    EXPECT_FALSE(card->get<Card>()->faceDown);
+    EXPECT_FALSE(gm->isBlof);
+}
+
+TEST_F(TableTest, TwoQuickTapsPlayOneCard) {
+    open({{"gameMod", "İKİLİ"}, {"Blof", "OFF"}, {"roundEnd", "500"}});
+    ASSERT_TRUE(advanceUntil([&] { return humanToPlay(); }, 20));
+    auto cards = hand(0);
+    tapCard(cards[0]);
+    tapCard(cards[1]);
+    advance(0.1);
+    EXPECT_EQ(hand(0).size(), cards.size() - 1);
+    EXPECT_TRUE(cards[1]->isChildOf(gm->us));
+}

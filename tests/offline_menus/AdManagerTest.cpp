@@ -1,0 +1,167 @@
+// The ad manager over the ads stand-in, in a scene named "Offline", on the virtual clock.
+#include <gtest/gtest.h>
+
+#include "platform/engine/Widgets.h"
+#include "platform/services/ads/AdsPlatform.h"
+#include "shop/AdManager.h"
+#include "shop/HouseAds.h"
+#include "support/EngineHarness.h"
+
+using namespace zintu;
+using engine::Node;
+using shop::AdManager;
+
+namespace {
+
+class AdManagerTest : public test::EngineTest {
+protected:
+    void SetUp() override {
+        ctx().settings().set("consent.required", false);
+        ctx().settings().set("ads.rewarded_seconds", 5);
+        ctx().scenes().registerScene("Offline", 0, [this](Node& root) { Build(root); });
+        ctx().scenes().loadNow("Offline");
+        advanceFrames(2);
+        ads = AdManager::instance();
+        ASSERT_NE(ads, nullptr);
+    }
+    void Build(Node& root) {
+        Node* holder = root.addChild("OfferHolder");
+        button = holder->addChild("RewardedButton");
+        button->add<engine::Image>();
+        button->add<engine::Button>();
+        text = root.addChild("RewardedText");
+        text->add<engine::Text>();
+        other = root.addChild("OtherGames");
+        root.addChild("Ads")->add<AdManager>();
+        Node* house = root.addChild("House");
+        house->add<shop::HouseAds>();
+    }
+    void WireOffline() {
+        ads->offline.AddRewarded = [this] { ++rewardedCalls; };
+        ads->offline.rewardedOnce = [this] { return rewardedOnce; };
+        ads->offline.rewardedVideoButton = button;
+        ads->offline.rewardedText = text;
+        ads->offline.otherGames = other;
+    }
+    auto& Sdk() { return services::ads::Sdk(); }
+
+    AdManager* ads = nullptr;
+    Node* button = nullptr;
+    Node* text = nullptr;
+    Node* other = nullptr;
+    int rewardedCalls = 0;
+    bool rewardedOnce = false;
+};
+
+TEST_F(AdManagerTest, SdkReadyLoadsEveryFormatOneSecondLater) {
+    EXPECT_TRUE(Sdk().IsInitialized());
+    EXPECT_FALSE(Sdk().IsRewardedAdReady(ads->adUnitIdRewarded));
+    advance(1.1);
+    EXPECT_TRUE(Sdk().IsRewardedAdReady(ads->adUnitIdRewarded));
+    EXPECT_TRUE(Sdk().IsInterstitialReady(ads->adUnitId));
+    EXPECT_TRUE(ads->isBannerLoaded);
+    ads->InitApplovin();
+    EXPECT_TRUE(logContains("Applovin already init."));
+}
+
+TEST_F(AdManagerTest, LoadedVideoShowsTheOfferUnlessTheDoubleWasUsed) {
+    WireOffline();
+    advance(1.1);
+    EXPECT_TRUE(button->parent()->activeSelf());
+    EXPECT_FALSE(other->activeSelf());
+    EXPECT_EQ(text->get<engine::Text>()->text,
+              "Ödüllü video izle <color=orange> 2 kat </color> puan kazan.");
+    EXPECT_TRUE(ads->isRewardedLoaded);
+    rewardedOnce = true;
+    ads->OnVideoReady("", 0);
+    EXPECT_FALSE(button->parent()->activeSelf());
+    EXPECT_TRUE(other->activeSelf());
+}
+
+TEST_F(AdManagerTest, ClosingAWatchedVideoRewardsTheTableOnce) {
+    WireOffline();
+    advance(1.1);
+    ads->ShowRewardedVideo();
+    advanceFrame();
+    Node* overlay = ads->overlayNode();
+    ASSERT_TRUE(overlay->activeSelf());
+    EXPECT_EQ(overlay->find("Countdown")->get<engine::Text>()->text, "5");
+    EXPECT_FALSE(overlay->find("Close")->activeSelf());
+    advance(5.1);
+    ASSERT_TRUE(overlay->find("Close")->activeSelf());
+    ASSERT_TRUE(tapNode(overlay->find("Close")));
+    advanceFrames(2);
+    EXPECT_FALSE(overlay->activeSelf());
+    EXPECT_EQ(rewardedCalls, 1);
+    EXPECT_FALSE(ads->isRewardedLoaded);
+    EXPECT_TRUE(ads->isRewardedGive);
+}
+
+TEST_F(AdManagerTest, InterstitialsAreCappedByTheRemoteInterval) {
+    auto* house = shop::HouseAds::instance();
+    ASSERT_NE(house, nullptr);
+    house->info_string_from_webSite = R"({"INTER_Capping": 181})";
+    house->LoadVenkorGamesContentToPanel();
+    advance(1.1);
+    auto shows = [&] {
+        int n = 0;
+        for (const auto& c : Sdk().calls()) n += c.rfind("show:interstitial", 0) == 0;
+        return n;
+    };
+    auto closeAndReload = [&] {
+        advance(3.1);
+        Sdk().CloseOverlay();
+        advanceFrames(3);  // the hidden event asks for the next one
+    };
+    ads->ShowInterstitial();
+    EXPECT_EQ(shows(), 1) << "no cap on the first of a run";
+    closeAndReload();
+    advance(170);
+    ads->ShowInterstitial();
+    EXPECT_EQ(shows(), 1);
+    EXPECT_TRUE(logContains("Interstitial capping daha dolmadi."));
+    advance(8.0);  // 181 s after the first
+    ads->ShowInterstitial();
+    EXPECT_EQ(shows(), 2);
+}
+
+TEST_F(AdManagerTest, AdsRemovedByAPurchaseStopBannersAndInterstitialsNotVideos) {
+    ctx().prefs().setInt("CAN_SHOW_AD", 0);
+    advance(1.1);
+    EXPECT_FALSE(Sdk().IsInterstitialReady(ads->adUnitId));
+    EXPECT_FALSE(ads->isBannerLoaded);
+    EXPECT_TRUE(Sdk().IsRewardedAdReady(ads->adUnitIdRewarded));
+}
+
+TEST_F(AdManagerTest, ConsentDialogThenTheBanner) {
+    ctx().settings().set("consent.required", true);
+    services::consent::InstallConsent(nullptr);  // made again from the settings
+    ads->isCMPInit = false;
+    ads->InitCMP();
+    advance(1.2);
+    Node* dialog = ads->consentNode();
+    ASSERT_TRUE(dialog->activeSelf());
+    EXPECT_FALSE(Sdk().IsBannerShown());
+    ASSERT_TRUE(tapNode(dialog->find("Box/Agree")));
+    advanceFrames(4);
+    EXPECT_FALSE(dialog->activeSelf());
+    EXPECT_EQ(services::consent::Consent().agreed(), true);
+    EXPECT_TRUE(Sdk().IsBannerShown());
+    EXPECT_TRUE(ads->bannerNode()->activeSelf());
+    ads->InitCMP();
+    EXPECT_TRUE(logContains("CMP already init."));
+}
+
+TEST(VenkorGamesInfo, MissingKeysKeepTheirDefaults) {
+    auto info = shop::VenkorGamesInfo::Parse(R"({"ENABLED": true, "TITLE": "Hi", "X": 1})");
+    ASSERT_TRUE(info.has_value());
+    EXPECT_TRUE(info->ENABLED);
+    EXPECT_EQ(info->TITLE, "Hi");
+    EXPECT_EQ(info->INTER_Capping, 181);
+    EXPECT_FALSE(info->REWARDED_AFTER_WRONG_MOVE_ENABLED);
+    EXPECT_FALSE(shop::VenkorGamesInfo::Parse("").has_value());
+    EXPECT_FALSE(shop::VenkorGamesInfo::Parse("not json").has_value());
+    EXPECT_EQ(shop::VenkorGamesInfo::Parse(R"({"INTER_Capping": -1})")->INTER_Capping, -1);
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "platform/engine/Widgets.h"
+#include "render/RenderFixture.h"
+
+namespace zintu::test {
+namespace {
+
+using engine::Color;
+using engine::Node;
+
+class DrawTest : public EngineTest {
+protected:
+    render::Offscreen off{sharedGraphics()};
+
+    Node* solid(Node* parent, const std::string& name, float x, float y, float w, float h, Color c) {
+        Node* n = placed(parent, name, x, y, w, h);
+        n->add<engine::Image>().setColor(c);
+        return n;
+    }
+    void draw() {
+        advanceFrame();
+        ASSERT_NE(off.draw(ctx().scenes().roots()), nullptr);
+    }
+    Px at(float x, float y) { return unpack(pixelAt(off, x, y)); }
+    int countIn(float x0, float y0, float x1, float y1, const std::function<bool(Px)>& pred) {
+        int n = 0;
+        for (float y = y0; y < y1; y += 1)
+            for (float x = x0; x < x1; x += 1) n += pred(at(x + 0.5f, y + 0.5f)) ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(DrawTest, RedRectangleFillsItsRectangleOnly) {
+    solid(&root(), "Red", 100, 200, 200, 100, Color(1, 0, 0, 1));
+    draw();
+    // Inside, a pixel in from each edge.
+    for (float x : {101.f, 200.f, 298.f})
+        for (float y : {201.f, 250.f, 298.f}) EXPECT_TRUE(isRed(at(x, y))) << x << "," << y;
+    // Outside, next to each edge and far away.
+    for (auto [x, y] : {std::pair{98.f, 250.f}, {302.f, 250.f}, {200.f, 198.f}, {200.f, 302.f}, {600.f, 1000.f}})
+        EXPECT_FALSE(isRed(at(x, y))) << x << "," << y;
+    EXPECT_EQ(countIn(0, 0, 750, 1334, isRed), 200 * 100);
+}
+
+TEST_F(DrawTest, HalfTransparentImageBlendsWithWhatIsBelow) {
+    solid(&root(), "White", 0, 0, 750, 1334, Color(1, 1, 1, 1));
+    solid(&root(), "HalfRed", 100, 100, 100, 100, Color(1, 0, 0, 0.5f));
+    Node* group = placed(&root(), "Group", 300, 100, 100, 100);
+    group->add<engine::CanvasGroup>().alpha = 0.5f;
+    solid(group, "Red", 0, 0, 100, 100, Color(1, 0, 0, 1));
+    draw();
+    for (auto [x, y] : {std::pair{150.f, 150.f}, {350.f, 150.f}}) {
+        Px p = at(x, y);
+        EXPECT_NEAR(p.r, 255, 2) << x;
+        EXPECT_NEAR(p.g, 128, 3) << x;
+        EXPECT_NEAR(p.b, 128, 3) << x;
+    }
+    Px white = at(500, 150);
+    EXPECT_EQ(white.g, 255);
+}
+
+TEST_F(DrawTest, InactiveAndTransparentNodesDrawNothing) {
+    solid(&root(), "Hidden", 100, 100, 100, 100, Color(1, 0, 0, 1))->setActive(false);
+    Node* parent = placed(&root(), "HiddenParent", 300, 100, 100, 100);
+    parent->setActive(false);
+    solid(parent, "Child", 0, 0, 100, 100, Color(1, 0, 0, 1));
+    solid(&root(), "Clear", 500, 100, 100, 100, Color(1, 0, 0, 0));
+    draw();
+    EXPECT_EQ(countIn(0, 0, 750, 400, isRed), 0);
+}
+
+TEST_F(DrawTest, ScaleAndRotationMoveThePixels) {
+    // A 200 x 20 bar centred at (375, 667), turned a quarter: now 20 wide and 200 tall.
+    Node* bar = root().addChild("Bar");
+    bar->add<engine::Image>().setColor(Color(1, 0, 0, 1));
+    bar->setSizeDelta({200, 20});
+    bar->setLocalEulerAngles({0, 0, 90});
+    // A 50 x 50 square at (375, 300) scaled by two.
+    Node* sq = root().addChild("Square");
+    sq->add<engine::Image>().setColor(Color(1, 0, 0, 1));
+    sq->setSizeDelta({50, 50});
+    sq->setAnchoredPosition({0, 300 - 667});
+    sq->setLocalScale({2, 2, 1});
+    draw();
+    EXPECT_TRUE(isRed(at(375, 667 + 90)));
+    EXPECT_TRUE(isRed(at(375, 667 - 90)));
+    EXPECT_FALSE(isRed(at(375 + 90, 667)));
+    EXPECT_FALSE(isRed(at(375 - 90, 667)));
+    EXPECT_TRUE(isRed(at(375 + 45, 300 + 45)));
+    EXPECT_FALSE(isRed(at(375 + 55, 300)));
+}
+
+TEST_F(DrawTest, FillAmountCutsBarsAndRings) {
+    Node* bar = solid(&root(), "Bar", 100, 100, 200, 40, Color(1, 0, 0, 1));
+    auto& b = *bar->get<engine::Image>();
+    b.type = engine::ImageType::Filled;
+    b.fillMethod = engine::FillMethod::Horizontal;
+    b.setFillAmount(0.5f);
+    // A quarter of a square, clockwise from the top: the top-right quarter.
+    Node* ring = solid(&root(), "Ring", 400, 400, 200, 200, Color(1, 0, 0, 1));
+    auto& r = *ring->get<engine::Image>();
+    r.type = engine::ImageType::Filled;
+    r.fillMethod = engine::FillMethod::Radial360;
+    r.fillOrigin = 2;
+    r.setFillAmount(0.25f);
+    draw();
+    EXPECT_TRUE(isRed(at(150, 120)));
+    EXPECT_FALSE(isRed(at(250, 120)));
+    EXPECT_TRUE(isRed(at(550, 550)));   // top right
+    EXPECT_FALSE(isRed(at(450, 550)));  // top left
+    EXPECT_FALSE(isRed(at(550, 450)));  // bottom right
+    EXPECT_FALSE(isRed(at(450, 450)));  // bottom left
+}
+
+TEST_F(DrawTest, CircleMaskRoundsItsPicture) {
+    Node* mask = placed(&root(), "Mask", 200, 200, 200, 200);
+    mask->add<engine::Image>();
+    mask->add<engine::Mask>().circle = true;
+    mask->get<engine::Mask>()->showMaskGraphic = false;
+    Node* pic = solid(mask, "ProfileImage", 0, 0, 200, 200, Color(1, 0, 0, 1));
+    pic->get<engine::Image>()->sprite = "white";
+    draw();
+    EXPECT_TRUE(isRed(at(300, 300)));
+    EXPECT_TRUE(isRed(at(300, 395)));
+    EXPECT_FALSE(isRed(at(205, 205)));  // corners of the square are cut away
+    EXPECT_FALSE(isRed(at(395, 395)));
+}
+
+TEST_F(DrawTest, TextDrawsGlyphsInsideItsBox) {
+    Node* n = placed(&root(), "Label", 100, 600, 500, 80);
+    auto& t = n->add<engine::Text>();
+    t.text = "İyi şanslar, ğüzel oyun!";
+    t.fontSize = 40;
+    t.alignment = engine::TextAnchor::MiddleCenter;
+    draw();
+    auto lit = [](Px p) { return p.r > 128; };
+    EXPECT_GT(countIn(100, 600, 600, 680, lit), 800);
+    EXPECT_EQ(countIn(0, 0, 750, 590, lit), 0);
+    EXPECT_EQ(countIn(0, 690, 750, 1334, lit), 0);
+}
+
+TEST_F(DrawTest, TurkishCapitalIHasItsDot) {
+    auto litRows = [&](const std::string& s) {
+        Node* n = placed(&root(), "L", 300, 600, 150, 150);
+        auto& t = n->add<engine::Text>();
+        t.text = s;
+        t.fontSize = 100;
+        t.alignment = engine::TextAnchor::MiddleCenter;
+        draw();
+        int top = 0;
+        for (float y = 750; y > 600; y -= 1)
+            if (countIn(300, y, 450, y + 1, [](Px p) { return p.r > 128; }) > 0) {
+                top = int(y);
+                break;
+            }
+        Destroy(n);
+        advanceFrame();
+        return top;
+    };
+    int plainI = litRows("I"), dottedI = litRows("İ");
+    ASSERT_GT(plainI, 0);
+    EXPECT_GT(dottedI, plainI + 5) << "the dot above İ is missing";
+}
+
+TEST_F(DrawTest, ColorTagsColourTheirWords) {
+    Node* n = placed(&root(), "Label", 50, 600, 650, 80);
+    auto& t = n->add<engine::Text>();
+    t.text = "plain <color=red>RED WORDS</color> plain";
+    t.fontSize = 40;
+    draw();
+    auto red = [](Px p) { return p.r > 180 && p.g < 80 && p.b < 80; };
+    auto white = [](Px p) { return p.r > 200 && p.g > 200 && p.b > 200; };
+    EXPECT_GT(countIn(50, 600, 700, 680, red), 200);
+    EXPECT_GT(countIn(50, 600, 700, 680, white), 200);
+}
+
+TEST_F(DrawTest, LongTextWrapsInsideANarrowBox) {
+    Node* n = placed(&root(), "Label", 100, 500, 200, 300);
+    auto& t = n->add<engine::Text>();
+    t.text = "bir iki üç dört beş altı yedi sekiz dokuz on";
+    t.fontSize = 30;
+    draw();
+    auto lit = [](Px p) { return p.r > 128; };
+    EXPECT_EQ(countIn(300, 0, 750, 1334, lit), 0) << "text ran out of its box";
+    EXPECT_GT(countIn(100, 500, 300, 800, lit), 500);
+}
+
+TEST(Letterbox, KeepsTheLayoutAspectInsideAnyOutput) {
+    struct Case {
+        int w, h;
+        float x, y, scale;
+    } cases[] = {
+        {750, 1334, 0, 0, 1},       {375, 667, 0, 0, 0.5f},    {1000, 1334, 125, 0, 1},
+        {750, 2000, 0, 333, 1},     {1500, 2668, 0, 0, 2},
+    };
+    for (auto& c : cases) {
+        render::Viewport v = render::letterbox(c.w, c.h);
+        EXPECT_NEAR(v.scale, c.scale, 1e-3) << c.w << "x" << c.h;
+        EXPECT_NEAR(v.x, c.x, 1) << c.w << "x" << c.h;
+        EXPECT_NEAR(v.y, c.y, 1) << c.w << "x" << c.h;
+        // The layout's corners land on the viewport's corners and back.
+        engine::Vec2 tl = v.toPixels({0, render::kLayoutHeight});
+        EXPECT_NEAR(tl.x, v.x, 1e-3);
+        EXPECT_NEAR(tl.y, v.y, 1e-3);
+        engine::Vec2 back = v.toLayout(tl.x + 10 * v.scale, tl.y + 20 * v.scale);
+        EXPECT_NEAR(back.x, 10, 1e-2);
+        EXPECT_NEAR(back.y, render::kLayoutHeight - 20, 1e-2);
+    }
+    EXPECT_EQ(render::letterbox(0, 100).scale, 0);
+}
+
+class WideDrawTest : public EngineTest {
+protected:
+    render::Offscreen off{sharedGraphics(), 1000, 1334};
+};
+
+TEST_F(WideDrawTest, BarsBesideTheLayoutStayEmpty) {
+    Node* n = placed(&root(), "Red", 0, 0, 750, 1334);
+    n->add<engine::Image>().setColor(Color(1, 0, 0, 1));
+    advanceFrame();
+    off.draw(ctx().scenes().roots());
+    EXPECT_FALSE(isRed(unpack(off.pixel(60, 600))));
+    EXPECT_TRUE(isRed(unpack(off.pixel(130, 600))));
+    EXPECT_TRUE(isRed(unpack(off.pixel(870, 600))));
+    EXPECT_FALSE(isRed(unpack(off.pixel(940, 600))));
+}
+
+}  // namespace
+}  // namespace zintu::test

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include "Harness.h"
+#include "platform/services/backend/wire.h"
+
+using namespace zintu::test;
+namespace wire = zintu::backend::wire;
+
+namespace {
+
+Reply loginDevice(TestServer& s, const std::string& device, bool create = true) {
+    return s.call("LoginWithAndroidDeviceID", {{"TitleId", "ZINTU"},
+                                               {"AndroidDeviceId", device},
+                                               {"CreateAccount", create},
+                                               {"InfoRequestParameters", loginParams()}});
+}
+
+}  // namespace
+
+TEST(Login, DeviceLoginCreatesOnceAndReturnsTheWholeAccount) {
+    TestServer s;
+    auto first = loginDevice(s, "install-1");
+    ASSERT_EQ(first.status, 200) << first.raw;
+    const auto& d = first.body["data"];
+    std::string id = d["PlayFabId"];
+    EXPECT_TRUE(wire::isPlayerId(id)) << id;
+    EXPECT_TRUE(d["NewlyCreated"].get<bool>());
+    EXPECT_FALSE(d["SessionTicket"].get<std::string>().empty());
+
+    const auto& p = d["InfoResultPayload"];
+    EXPECT_EQ(p["UserVirtualCurrency"]["BC"], 1000);
+    ASSERT_TRUE(p["UserData"].is_object());  // present although empty
+    EXPECT_TRUE(p["UserData"].empty());
+    ASSERT_TRUE(p["PlayerStatistics"].is_array());
+    EXPECT_EQ(p["TitleData"]["MIN_ROOM_GOLD"], "100");
+    EXPECT_EQ(p["TitleData"].size(), 32u);
+    EXPECT_EQ(p["AccountInfo"]["TitleInfo"]["LastLogin"], "2026-03-04T12:00:00Z");
+    EXPECT_TRUE(p["UserInventory"].is_array());
+
+    s.advance(90);
+    auto again = loginDevice(s, "install-1");
+    ASSERT_EQ(again.status, 200);
+    EXPECT_EQ(again.body["data"]["PlayFabId"], id);
+    EXPECT_FALSE(again.body["data"]["NewlyCreated"].get<bool>());
+    EXPECT_EQ(again.body["data"]["InfoResultPayload"]["AccountInfo"]["TitleInfo"]["LastLogin"],
+              "2026-03-04T12:01:30Z");
+    EXPECT_NE(again.body["data"]["SessionTicket"], d["SessionTicket"]);
+    EXPECT_EQ(s.sqlText("SELECT COUNT(*) FROM accounts"), "1");
+
+    // Without CreateAccount an unknown device is refused instead of created.
+    auto none = loginDevice(s, "install-2", false);
+    EXPECT_EQ(none.status, 400);
+    EXPECT_EQ(none.body["error"], "AccountNotFound");
+}
+
+TEST(Login, CombinedResultCarriesStoredStateAndOnlyTheAskedParts) {
+    TestServer s;
+    auto [id, ticket] = s.guest("dev");
+    ASSERT_EQ(s.call("UpdateUserData", {{"Data", {{"NUM_WIN", "7"}}}}, ticket).status, 200);
+    ASSERT_EQ(s.call("UpdatePlayerStatistics",
+                     {{"Statistics", {{{"StatisticName", "BC_WEEKLY"}, {"Value", 40}}}}}, ticket)
+                  .status,
+              200);
+    auto r = loginDevice(s, "dev");
+    const auto& p = r.body["data"]["InfoResultPayload"];
+    EXPECT_EQ(p["UserData"]["NUM_WIN"]["Value"], "7");
+    ASSERT_EQ(p["PlayerStatistics"].size(), 1u);
+    EXPECT_EQ(p["PlayerStatistics"][0]["StatisticName"], "BC_WEEKLY");
+    EXPECT_EQ(p["PlayerStatistics"][0]["Value"], 40);
+
+    auto bare = s.call("LoginWithAndroidDeviceID", {{"AndroidDeviceId", "dev"}});
+    ASSERT_EQ(bare.status, 200);
+    EXPECT_TRUE(bare.body["data"]["InfoResultPayload"].empty());
+}
+
+TEST(Login, SocialAndAppleTokensFromTheStandInsLogIn) {
+    TestServer s;
+    std::string social = s.socialToken("Ayşe Yılmaz");
+    auto a = s.call("LoginWithFacebook", {{"AccessToken", social}, {"CreateAccount", true},
+                                          {"InfoRequestParameters", loginParams()}});
+    ASSERT_EQ(a.status, 200) << a.raw;
+    EXPECT_TRUE(a.body["data"]["NewlyCreated"].get<bool>());
+    EXPECT_EQ(a.body["data"]["InfoResultPayload"]["AccountInfo"]["FacebookInfo"]["FullName"],
+              "Ayşe Yılmaz");
+    // The same name is the same social user, so the same account.
+    auto again = s.call("LoginWithFacebook",
+                        {{"AccessToken", s.socialToken("Ayşe Yılmaz")}, {"CreateAccount", true}});
+    EXPECT_EQ(again.body["data"]["PlayFabId"], a.body["data"]["PlayFabId"]);
+
+    std::string apple = s.appleToken("user-1");
+    auto b = s.call("LoginWithApple", {{"IdentityToken", apple}, {"CreateAccount", true}});
+    ASSERT_EQ(b.status, 200) << b.raw;
+    EXPECT_NE(b.body["data"]["PlayFabId"], a.body["data"]["PlayFabId"]);
+    auto b2 = s.call("LoginWithApple", {{"IdentityToken", s.appleToken("user-1")}});
+    EXPECT_EQ(b2.body["data"]["PlayFabId"], b.body["data"]["PlayFabId"]);
+}
+
+TEST(Login, ForgedOrExpiredTokensAreRefused) {
+    TestServer s;
+    std::string social = s.socialToken("Ali");
+    std::string apple = s.appleToken("someone");
+    auto flip = [](std::string t, std::size_t fromEnd) {
+        char& c = t[t.size() - fromEnd];
+        c = c == 'A' ? 'B' : 'A';
+        return t;
+    };
+    // A token from another server (another key) is refused as well.
+    TestServer other;
+    std::string foreign = other.socialToken("Ali");
+
+    struct Case {
+        const char* what;
+        const char* call;
+        const char* field;
+        std::string token;
+        const char* error;
+    } cases[] = {
+        {"social signature", "LoginWithFacebook", "AccessToken", flip(social, 3), "InvalidFacebookToken"},
+        {"social payload", "LoginWithFacebook", "AccessToken", flip(social, social.size() / 2),
+         "InvalidFacebookToken"},
+        {"social foreign", "LoginWithFacebook", "AccessToken", foreign, "InvalidFacebookToken"},
+        {"social garbage", "LoginWithFacebook", "AccessToken", "abc", "InvalidFacebookToken"},
+        {"apple as social", "LoginWithFacebook", "AccessToken", apple, "InvalidFacebookToken"},
+        {"social as apple", "LoginWithApple", "IdentityToken", social, "InvalidAppleToken"},
+        {"apple signature", "LoginWithApple", "IdentityToken", flip(apple, 2), "InvalidAppleToken"},
+        {"apple empty", "LoginWithApple", "IdentityToken", "", "InvalidAppleToken"},
+    };
+    for (const auto& c : cases) {
+        auto r = s.call(c.call, {{c.field, c.token}, {"CreateAccount", true}});
+        EXPECT_EQ(r.status, 401) << c.what;
+        EXPECT_EQ(r.body["error"], c.error) << c.what;
+    }
+    EXPECT_EQ(s.sqlText("SELECT COUNT(*) FROM accounts"), "0");
+
+    // Apple identity tokens live ten minutes, social ones sixty days.
+    s.advance(601);
+    EXPECT_EQ(s.call("LoginWithApple", {{"IdentityToken", apple}, {"CreateAccount", true}})
+                  .body["error"],
+              "InvalidAppleToken");
+    EXPECT_EQ(s.call("LoginWithFacebook", {{"AccessToken", social}, {"CreateAccount", true}}).status,
+              200);
+    s.advance(60LL * 86400);
+    EXPECT_EQ(s.call("LoginWithFacebook", {{"AccessToken", social}}).body["error"],
+              "InvalidFacebookToken");
+}
+
+TEST(Login, BannedAccountIsRefusedAndGetsNoTicket) {
+    TestServer s;
+    auto [id, ticket] = s.guest("dev");
+    s.sqlExec("UPDATE accounts SET banned = 1 WHERE id = ?1", id);
+    auto r = s.call("LoginWithAndroidDeviceID", {{"AndroidDeviceId", "dev"}, {"CreateAccount", true}});
+    EXPECT_EQ(r.status, 403);
+    EXPECT_EQ(r.body["error"], "AccountBanned");
+    EXPECT_FALSE(r.body.contains("data"));
+    EXPECT_EQ(s.sqlText("SELECT COUNT(*) FROM sessions WHERE account_id = ?1", id), "1");
+}
+
+TEST(Login, LinkingASocialAccount) {
+    TestServer s;
+    auto [guestA, ticketA] = s.guest("a");
+    auto [guestB, ticketB] = s.guest("b");
+    std::string ali = s.socialToken("Ali");
+    std::string veli = s.socialToken("Veli");
+
+    auto linked = s.call("LinkFacebookAccount", {{"AccessToken", ali}}, ticketA);
+    ASSERT_EQ(linked.status, 200) << linked.raw;
+    // Linking again with the same social account is harmless.
+    EXPECT_EQ(s.call("LinkFacebookAccount", {{"AccessToken", ali}}, ticketA).status, 200);
+
+    struct Case {
+        const char* what;
+        std::string ticket, token;
+        int status;
+        const char* error;
+    } cases[] = {
+        {"already linked to another", ticketA, veli, 400, "AccountAlreadyLinked"},
+        {"claimed by another player", ticketB, ali, 400, "LinkedAccountAlreadyClaimed"},
+        {"bad token", ticketB, "x.y.z", 401, "InvalidFacebookToken"},
+        {"no ticket", "", veli, 401, "NotAuthenticated"},
+    };
+    for (const auto& c : cases) {
+        auto r = s.call("LinkFacebookAccount", {{"AccessToken", c.token}}, c.ticket);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.body["error"], c.error) << c.what;
+    }
+    // The social login now reaches the linked guest account.
+    auto login = s.call("LoginWithFacebook", {{"AccessToken", ali}, {"CreateAccount", true}});
+    EXPECT_EQ(login.body["data"]["PlayFabId"], guestA);
+    EXPECT_FALSE(login.body["data"]["NewlyCreated"].get<bool>());
+    EXPECT_EQ(s.sqlText("SELECT social_id IS NULL FROM accounts WHERE id = ?1", guestB), "1");
+}
