@@ -13,8 +13,8 @@ void BM_IkiliGames(benchmark::State& state) {
         benchmark::DoNotOptimize(r);
         ++games;
     }
-    state.counters["games_per_s"] = benchmark::Counter(static_cast<double>(games),
-                                                       benchmark::Counter::kIsRate);
+    state.counters["games_per_s"] =
+        benchmark::Counter(static_cast<double>(games), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_IkiliGames)->Arg(0)->Arg(1)->ArgName("blof");
 

@@ -8,7 +8,8 @@
 #include "platform/render/Art.h"
 #include "platform/render/Offscreen.h"
 #include "platform/render/SceneRenderer.h"
-#include "support/EngineHarness.h"
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -43,19 +44,31 @@ void buildBusyTable(engine::Node& root) {
 
 void BM_DrawBusyTable(benchmark::State& state) {
     const bool changingTexts = state.range(0) != 0;
-    test::Harness h;
-    buildBusyTable(h.root());
-    h.advanceFrame();
+    char dir[] = "/tmp/zintu-bench-XXXXXX";
+    if (!mkdtemp(dir)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    engine::AppContext::Options options;
+    options.profile = "bench";
+    options.dataDir = dir;
+    options.echoLog = false;
+    engine::AppContext app(options);
+    engine::ContextScope use(app);
+    buildBusyTable(app.scenes().activeRoot());
+    app.engine().tick(engine::Engine::kFrame);
     render::Offscreen off(graphics());
-    auto texts = h.root().getAllInChildren<engine::Text>();
-    off.draw(h.ctx().scenes().roots());
+    auto texts = app.scenes().activeRoot().getAllInChildren<engine::Text>();
+    off.draw(app.scenes().roots());
     int frame = 0;
     for (auto _ : state) {
         if (changingTexts)
             for (auto* t : texts) t->text = "Skor " + std::to_string(frame);
-        off.draw(h.ctx().scenes().roots());
+        off.draw(app.scenes().roots());
         ++frame;
     }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
     state.counters["images"] = off.renderer().stats().images;
     state.counters["texts"] = off.renderer().stats().texts;
 }

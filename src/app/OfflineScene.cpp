@@ -8,6 +8,10 @@
 #include "offline/GameManager.h"
 #include "platform/engine/Widgets.h"
 #include "platform/render/Art.h"
+#if __has_include("offline/ButtonManagerLayout.h")
+#include "offline/ButtonManagerLayout.h"
+#define ZINTU_HAS_OFFLINE_MENUS 1
+#endif
 
 namespace zintu::app {
 
@@ -29,8 +33,8 @@ Node* place(Node* parent, const std::string& name, Vec2 pos, Vec2 size) {
     return n;
 }
 
-Image* image(Node* parent, const std::string& name, const std::string& sprite, Vec2 pos,
-             Vec2 size, Color colour = Color::white()) {
+Image* image(Node* parent, const std::string& name, const std::string& sprite, Vec2 pos, Vec2 size,
+             Color colour = Color::white()) {
     Node* n = place(parent, name, pos, size);
     auto& img = n->add<Image>();
     img.sprite = sprite;
@@ -103,8 +107,8 @@ void buildOfflineScene(Node& root) {
     table->stretchToParent();
     auto& gm = table->add<GameManager>();
 
-    gm.ai_names = {"Ahmet", "Ayşe", "Mehmet", "Zeynep", "Mustafa", "Elif",
-                   "Emre",  "Fatma", "Burak", "Selin", "Hasan", "Deniz"};
+    gm.ai_names = {"Ahmet", "Ayşe",  "Mehmet", "Zeynep", "Mustafa", "Elif",
+                   "Emre",  "Fatma", "Burak",  "Selin",  "Hasan",   "Deniz"};
     gm.ai_pictures = render::profilePictureNames();
     gm.ai_pictures.resize(gm.ai_names.size(), "defaultPlayerIcon");
 
@@ -160,8 +164,7 @@ void buildOfflineScene(Node& root) {
         gm.pointsText[s] = text(four, "Points" + std::to_string(s), "0", sp.points, {120, 40}, 30);
         gm.cardPointsText[s] = text(four, "Count" + std::to_string(s), "0", sp.count, {120, 30}, 20,
                                     TextAnchor::MiddleCenter, Color(0.85f, 0.9f, 1, 1));
-        gm.playersGoldText[s] =
-            text(four, "Gold" + std::to_string(s), "0", sp.gold, {120, 28}, 18);
+        gm.playersGoldText[s] = text(four, "Gold" + std::to_string(s), "0", sp.gold, {120, 28}, 18);
     }
     gm.Glows[0] = image(four, "Glow0", "glowRing", spots[0].pic, {160, 160}, Color(1, 1, 1, 0));
     gm.pointsText[0] = text(four, "Points0", "0", spots[0].points, {140, 56}, 44);
@@ -178,7 +181,8 @@ void buildOfflineScene(Node& root) {
     gm.usCardText = text(table, "UsCount", "0", spots[0].count, {140, 40}, 26,
                          TextAnchor::MiddleCenter, Color(0.85f, 0.9f, 1, 1));
     image(table, "UsGoldIcon", "coin", {50, spots[0].gold.y}, {34, 34});
-    gm.usGoldText = text(table, "UsGold", "0", spots[0].gold, {130, 36}, 24, TextAnchor::MiddleLeft);
+    gm.usGoldText =
+        text(table, "UsGold", "0", spots[0].gold, {130, 36}, 24, TextAnchor::MiddleLeft);
     gm.playerPics[0] = gm.usImage;
     gm.playersName[0] = gm.usNameText;
     gm.cardPointsText[0] = gm.usCardText;
@@ -227,10 +231,10 @@ void buildOfflineScene(Node& root) {
         text(h, "Label", label, {at.x, at.y - 80}, {170, 34}, 22);
         return h;
     };
-    gm.blofButton = bluffHolder("BlofButton", "bluffButton", gm.blofPos, "BLÖF",
-                                [&gm] { gm.BlofClicked(); });
-    gm.okButton = bluffHolder("OkButton", "acceptButton", gm.okPos, "TAMAM",
-                              [&gm] { gm.ContinueClicked(); });
+    gm.blofButton =
+        bluffHolder("BlofButton", "bluffButton", gm.blofPos, "BLÖF", [&gm] { gm.BlofClicked(); });
+    gm.okButton =
+        bluffHolder("OkButton", "acceptButton", gm.okPos, "TAMAM", [&gm] { gm.ContinueClicked(); });
     gm.showButton = bluffHolder("ShowButton", "challengeButton", gm.blofPos, "GÖSTER",
                                 [&gm] { gm.ShowClicked(); });
 
@@ -238,22 +242,22 @@ void buildOfflineScene(Node& root) {
     gm.turnEndPanel = panel(table, "TurnEndPanel", {640, 620});
     gm.turnEndIkili = place(gm.turnEndPanel, "TurnEndIkili", {375, 700}, {600, 400});
     gm.turnEndUsPic = image(gm.turnEndIkili, "UsPic", "defaultPlayerIcon", {150, 790}, {100, 100});
-    gm.turnEndUsName = text(gm.turnEndIkili, "UsName", "", {300, 790}, {200, 40}, 28,
-                            TextAnchor::MiddleLeft);
+    gm.turnEndUsName =
+        text(gm.turnEndIkili, "UsName", "", {300, 790}, {200, 40}, 28, TextAnchor::MiddleLeft);
     gm.turnEndUsPoint = text(gm.turnEndIkili, "UsPoint", "0", {480, 790}, {100, 50}, 36);
     gm.turnEndUsPlusPoint = text(gm.turnEndIkili, "UsPlus", "+0", {590, 790}, {100, 50}, 32,
                                  TextAnchor::MiddleCenter, Color(0.5f, 1, 0.5f, 1));
     gm.turnEndOpPic = image(gm.turnEndIkili, "OpPic", "defaultPlayerIcon", {150, 640}, {100, 100});
-    gm.turnEndOpName = text(gm.turnEndIkili, "OpName", "", {300, 640}, {200, 40}, 28,
-                            TextAnchor::MiddleLeft);
+    gm.turnEndOpName =
+        text(gm.turnEndIkili, "OpName", "", {300, 640}, {200, 40}, 28, TextAnchor::MiddleLeft);
     gm.turnEndOpPoint = text(gm.turnEndIkili, "OpPoint", "0", {480, 640}, {100, 50}, 36);
     gm.turnEndOpPlusPoint = text(gm.turnEndIkili, "OpPlus", "+0", {590, 640}, {100, 50}, 32,
                                  TextAnchor::MiddleCenter, Color(0.5f, 1, 0.5f, 1));
     gm.turnEndDortlu = place(gm.turnEndPanel, "TurnEndDortlu", {375, 700}, {600, 460});
     for (int s = 0; s < 4; ++s) {
         const float y = 860 - 105.f * s;
-        gm.turnPanelDortluPics[s] =
-            image(gm.turnEndDortlu, "Pic" + std::to_string(s), "defaultPlayerIcon", {150, y}, {84, 84});
+        gm.turnPanelDortluPics[s] = image(gm.turnEndDortlu, "Pic" + std::to_string(s),
+                                          "defaultPlayerIcon", {150, y}, {84, 84});
         gm.turnendPanelDortluNames[s] = text(gm.turnEndDortlu, "Name" + std::to_string(s), "",
                                              {300, y}, {200, 40}, 26, TextAnchor::MiddleLeft);
         gm.turnendPanelDortluPoints[s] =
@@ -280,20 +284,20 @@ void buildOfflineScene(Node& root) {
     gm.dortluPanel = place(gm.popUpEnding, "DortluPanel", {375, 700}, {600, 420});
     for (int r = 0; r < 4; ++r) {
         const float y = 820 - 80.f * r;
-        gm.endPanelDortluPics[r] = pictureWithMark(gm.dortluPanel, "Pic" + std::to_string(r),
-                                                   {170, y}, 70);
-        gm.endPanelDortluNames[r] = text(gm.dortluPanel, "Name" + std::to_string(r), "",
-                                         {340, y}, {220, 40}, 26, TextAnchor::MiddleLeft);
+        gm.endPanelDortluPics[r] =
+            pictureWithMark(gm.dortluPanel, "Pic" + std::to_string(r), {170, y}, 70);
+        gm.endPanelDortluNames[r] = text(gm.dortluPanel, "Name" + std::to_string(r), "", {340, y},
+                                         {220, 40}, 26, TextAnchor::MiddleLeft);
         gm.endPanelDortluPoints[r] =
             text(gm.dortluPanel, "Point" + std::to_string(r), "0", {540, y}, {120, 44}, 32);
     }
     Node* offer = place(gm.popUpEnding, "RewardedOffer", {375, 470}, {560, 120});
-    gm.rewardedVideoButton = button(offer, "RewardedVideoButton", "button_orange", {375, 450},
-                                    {520, 90}, "", [&gm] {
-                                        if (gm.ads) gm.ads->ShowRewardedVideo();
-                                    });
-    gm.rewardedText = text(&gm.rewardedVideoButton->node(), "RewardedText", "", {375, 450},
-                           {500, 80}, 24);
+    gm.rewardedVideoButton =
+        button(offer, "RewardedVideoButton", "button_orange", {375, 450}, {520, 90}, "", [&gm] {
+            if (gm.ads) gm.ads->ShowRewardedVideo();
+        });
+    gm.rewardedText =
+        text(&gm.rewardedVideoButton->node(), "RewardedText", "", {375, 450}, {500, 80}, 24);
     Image* other = image(gm.popUpEnding, "OtherGames", "panelLight", {375, 450}, {520, 90});
     other->type = engine::ImageType::Sliced;
     text(&other->node(), "Text", "Diğer oyunlarımız", {375, 450}, {500, 80}, 26,
@@ -306,10 +310,9 @@ void buildOfflineScene(Node& root) {
     gm.wrongMovePanel = panel(table, "WrongMovePanel", {620, 420});
     text(gm.wrongMovePanel, "Text", "Yanlış hamle!\nVideo izle, doğru kartı oyna.", {375, 740},
          {560, 120}, 30);
-    button(gm.wrongMovePanel, "WatchButton", "button_orange", {250, 580}, {220, 90}, "İZLE",
-           [&gm] {
-               if (gm.ads) gm.ads->ShowRewardedVideo();
-           });
+    button(gm.wrongMovePanel, "WatchButton", "button_orange", {250, 580}, {220, 90}, "İZLE", [&gm] {
+        if (gm.ads) gm.ads->ShowRewardedVideo();
+    });
     button(gm.wrongMovePanel, "RefuseButton", "button_gray", {500, 580}, {220, 90}, "HAYIR",
            [&gm] { gm.CloseMoveButton(); });
 
@@ -332,6 +335,9 @@ void buildOfflineScene(Node& root) {
 }
 
 void registerOfflineScene(engine::AppContext& ctx) {
+#ifdef ZINTU_HAS_OFFLINE_MENUS
+    offline::InstallOfflineMenus(ctx);  // menus, settings and the ad links join the table
+#endif
     registerScene(ctx, "Offline", 0, [](engine::Node& root) { buildOfflineScene(root); });
 }
 

@@ -19,14 +19,18 @@ AIScript* AIScript::instance() {
     return reg ? reg->aiInstance : nullptr;
 }
 
-void AIScript::Awake() { context().get<TableRegistry>().aiInstance = this; }
+void AIScript::Awake() {
+    context().get<TableRegistry>().aiInstance = this;
+}
 
 void AIScript::OnDestroy() {
     if (auto* reg = context().find<TableRegistry>(); reg && reg->aiInstance == this)
         reg->aiInstance = nullptr;
 }
 
-GameManager* AIScript::table() const { return GameManager::instance(); }
+GameManager* AIScript::table() const {
+    return GameManager::instance();
+}
 
 void AIScript::AIThrow() {
     GameManager* gm = table();

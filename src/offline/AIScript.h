@@ -7,7 +7,7 @@ namespace zintu::offline {
 class GameManager;
 
 class AIScript : public engine::Component {
-public:
+  public:
     // The computer player registered last (at two seats, the opponent's).
     static AIScript* instance();
 
@@ -20,7 +20,7 @@ public:
     void AIThrow();
     void DesideBlof();
 
-private:
+  private:
     GameManager* table() const;
 };
 

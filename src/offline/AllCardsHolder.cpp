@@ -25,10 +25,18 @@ void AllCardsHolder::FillDefaults() {
         const std::string name = pictureNameOf(id);
         cards_spriteSheet.push_back(name);
         switch (suitIndexOf(id)) {
-            case 0: karoSprites.push_back(name); break;
-            case 1: kupaSprites.push_back(name); break;
-            case 2: macaSprites.push_back(name); break;
-            default: sinekSprites.push_back(name); break;
+            case 0:
+                karoSprites.push_back(name);
+                break;
+            case 1:
+                kupaSprites.push_back(name);
+                break;
+            case 2:
+                macaSprites.push_back(name);
+                break;
+            default:
+                sinekSprites.push_back(name);
+                break;
         }
     }
 }

@@ -9,7 +9,7 @@
 namespace zintu::offline {
 
 class AllCardsHolder : public engine::Component {
-public:
+  public:
     // The holder of the running app, or nullptr.
     static AllCardsHolder* instance();
 

@@ -129,6 +129,7 @@ void ButtonManager::OnDestroy() {
     auto* slot = context().find<ButtonManagerSlot>();
     if (slot && slot->instance == this) slot->instance = nullptr;
     if (auto* local = games::LocalGames()) local->SetShowHandler({});
+    if (auto* ads = shop::AdManager::instance()) ads->offline = {};
 }
 
 void ButtonManager::Relabel() {
@@ -149,6 +150,25 @@ void ButtonManager::Start() {
         };
     }
     Relabel();
+    if (auto* ads = shop::AdManager::instance()) {
+        // The ad manager outlives the scene; it reaches this table only while it runs.
+        NodeRef self = node().ref();
+        auto& side = ads->offline;
+        side.AddRewarded = [self] {
+            if (self)
+                if (GameManager* g = GameManager::instance()) g->AddRewarded();
+        };
+        side.wrongMove = [] {
+            GameManager* g = GameManager::instance();
+            return g && g->wrongMove;
+        };
+        side.rewardedOnce = [this, self] { return self && rewardedOnce; };
+        if (GameManager* g = gm()) {
+            side.rewardedVideoButton = g->rewardedVideoButton ? g->rewardedVideoButton->nodePtr() : nullptr;
+            side.rewardedText = g->rewardedText ? g->rewardedText->nodePtr() : nullptr;
+            side.otherGames = g->otherGames;
+        }
+    }
     games::Games().Activate(true);
     AdjustStoreVaraibles();
     if (context().scenes().activeScene().name == "Offline" && shop::AdManager::instance())

@@ -1,5 +1,7 @@
 #include "offline/ButtonManagerLayout.h"
 
+#include "app/OfflineScene.h"
+
 #include <memory>
 
 #include "offline/ButtonManager.h"
@@ -65,6 +67,7 @@ namespace {
 
 struct MenuLinks {
     std::unique_ptr<AdManagerTableAds> ads;
+    bool installed = false;
 };
 
 const Color kGold = Color::rgba8(255, 214, 90);
@@ -184,38 +187,30 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
         if (bm.gameHelpButton) bm.gameHelpButton->setActive(wrongMove);
     };
 
-    // ---- top bar ----
-    Node* bar = menus->addChild("TopBar");
-    bar->setAnchors({0, 1}, {1, 1});
-    bar->setPivot({0.5f, 1});
-    bar->setSizeDelta({0, 84});
-    bar->add<Image>().setColor(Color(0, 0, 0, 0.35f));
-    bar->get<Image>()->raycastTarget = false;
-    Node* settingsButton = MakeButton(bar, "SettingsButton", "settingsIcon", {68, 68}, {0, 0}, "",
+    // ---- the menu buttons, in the free corner right of the human's hand ----
+    Node* bar = menus->addChild("MenuBar");
+    bar->setAnchors({1, 0}, {1, 0});
+    bar->setPivot({1, 0});
+    bar->setSizeDelta({120, 220});
+    bar->setAnchoredPosition({-8, 120});
+    Node* settingsButton = MakeButton(bar, "SettingsButton", "settingsIcon", {84, 84}, {0, 50}, "",
                                       0, [&bm] { bm.OpenSettings(); });
-    settingsButton->setAnchors({0, 0.5f}, {0, 0.5f});
-    settingsButton->setAnchoredPosition({52, 0});
-    Node* coin = Place(bar, "Coin", {56, 56}, {0, 0});
-    coin->setAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
-    coin->setAnchoredPosition({-110, 0});
-    Picture(coin, "coin");
-    // The hidden developer tap target lies on the coin.
-    Clickable(coin, [&bm] { bm.GodMode(); })->colors.pressed = Color::white();
-    bm.goldLabels.generalGoldText = Label(bar, "GeneralGold", std::to_string(gm.usGold), 36,
-                                          {240, 60}, {40, 0}, TextAnchor::MiddleLeft, kGold);
-    bm.goldLabels.generalGoldText->fontStyle = FontStyle::Bold;
-    Node* board = MakeButton(bar, "LeaderBoardButton", "trophy", {68, 68}, {0, 0}, "", 0,
+    Node* board = MakeButton(bar, "LeaderBoardButton", "trophy", {84, 84}, {0, -55}, "", 0,
                              [&bm] { bm.LoginLeaderboardButton(); });
-    board->setAnchors({1, 0.5f}, {1, 0.5f});
-    board->setAnchoredPosition({-52, 0});
     board->setActive(false);
     bm.leaderBoardButton = board;
-    Node* login = MakeButton(bar, "LoginButton", "trophy", {68, 68}, {0, 0}, "", 0,
+    Node* login = MakeButton(bar, "LoginButton", "trophy", {84, 84}, {0, -55}, "", 0,
                              [&bm] { bm.ConnectOrDisconnectOnGooglePlayGames(); });
-    login->setAnchors({1, 0.5f}, {1, 0.5f});
-    login->setAnchoredPosition({-52, 0});
-    login->get<Image>()->setColor(Color(0.55f, 0.55f, 0.6f, 1));
+    login->get<Image>()->setColor(Color(0.6f, 0.6f, 0.65f, 1));
     bm.loginButton = login;
+    (void)settingsButton;
+    // Above the cards but under the table's own panels, which cover it while they are up.
+    if (gm.turnEndPanel && gm.turnEndPanel->parent()) {
+        Node* tableRoot = gm.turnEndPanel->parent();
+        const int at = gm.turnEndPanel->siblingIndex();
+        bar->setParent(tableRoot, true);
+        bar->setSiblingIndex(at);
+    }
 
     // ---- settings pop-up ----
     Node* popup = menus->addChild("SettingsPopUp");
@@ -223,12 +218,18 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
     popup->setAnchoredPosition({0, -10});
     Picture(popup, "panel");
     bm.settingsPopUp = popup;
-    label(Label(popup, "Title", "AYARLAR", 44, {600, 70}, {0, 530}, TextAnchor::MiddleCenter, kGold),
+    label(Label(popup, "Title", "AYARLAR", 40, {300, 70}, {40, 470}, TextAnchor::MiddleCenter, kGold),
           L::kSettings);
     MakeButton(popup, "Close", "closeButton", {72, 72}, {290, 540}, "", 0, [&bm] { bm.OpenSettings(); });
+    Node* coin = Place(popup, "Coin", {52, 52}, {-270, 540});
+    Picture(coin, "coin");
+    // The hidden developer tap target lies on the coin.
+    Clickable(coin, [&bm] { bm.GodMode(); })->colors.pressed = Color::white();
+    bm.goldLabels.generalGoldText = Label(popup, "GeneralGold", std::to_string(gm.usGold), 30,
+                                          {200, 52}, {-130, 540}, TextAnchor::MiddleLeft, kGold);
 
-    float y = 440;
-    const float step = 84;
+    float y = 390;
+    const float step = 80;
     auto rowTitle = [&](const std::string& name, int labelIndex) {
         Text* t = Label(popup, name + "Label", "", 30, {300, 64}, {-150, y}, TextAnchor::MiddleLeft);
         label(t, labelIndex);
@@ -445,12 +446,65 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
         gm.giftHolder = gift;
     }
 
+    // ---- the table's own panels: gold gains, and buttons that go through the menus ----
+    auto worldLabel = [&](Node* parent, const std::string& name, Vec2 at, Vec2 box, int size) {
+        Node* n = parent->addChild(name);
+        n->setSize(box);
+        n->setPosition({at.x, at.y, 0});
+        auto& t = n->add<Text>();
+        t.fontSize = size;
+        t.alignment = TextAnchor::MiddleCenter;
+        t.setColor(kGold);
+        t.fontStyle = FontStyle::Bold;
+        t.raycastTarget = false;
+        return &t;
+    };
+    if (gm.vsPanel && gm.winnerPointText && gm.loserPointText) {
+        const Vec3 w = gm.winnerPointText->node().position();
+        const Vec3 l = gm.loserPointText->node().position();
+        bm.goldLabels.winnerGoldText = worldLabel(gm.vsPanel, "WinnerGold", {w.x, w.y - 48}, {200, 40}, 30);
+        bm.goldLabels.loserGoldText = worldLabel(gm.vsPanel, "LoserGold", {l.x, l.y - 48}, {200, 40}, 30);
+    }
+    if (gm.dortluPanel) {
+        for (int r = 0; r < 4; ++r) {
+            if (!gm.endPanelDortluPoints[r]) continue;
+            const Vec3 p = gm.endPanelDortluPoints[r]->node().position();
+            bm.goldLabels.endPanelDortluGolds[r] =
+                worldLabel(gm.dortluPanel, "Gold" + std::to_string(r), {p.x + 95, p.y}, {90, 40}, 24);
+        }
+    }
+    auto rewire = [](Node* n, std::function<void()> fn) {
+        if (!n) return;
+        if (auto* b = n->get<Button>()) {
+            b->onClick.removeAllListeners();
+            b->onClick.addListener(std::move(fn));
+        }
+    };
+    // A new game from the game-over panel clears the used doubling as every new game does.
+    if (gm.popUpEnding) rewire(gm.popUpEnding->find("NewGameButton"), [&bm] { bm.NewGame(); });
+    if (gm.rewardedVideoButton)
+        rewire(&gm.rewardedVideoButton->node(), [&bm] { bm.ShowRewardedButton(false); });
+    if (gm.wrongMovePanel)
+        rewire(gm.wrongMovePanel->find("WatchButton"), [&bm] { bm.ShowRewardedButton(true); });
+    if (gm.ConsentPanel) {
+        rewire(gm.ConsentPanel->find("AcceptButton"), [&bm] { bm.ConsentButtonClicked(1); });
+        rewire(gm.ConsentPanel->find("DeclineButton"), [&bm] { bm.ConsentButtonClicked(0); });
+    }
+
     // The table's links to the menus and the ads.
     gm.menus = &bm;
     auto& links = app.get<MenuLinks>();
     links.ads = std::make_unique<AdManagerTableAds>();
     gm.ads = links.ads.get();
     return bm;
+}
+
+void InstallOfflineMenus(AppContext& app) {
+    auto& links = app.get<MenuLinks>();
+    if (links.installed) return;
+    links.installed = true;
+    app.get<app::OfflineSceneParts>().builders.push_back(
+        [](Node& root, GameManager& gm) { BuildOfflineMenus(root, gm); });
 }
 
 }  // namespace zintu::offline

@@ -5,8 +5,9 @@
 #include "offline/TableServices.h"
 
 namespace zintu::engine {
+class AppContext;
 class Node;
-}
+}  // namespace zintu::engine
 
 namespace zintu::offline {
 
@@ -32,5 +33,9 @@ public:
 // Builds the menus under `canvas` (the scene's full-screen root) after the table's own nodes,
 // so they draw on top, and links `gm` to them. Call it while building the scene.
 ButtonManager& BuildOfflineMenus(engine::Node& canvas, GameManager& gm);
+
+// Adds BuildOfflineMenus to the parts of the "Offline" scene (once per app; later calls do
+// nothing).
+void InstallOfflineMenus(engine::AppContext& app);
 
 }  // namespace zintu::offline

@@ -10,7 +10,7 @@
 namespace zintu::offline {
 
 class Card : public engine::Cloneable<Card> {
-public:
+  public:
     using _Color = CardColor;
 
     _Color typeOfItem = _Color::NONE;

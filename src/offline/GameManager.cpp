@@ -33,7 +33,9 @@ std::optional<int> parseWhole(const std::string& s) {
     return v;
 }
 
-engine::Image* imageOf(engine::Node* n) { return n ? n->get<engine::Image>() : nullptr; }
+engine::Image* imageOf(engine::Node* n) {
+    return n ? n->get<engine::Image>() : nullptr;
+}
 
 void fadeTo(engine::Image* img, float alpha, double seconds) {
     if (img) tween::fade(img, alpha, seconds);
@@ -47,7 +49,9 @@ void setAlpha(engine::Image* img, float alpha) {
 
 // ---- random -------------------------------------------------------------------------------
 
-int EngineRandom::intIn(int lo, int hi) { return engine::ctx().random().range(lo, hi + 1); }
+int EngineRandom::intIn(int lo, int hi) {
+    return engine::ctx().random().range(lo, hi + 1);
+}
 
 double EngineRandom::realIn(double a, double b) {
     return engine::ctx().random().range(static_cast<float>(a), static_cast<float>(b));
@@ -67,7 +71,9 @@ Mode GameManager::mode() const {
     return isEsli ? Mode::Esli : Mode::Dortlu;
 }
 
-bool GameManager::blofOn() { return context().prefs().getString("Blof") == "ON"; }
+bool GameManager::blofOn() {
+    return context().prefs().getString("Blof") == "ON";
+}
 
 int GameManager::seatOf(const Node* container) const {
     if (!container) return -1;
@@ -97,9 +103,13 @@ std::vector<PlayCard> GameManager::pileCards() const {
     return out;
 }
 
-Card* GameManager::cardOf(Node* n) const { return n ? n->get<Card>() : nullptr; }
+Card* GameManager::cardOf(Node* n) const {
+    return n ? n->get<Card>() : nullptr;
+}
 
-AIScript* GameManager::aiOf(Node* seat) const { return seat ? seat->get<AIScript>() : nullptr; }
+AIScript* GameManager::aiOf(Node* seat) const {
+    return seat ? seat->get<AIScript>() : nullptr;
+}
 
 void GameManager::destroyNow(Node* n) {
     if (!n || n->destroyPending()) return;
@@ -116,7 +126,9 @@ void GameManager::sendEvent(const std::string& name) {
 void GameManager::setText(Text* t, const std::string& s) {
     if (t) t->text = s;
 }
-void GameManager::setText(Text* t, int v) { setText(t, std::to_string(v)); }
+void GameManager::setText(Text* t, int v) {
+    setText(t, std::to_string(v));
+}
 
 engine::Vec3 GameManager::worldAt(float dx, float dy) const {
     // The world is the 750 x 1334 layout; offsets are given in layout units from the centre.
@@ -189,9 +201,11 @@ void GameManager::OnDestroy() {
 void GameManager::Start() {
     auto& prefs = context().prefs();
     if (ads && ads->IsHouseAdsInited()) ads->LoadVenkorGamesContentToPanel();
-    invoke("DelayedSignIn", 0.0, [this] {
-        if (context().prefs().hasKey("signedIn")) menus->ConnectOrDisconnectOnGooglePlayGames();
-    });
+    startCoroutine([](GameManager* self) -> engine::Routine {
+        co_await engine::NextFrame{};  // the games service signs in one frame later
+        if (self->context().prefs().hasKey("signedIn"))
+            self->menus->ConnectOrDisconnectOnGooglePlayGames();
+    }(this));
     menus->GameHelpOnOff();
     if (!prefs.hasKey("gameMod")) prefs.setString("gameMod", "İKİLİ");
     std::optional<int> target;
@@ -250,8 +264,7 @@ void GameManager::drawComputers(int avoid) {
     for (int s = 1; s <= 3; ++s) {
         int k = rng->intIn(0, n - 1);
         // Redraw until it differs; a short list of identities cannot hang the table.
-        for (int tries = 0; tries < 1000 &&
-                            std::find(taken.begin(), taken.end(), k) != taken.end();
+        for (int tries = 0; tries < 1000 && std::find(taken.begin(), taken.end(), k) != taken.end();
              ++tries)
             k = rng->intIn(0, n - 1);
         taken.push_back(k);
@@ -420,9 +433,8 @@ void GameManager::CleanGame() {
             setAlpha(slot->get<Image>(), 0);
             if (slot->child(0)) engine::Destroy(slot->child(0));
         }
-    for (Node* holder :
-         {us, opponent, throwedCards, rotationParent, rotationOpponentParent, garbage,
-          movingCardParent})
+    for (Node* holder : {us, opponent, throwedCards, rotationParent, rotationOpponentParent,
+                         garbage, movingCardParent})
         for (Node* c : cardsIn(holder)) destroyNow(c);
 }
 
@@ -488,7 +500,9 @@ void GameManager::TurnEndAttiributes() {
     setText(turnEndOpPlusPoint, "+" + std::to_string(turnOp));
 }
 
-void GameManager::DestroyOnEndMove(Node* card) { destroyNow(card); }
+void GameManager::DestroyOnEndMove(Node* card) {
+    destroyNow(card);
+}
 
 void GameManager::showEndOffer() {
     if (!rewardedVideoButton || !rewardedVideoButton->node().parent() || !otherGames) return;
@@ -655,7 +669,9 @@ void GameManager::LoadOnlineLevel() {
     });
 }
 
-void GameManager::Restart() { context().scenes().load(0); }
+void GameManager::Restart() {
+    context().scenes().load(0);
+}
 
 void GameManager::ConsentButtonClicked(int choice) {
     context().prefs().setInt("UserConsent", choice);
@@ -665,9 +681,13 @@ void GameManager::ConsentButtonClicked(int choice) {
 
 // ---- deck and deal ------------------------------------------------------------------------
 
-void GameManager::shuffleCards() { offline::shuffleCards(deckList, *rng); }
+void GameManager::shuffleCards() {
+    offline::shuffleCards(deckList, *rng);
+}
 
-void GameManager::RealShuffle() { realShuffle(deckList, *rng, shuffleCount); }
+void GameManager::RealShuffle() {
+    realShuffle(deckList, *rng, shuffleCount);
+}
 
 void GameManager::CreateDeck() {
     if (ads->IsInitialized() && !ads->IsRewardedReady()) {
@@ -738,8 +758,8 @@ engine::Node* GameManager::makeCard(int id, bool clickable) {
     img.setNativeSize();
     auto& card = n->add<Card>();
     card.id = id;
-    card.cardSprite = id >= 0 && id < static_cast<int>(deckSprites.size()) ? deckSprites[id]
-                                                                            : pictureNameOf(id);
+    card.cardSprite =
+        id >= 0 && id < static_cast<int>(deckSprites.size()) ? deckSprites[id] : pictureNameOf(id);
     card.faceDown = true;
     card.TileGetValue();
     if (clickable) {
@@ -768,9 +788,10 @@ void GameManager::AnimateCardToCenter() {
             menus->PlayThrow();
             if (k == 3) {
                 engine::NodeRef ref(card);
-                tween::rotate(card, Vec3(0, 270, static_cast<float>(c)), 0.1).onComplete([this, ref] {
-                    if (ref) cardFlip2(ref.get());
-                });
+                tween::rotate(card, Vec3(0, 270, static_cast<float>(c)), 0.1)
+                    .onComplete([this, ref] {
+                        if (ref) cardFlip2(ref.get());
+                    });
                 tween::moveLocal(card, Vec3(static_cast<float>(d), static_cast<float>(e), 0), 0.2)
                     .onComplete([this] { CreateAndAnimateCards(currentPlayer); });
                 tween::scale(card, 1.f, 0.2);
@@ -1044,8 +1065,8 @@ void GameManager::GameLogic() {
     }
     auto pile = pileCards();
     const auto pileNodes = cardsIn(throwedCards);
-    const bool beforeHuman =
-        (m == Mode::Ikili && currentPlayer == opponent) || (m == Mode::Esli && currentPlayerNumber == 3);
+    const bool beforeHuman = (m == Mode::Ikili && currentPlayer == opponent) ||
+                             (m == Mode::Esli && currentPlayerNumber == 3);
     if (pile.size() == 1 && beforeHuman && blofOn() && !cardsIn(us).empty()) OfferBlofButton();
 
     throwedPoint = pilePoints(pile);
@@ -1471,7 +1492,9 @@ void GameManager::throwCard(Node* card, bool fromTap) {
     card->remove<engine::Button>();
 }
 
-void GameManager::CloseMoveButton() { RewardedFailed(); }
+void GameManager::CloseMoveButton() {
+    RewardedFailed();
+}
 
 void GameManager::RewardedFailed() {
     // One refusal or take-back per held card, whatever mix of button, back key and video.

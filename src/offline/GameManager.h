@@ -28,13 +28,13 @@ class AIScript;
 
 // The table's draws through the engine's shared random source.
 class EngineRandom : public RandomSource {
-public:
+  public:
     int intIn(int lo, int hi) override;
     double realIn(double a, double b) override;
 };
 
 class GameManager : public engine::Component, public Scores {
-public:
+  public:
     using Node = engine::Node;
     using Image = engine::Image;
     using Text = engine::Text;
@@ -268,7 +268,7 @@ public:
     // A refusal or take-back of the missed-capture panel is under way.
     bool wrongMoveResolving = false;
 
-private:
+  private:
     EngineRandom engineRandom_;
     std::unique_ptr<TableMenus> defaultMenus_;
     std::unique_ptr<TableAds> defaultAds_;

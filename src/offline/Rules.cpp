@@ -560,9 +560,8 @@ SimResult simulateIkiliGame(RandomSource& rng, int endingNumber, bool blof) {
             if (faceDown) {
                 const int answerer = 1 - current;
                 const int loneRank = pile[0].card.rank;
-                const Answer ans = decideAnswer(cardsOf(hands[answerer]), loneRank, cardRemain,
-                                                rng, blofCount[answerer][0],
-                                                blofCount[answerer][1]);
+                const Answer ans = decideAnswer(cardsOf(hands[answerer]), loneRank, cardRemain, rng,
+                                                blofCount[answerer][0], blofCount[answerer][1]);
                 if (ans == Answer::Accept || played.card.rank == loneRank) {
                     awardClaim(s, Mode::Ikili, current, loneRank, ans == Answer::Accept ? 1 : 2);
                     placed += static_cast<int>(pile.size());

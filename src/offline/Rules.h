@@ -16,7 +16,7 @@ namespace zintu::offline {
 
 // Every draw of the table goes through this, so tests can script it.
 class RandomSource {
-public:
+  public:
     virtual ~RandomSource() = default;
     // Uniform integer in [lo, hi], both ends included.
     virtual int intIn(int lo, int hi) = 0;
@@ -26,12 +26,12 @@ public:
 
 // A small seedable generator (splitmix64) for simulations and as a fallback.
 class SeededRandom : public RandomSource {
-public:
+  public:
     explicit SeededRandom(uint64_t seed = 1) : state_(seed) {}
     int intIn(int lo, int hi) override;
     double realIn(double a, double b) override;
 
-private:
+  private:
     uint64_t next();
     uint64_t state_;
 };
@@ -44,9 +44,15 @@ constexpr int kTwoOfClubs = 39;
 constexpr int kJack = 11;  // rank number of a Jack
 
 // Card id = 13 * suit + rank index; suit 0 karo, 1 kupa, 2 maca, 3 sinek.
-inline int rankIndexOf(int id) { return id % 13; }
-inline int suitIndexOf(int id) { return id / 13; }
-inline int rankNumberOf(int id) { return id % 13 + 2; }  // 2..14, Jack 11
+inline int rankIndexOf(int id) {
+    return id % 13;
+}
+inline int suitIndexOf(int id) {
+    return id / 13;
+}
+inline int rankNumberOf(int id) {
+    return id % 13 + 2;
+}  // 2..14, Jack 11
 int cardPointOfId(int id);
 // The face picture's name of a card id, e.g. "karo_9" for the 10 of diamonds.
 std::string pictureNameOf(int id);
@@ -130,7 +136,9 @@ enum class TextColour { Keep, Green, Red, White };
 std::pair<TextColour, TextColour> totalColours(int usPoint, int opponentPoint, int endingNumber);
 
 // Seat that moves after seat at this table.
-inline int nextSeat(Mode mode, int seat) { return mode == Mode::Ikili ? 1 - seat : (seat + 1) % 4; }
+inline int nextSeat(Mode mode, int seat) {
+    return mode == Mode::Ikili ? 1 - seat : (seat + 1) % 4;
+}
 
 // ---- gold draws ---------------------------------------------------------------------------
 
@@ -158,7 +166,9 @@ Answer decideAnswer(const std::vector<PlayCard>& answererHand, int loneRank,
 
 // ---- bluff award --------------------------------------------------------------------------
 
-inline int claimBase(int loneRank) { return loneRank == kJack ? 20 : 10; }
+inline int claimBase(int loneRank) {
+    return loneRank == kJack ? 20 : 10;
+}
 // Accepted (c = 1) or proven (c = 2) claim: the claimer's side, total and hand points.
 void awardClaim(Scores& s, Mode mode, int claimerSeat, int loneRank, int c);
 // A caught bluff: the answering side's totals only.
@@ -175,7 +185,7 @@ bool checkRightMove(const std::vector<PlayCard>& hand, int tapped,
 struct SimResult {
     Scores scores;
     int hands = 0;
-    int outcome = 0;  // Ikili: 1, -1, 0
+    int outcome = 0;       // Ikili: 1, -1, 0
     bool balanced = true;  // every card of every hand ended in exactly one place
 };
 // Plays a whole Ikili game between two computer players through the plain rules.

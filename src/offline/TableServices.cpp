@@ -39,10 +39,20 @@ void TableMenus::PlayThrow() {
     playEffect(audio::kCardMove[clip < 0 || clip > 2 ? 0 : clip]);
 }
 
-void TableMenus::PlayZintu() { playEffect(audio::kZintu); }
-void TableMenus::PlayWin() { playEffect(audio::kWin); }
-void TableMenus::PlayLose() { playEffect(audio::kLose); }
-void TableMenus::PlayAAA() { playEffect(audio::kWarning); }
-void TableMenus::StopAAA() { engine::ctx().audio().stop(audio::kWarning); }
+void TableMenus::PlayZintu() {
+    playEffect(audio::kZintu);
+}
+void TableMenus::PlayWin() {
+    playEffect(audio::kWin);
+}
+void TableMenus::PlayLose() {
+    playEffect(audio::kLose);
+}
+void TableMenus::PlayAAA() {
+    playEffect(audio::kWarning);
+}
+void TableMenus::StopAAA() {
+    engine::ctx().audio().stop(audio::kWarning);
+}
 
 }  // namespace zintu::offline

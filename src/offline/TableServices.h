@@ -13,7 +13,7 @@ namespace zintu::offline {
 class GameManager;
 
 class TableMenus {
-public:
+  public:
     virtual ~TableMenus() = default;
     // Offline panels slide in after delay and out again.
     virtual void SlidePanel(engine::Node* panel, double delay);
@@ -43,7 +43,7 @@ public:
 };
 
 class TableAds {
-public:
+  public:
     virtual ~TableAds() = default;
     virtual bool IsInitialized() { return false; }
     virtual bool IsRewardedReady() { return false; }

@@ -58,9 +58,9 @@ void FadeInFadeOutPanel::OnEnableEvent(int index) {
         const auto& screen = screenAt(fadePanelList, index);
         require(screen.belongsPanel.get())->setActive(true);
         // Killing first cancels a hide in progress, including its pending hide of the root.
-        for (engine::Text* t : screen.textChilds) refade(t, 1, screen.openingFadeTime);
-        for (engine::Graphic* g : screen.animations) refade(g, 1, screen.openingFadeTime);
-        for (engine::Image* i : screen.imageChilds) refade(i, 1, screen.openingFadeTime);
+        for (const auto& t : screen.textChilds) refade(t.get(), 1, screen.openingFadeTime);
+        for (const auto& g : screen.animations) refade(g.get(), 1, screen.openingFadeTime);
+        for (const auto& i : screen.imageChilds) refade(i.get(), 1, screen.openingFadeTime);
     } catch (...) {
     }
 }
@@ -70,9 +70,9 @@ void FadeInFadeOutPanel::OnDisableEvent(int index) {
         const auto& screen = screenAt(fadePanelList, index);
         const float time = screen.closingFadeTime;
         engine::Tween last;
-        for (engine::Text* t : screen.textChilds) last = refade(t, 0, time);
-        for (engine::Graphic* g : screen.animations) last = refade(g, 0, time);
-        for (engine::Image* i : screen.imageChilds) last = refade(i, 0, time);
+        for (const auto& t : screen.textChilds) last = refade(t.get(), 0, time);
+        for (const auto& g : screen.animations) last = refade(g.get(), 0, time);
+        for (const auto& i : screen.imageChilds) last = refade(i.get(), 0, time);
         // The root hides when the last fade ends (the last image's, normally); a screen with
         // no part, or with no time to fade, hides at once.
         engine::NodeRef self = node().ref();
@@ -89,9 +89,9 @@ void FadeInFadeOutPanel::OnDisableEvent(int index) {
 
 void FadeInFadeOutPanel::KillAllInPanel(int index) {
     const auto& screen = screenAt(fadePanelList, index);
-    for (engine::Text* t : screen.textChilds) engine::tween::kill(t);
-    for (engine::Graphic* g : screen.animations) engine::tween::kill(g);
-    for (engine::Image* i : screen.imageChilds) engine::tween::kill(i);
+    for (const auto& t : screen.textChilds) engine::tween::kill(t.get());
+    for (const auto& g : screen.animations) engine::tween::kill(g.get());
+    for (const auto& i : screen.imageChilds) engine::tween::kill(i.get());
 }
 
 void FadeInFadeOutPanel::OnSequanceCompleteEvent(int index) {
@@ -103,11 +103,11 @@ void FadeInFadeOutPanel::OnPanelEnableEvent(float endValText, float endValImg) {
     try {
         for (const RoomPanelProperties& tile : roomPanels) {
             // Tiles may be mid-fade from OnPanelDisableEvent; stop that first.
-            for (engine::Text* t : tile.textChilds) refade(t, endValText, 0.3f);
-            for (engine::Text* t : tile.textsToFadeToOne) refade(t, 1, 0.3f);
-            for (engine::Image* i : tile.imageChilds) refade(i, endValImg, 0.3f);
-            for (engine::Image* i : tile.imagesToFadeToOne) refade(i, 1, 0.3f);
-            refade(tile.imageContainer, kRoomContainerAlpha, 0.3f);
+            for (const auto& t : tile.textChilds) refade(t.get(), endValText, 0.3f);
+            for (const auto& t : tile.textsToFadeToOne) refade(t.get(), 1, 0.3f);
+            for (const auto& i : tile.imageChilds) refade(i.get(), endValImg, 0.3f);
+            for (const auto& i : tile.imagesToFadeToOne) refade(i.get(), 1, 0.3f);
+            refade(tile.imageContainer.get(), kRoomContainerAlpha, 0.3f);
         }
     } catch (...) {
     }
@@ -116,11 +116,11 @@ void FadeInFadeOutPanel::OnPanelEnableEvent(float endValText, float endValImg) {
 void FadeInFadeOutPanel::OnPanelDisableEvent() {
     try {
         for (const RoomPanelProperties& tile : roomPanels) {
-            for (engine::Text* t : tile.textChilds) refade(t, 0, 1);
-            for (engine::Text* t : tile.textsToFadeToOne) refade(t, 0, 1);
-            for (engine::Image* i : tile.imageChilds) refade(i, 0, 1);
-            for (engine::Image* i : tile.imagesToFadeToOne) refade(i, 0, 1);
-            refade(tile.imageContainer, 0, 1);
+            for (const auto& t : tile.textChilds) refade(t.get(), 0, 1);
+            for (const auto& t : tile.textsToFadeToOne) refade(t.get(), 0, 1);
+            for (const auto& i : tile.imageChilds) refade(i.get(), 0, 1);
+            for (const auto& i : tile.imagesToFadeToOne) refade(i.get(), 0, 1);
+            refade(tile.imageContainer.get(), 0, 1);
         }
     } catch (...) {
     }

@@ -7,6 +7,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Node.h"
+#include "shared/WidgetRef.h"
 
 namespace zintu::engine {
 class Graphic;
@@ -18,21 +19,21 @@ namespace zintu {
 
 struct FadeInFadeOutPanelProperties {
     std::string panelName;  // for people only
-    std::vector<engine::Image*> imageChilds;
-    std::vector<engine::Text*> textChilds;
-    std::vector<engine::Graphic*> animations;  // animated graphics, faded like the rest
-    engine::NodeRef belongsPanel;              // the screen's root, shown and hidden
+    std::vector<WidgetRef<engine::Image>> imageChilds;
+    std::vector<WidgetRef<engine::Text>> textChilds;
+    std::vector<WidgetRef<engine::Graphic>> animations;  // animated graphics, faded like the rest
+    engine::NodeRef belongsPanel;                        // the screen's root, shown and hidden
     float openingFadeTime = 0.5f;
     float closingFadeTime = 0.5f;
 };
 
 struct RoomPanelProperties {
-    std::vector<engine::Image*> imageChilds;
-    std::vector<engine::Text*> textChilds;
-    std::vector<engine::Image*> imagesToFadeToOne;
-    std::vector<engine::Text*> textsToFadeToOne;
-    std::vector<engine::Image*> imagesToZero;  // kept with the scene; nothing reads it
-    engine::Image* imageContainer = nullptr;
+    std::vector<WidgetRef<engine::Image>> imageChilds;
+    std::vector<WidgetRef<engine::Text>> textChilds;
+    std::vector<WidgetRef<engine::Image>> imagesToFadeToOne;
+    std::vector<WidgetRef<engine::Text>> textsToFadeToOne;
+    std::vector<WidgetRef<engine::Image>> imagesToZero;  // kept with the scene; nothing reads it
+    WidgetRef<engine::Image> imageContainer;
 };
 
 class FadeInFadeOutPanel : public engine::Component {

@@ -148,7 +148,7 @@ std::optional<std::string> LocalizationBase::KeyByValue(const TextTable& table,
 
 void LocalizationBase::applyLabels(const TextTable& table) {
     for (std::size_t i = 0; i < textList.size(); ++i) {
-        require(textList[i], "label")->text = table.at(label(static_cast<int>(i)));
+        require(textList[i].get(), "label")->text = table.at(label(static_cast<int>(i)));
     }
 }
 
@@ -157,13 +157,13 @@ void LocalizationBase::applyFlag(int flag) {
         settingsPanelLanguageImg->sprite = languageSprites.at(static_cast<std::size_t>(flag));
     }
     if (!languageImages.empty()) {
-        require(languageImages.at(static_cast<std::size_t>(flag)), "language mark")
+        require(languageImages.at(static_cast<std::size_t>(flag)).get(), "language mark")
             ->setColor(engine::Color(1, 1, 1, 1));
     }
 }
 
 void LocalizationBase::clearLanguageMarks() {
-    for (engine::Image* mark : languageImages) {
+    for (const auto& mark : languageImages) {
         if (mark) mark->setColor(engine::Color(1, 1, 1, 0));
     }
 }
@@ -206,7 +206,8 @@ void LocalizationManager::ActivateLanguage(const std::string& /*language*/) {
         if (spinImage) spinImage->sprite = spinSprite;
         if (DeviceInfo::current().isAndroid) {
             for (std::size_t i = 0; i < willBeChangedOnEN.size(); ++i) {
-                require(willBeChangedOnEN[i], "Android picture")->sprite = defaultFligrans.at(i);
+                require(willBeChangedOnEN[i].get(), "Android picture")->sprite =
+                    defaultFligrans.at(i);
             }
         }
         const TextTable& table = TableFor(code);
@@ -257,8 +258,8 @@ void LocalizationManager::LoadDuplicatedTexts(const std::string& /*language*/) {
         for (int n = 0; n < kDuplicatedCount; ++n) {
             int index = kLabels[n];
             if (n == 9 && code != "tr") index = 0;
-            require(duplicatedTextList.at(static_cast<std::size_t>(n)), "duplicated label")->text =
-                table.at(label(index));
+            require(duplicatedTextList.at(static_cast<std::size_t>(n)).get(), "duplicated label")
+                ->text = table.at(label(index));
         }
     } catch (...) {
         // A shorter list ends here; the entries before keep their new text.
@@ -294,8 +295,8 @@ void LocalizationManager::ChangeRemainingTextsToSelectedLang(const TextTable& pr
     }
     if (s.soloBiddingText) s.soloBiddingText->text = L("EL SEÇİMİ");
     const int players = s.connectedPlayers ? s.connectedPlayers() : 0;
-    for (engine::Text* t : s.scrollViewTexts) {
-        require(t, "player count")->text =
+    for (const auto& t : s.scrollViewTexts) {
+        require(t.get(), "player count")->text =
             players != 0 ? std::to_string(players) + " " + L("Oyuncu") : " ";
     }
 }
@@ -377,8 +378,8 @@ void LocalizationManagerOffline::LoadDuplicatedTexts(const std::string& /*langua
         for (int n = 0; n < 25; ++n) {
             // Finish, partners, then score and chips won in turn, then the cards heading.
             const int index = n == 0 ? 1 : n == 1 ? 2 : n == 24 ? 18 : (n % 2 == 0 ? 9 : 10);
-            require(duplicatedTextList.at(static_cast<std::size_t>(n)), "duplicated label")->text =
-                table.at(label(index));
+            require(duplicatedTextList.at(static_cast<std::size_t>(n)).get(), "duplicated label")
+                ->text = table.at(label(index));
         }
     } catch (...) {
     }

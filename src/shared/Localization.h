@@ -12,6 +12,7 @@
 
 #include "platform/engine/Component.h"
 #include "shared/TextTable.h"
+#include "shared/WidgetRef.h"
 
 namespace zintu::engine {
 class Button;
@@ -61,13 +62,13 @@ class LocalizationBase : public engine::Component {
     TextTable trText, enText, deText, frText;
 
     // Label i shows the text of "textList_" + i. Filled while the scene is built.
-    std::vector<engine::Text*> textList;
+    std::vector<WidgetRef<engine::Text>> textList;
     // Further labels repeating a label's text (see LoadDuplicatedTexts).
-    std::vector<engine::Text*> duplicatedTextList;
+    std::vector<WidgetRef<engine::Text>> duplicatedTextList;
     // Language flag of the settings panel, the four flag pictures and the four selection marks.
-    engine::Image* settingsPanelLanguageImg = nullptr;
+    WidgetRef<engine::Image> settingsPanelLanguageImg;
     std::vector<std::string> languageSprites;
-    std::vector<engine::Image*> languageImages;
+    std::vector<WidgetRef<engine::Image>> languageImages;
 
     // The text of `key` in the current language, or "?" (absent key, null key, tables not built).
     std::string GetLocalizedText(std::optional<std::string_view> key) const;
@@ -99,34 +100,34 @@ class LocalizationManager : public LocalizationBase {
     // Support form topics per language (four each), set with the scene.
     std::vector<std::string> supportTypeTR, supportTypeEN, supportTypeDE, supportTypeFR;
     // The support form's topic drop-down; null when the scene has no support form.
-    engine::Dropdown* supportType = nullptr;
+    WidgetRef<engine::Dropdown> supportType;
     // The quick-chat component's sentence lists of tabs 0 and 2; null when there is no chat.
     std::vector<std::string>* sendableSentencesTab_0 = nullptr;
     std::vector<std::string>* sendableSentencesTab_2 = nullptr;
     // Spin button: Turkish picture and the one for other languages.
     std::string cevirSprite, spinSprite;
-    engine::Image* spinImage = nullptr;
+    WidgetRef<engine::Image> spinImage;
     // Images whose pictures are replaced on Android, and their replacements.
-    std::vector<engine::Image*> willBeChangedOnEN;
+    std::vector<WidgetRef<engine::Image>> willBeChangedOnEN;
     std::vector<std::string> defaultFligrans;
     // The table shown before the latest application of a language.
     const TextTable* lastActiveLanguageText = nullptr;
     // The weekly-leaderboard rules text.
-    engine::Text* rulesText = nullptr;
+    WidgetRef<engine::Text> rulesText;
 
     // Widgets and values of the Online shell that the language refreshes. Each step runs only
     // when its widget (or value) is provided.
     struct Shell {
-        engine::Text* settingsPanelSoundText = nullptr;
-        engine::Text* settingsPanelChatText = nullptr;
-        engine::Button* chatBtn = nullptr;
-        engine::Text* settingsPanelCardClickOptionText = nullptr;
-        engine::Text* settingsPanelNotificationsOptionText = nullptr;
-        engine::Text* roomStatusText = nullptr;
-        engine::Text* lobbyPlayerLevelText = nullptr;
-        engine::Text* soloBiddingText = nullptr;
-        std::vector<engine::Text*> scrollViewTexts;
-        engine::Text* otherGameDescriptionText = nullptr;
+        WidgetRef<engine::Text> settingsPanelSoundText;
+        WidgetRef<engine::Text> settingsPanelChatText;
+        WidgetRef<engine::Button> chatBtn;
+        WidgetRef<engine::Text> settingsPanelCardClickOptionText;
+        WidgetRef<engine::Text> settingsPanelNotificationsOptionText;
+        WidgetRef<engine::Text> roomStatusText;
+        WidgetRef<engine::Text> lobbyPlayerLevelText;
+        WidgetRef<engine::Text> soloBiddingText;
+        std::vector<WidgetRef<engine::Text>> scrollViewTexts;
+        WidgetRef<engine::Text> otherGameDescriptionText;
         std::function<int()> level;             // LEVEL of the account
         std::function<int()> connectedPlayers;  // the room service's count; 0 when absent
         // The cross-promotion record, when the sign-in holds one.

@@ -7,7 +7,7 @@ using namespace zintu::engine;
 using zintu::test::EngineTest;
 
 class InputTest : public EngineTest {
-protected:
+  protected:
     Button& button(Node* parent, const char* name, Vec2 pos, Vec2 size, int* clicks) {
         Node* n = parent->addChild(name);
         n->setAnchoredPosition(pos);
@@ -126,7 +126,8 @@ TEST_F(InputTest, BackKeyIsReleasedForExactlyOneFrame) {
     struct Watcher : Cloneable<Watcher> {
         std::vector<std::uint64_t> frames;
         void Update() override {
-            if (context().input().getKeyUp(Key::Back)) frames.push_back(context().clock().frameCount());
+            if (context().input().getKeyUp(Key::Back))
+                frames.push_back(context().clock().frameCount());
         }
     };
     auto& w = root().addChild("W")->add<Watcher>();

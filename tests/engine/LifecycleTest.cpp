@@ -9,6 +9,7 @@ using zintu::test::EngineTest;
 namespace {
 // Records every hook as "name:Hook".
 struct Recorder : Cloneable<Recorder> {
+    Recorder(std::vector<std::string>* l, std::string t) : log(l), tag(std::move(t)) {}
     std::vector<std::string>* log = nullptr;
     std::string tag;
     void put(const char* h) {
@@ -26,7 +27,8 @@ struct Recorder : Cloneable<Recorder> {
 std::vector<std::string> only(const std::vector<std::string>& log, const std::string& hook) {
     std::vector<std::string> out;
     for (auto& l : log)
-        if (l.size() > hook.size() && l.compare(l.size() - hook.size(), hook.size(), hook) == 0) out.push_back(l);
+        if (l.size() > hook.size() && l.compare(l.size() - hook.size(), hook.size(), hook) == 0)
+            out.push_back(l);
     return out;
 }
 
@@ -37,15 +39,14 @@ int indexOf(const std::vector<std::string>& log, const std::string& s) {
 }
 }  // namespace
 
-class LifecycleTest : public EngineTest {
-protected:
+// Outlives the app context: hooks still record while the context tears the tree down.
+struct HookLog {
     std::vector<std::string> log;
-    Recorder& rec(Node* n, std::string tag) {
-        auto& r = n->add<Recorder>();
-        r.log = &log;
-        r.tag = std::move(tag);
-        return r;
-    }
+};
+
+class LifecycleTest : public HookLog, public EngineTest {
+  protected:
+    Recorder& rec(Node* n, std::string tag) { return n->add<Recorder>(&log, std::move(tag)); }
 };
 
 TEST_F(LifecycleTest, SceneLoadRunsEveryAwakeBeforeAnyStart) {
@@ -218,7 +219,7 @@ TEST_F(LifecycleTest, InstantiateCopiesTheSubtreeWithComponentsAndRemapsReferenc
     EXPECT_EQ(copy->sizeDelta(), Vec2(80, 120));
     EXPECT_EQ(copy->get<Image>()->sprite, "karo_9");
     EXPECT_EQ(copy->find("Mark")->get<Text>()->text, "<color=red>10</color>");
-    EXPECT_EQ(copy->get<Holder>()->label.get(), copy->find("Mark"));  // points into the copy
+    EXPECT_EQ(copy->get<Holder>()->label.get(), copy->find("Mark"));      // points into the copy
     EXPECT_EQ(log, (std::vector<std::string>{"T:Awake", "T:OnEnable"}));  // only the copy woke
     copy->get<Image>()->sprite = "other";
     EXPECT_EQ(img.sprite, "karo_9");

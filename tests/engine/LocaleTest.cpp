@@ -39,7 +39,7 @@ TEST(LocaleTest, NumberFormatsByCulture) {
         {1234.5, "N1", "en", "1,234.5"},
         {1234.567, "F1", "tr", "1234,6"},
         {1234.567, "f2", "en", "1234.57"},
-        {0.5, "n0", "en", "1"},     // midpoint away from zero
+        {0.5, "n0", "en", "1"},  // midpoint away from zero
         {2.5, "n0", "en", "3"},
         {-2.5, "n0", "en", "-3"},
         {-0.004, "f2", "en", "0.00"},
@@ -52,12 +52,16 @@ TEST(LocaleTest, NumberFormatsByCulture) {
         {1234567, "#,##0", "tr", "1.234.567"},
         {3.14159, "0.00", "fr", "3,14"},
     };
-    for (auto& c : cases) EXPECT_EQ(formatNumber(c.v, c.fmt, c.culture), c.want) << c.v << " " << c.fmt << " " << c.culture;
+    for (auto& c : cases)
+        EXPECT_EQ(formatNumber(c.v, c.fmt, c.culture), c.want)
+            << c.v << " " << c.fmt << " " << c.culture;
 }
 
 TEST(LocaleTest, IntegerFormatsIncludingExtremes) {
-    EXPECT_EQ(formatNumber(std::int64_t{9223372036854775807}, "n0", "en"), "9,223,372,036,854,775,807");
-    EXPECT_EQ(formatNumber(std::int64_t{-9223372036854775807 - 1}, "n0", "tr"), "-9.223.372.036.854.775.808");
+    EXPECT_EQ(formatNumber(std::int64_t{9223372036854775807}, "n0", "en"),
+              "9,223,372,036,854,775,807");
+    EXPECT_EQ(formatNumber(std::int64_t{-9223372036854775807 - 1}, "n0", "tr"),
+              "-9.223.372.036.854.775.808");
     EXPECT_EQ(formatNumber(1500, "N1", "de"), "1.500,0");
     EXPECT_EQ(formatNumber(-42, "f0", "en"), "-42");
 }
@@ -65,8 +69,8 @@ TEST(LocaleTest, IntegerFormatsIncludingExtremes) {
 TEST(LocaleTest, IndependentOfTheProcessLocale) {
     const char* before = std::setlocale(LC_ALL, nullptr);
     std::string saved = before ? before : "C";
-    bool switched = std::setlocale(LC_ALL, "de_DE.UTF-8") || std::setlocale(LC_ALL, "fr_FR.UTF-8") ||
-                    std::setlocale(LC_ALL, "C.UTF-8");
+    bool switched = std::setlocale(LC_ALL, "de_DE.UTF-8") ||
+                    std::setlocale(LC_ALL, "fr_FR.UTF-8") || std::setlocale(LC_ALL, "C.UTF-8");
     EXPECT_EQ(formatNumber(1234.5, "n1", "en"), "1,234.5");
     EXPECT_EQ(formatNumber(1234.5, "f1", "tr"), "1234,5");
     EXPECT_EQ(invariantNumber(0.25), "0.25");
@@ -89,10 +93,11 @@ TEST(LocaleTest, ExactPatternParsing) {
     auto t = parseDateTimeExact("07/03/2026 15:04:09", "dd/MM/yyyy HH:mm:ss");
     ASSERT_TRUE(t.has_value());
     EXPECT_EQ(*t, at(2026, 3, 7, 15, 4, 9));
-    const char* bad[] = {"7/3/2026 15:04:09", "07/03/2026 15:04", "31/02/2026 10:00:00",
-                         "07/13/2026 10:00:00", "07/03/2026 24:00:00", "07-03-2026 15:04:09",
-                         "07/03/2026 15:04:09 ", ""};
-    for (const char* b : bad) EXPECT_FALSE(parseDateTimeExact(b, "dd/MM/yyyy HH:mm:ss").has_value()) << b;
+    const char* bad[] = {
+        "7/3/2026 15:04:09",   "07/03/2026 15:04",    "31/02/2026 10:00:00",  "07/13/2026 10:00:00",
+        "07/03/2026 24:00:00", "07-03-2026 15:04:09", "07/03/2026 15:04:09 ", ""};
+    for (const char* b : bad)
+        EXPECT_FALSE(parseDateTimeExact(b, "dd/MM/yyyy HH:mm:ss").has_value()) << b;
     EXPECT_TRUE(parseDateTimeExact("29/02/2024 00:00:00", "dd/MM/yyyy HH:mm:ss").has_value());
 }
 
@@ -103,7 +108,8 @@ TEST(LocaleTest, Iso8601RoundTripAndZones) {
     EXPECT_EQ(parseIso8601("2026-12-27T13:25:46.120Z").value(), t);
     EXPECT_EQ(parseIso8601("2026-12-27T16:25:46.120+03:00").value(), t);
     EXPECT_EQ(parseIso8601("2026-12-27").value(), at(2026, 12, 27, 0, 0, 0));
-    for (const char* bad : {"2026-13-01T00:00:00Z", "yesterday", "2026-12-27T25:00:00Z", "2026-12-27T10:00:00+x"})
+    for (const char* bad :
+         {"2026-13-01T00:00:00Z", "yesterday", "2026-12-27T25:00:00Z", "2026-12-27T10:00:00+x"})
         EXPECT_FALSE(parseIso8601(bad).has_value()) << bad;
 }
 

@@ -61,7 +61,7 @@ TEST_F(PrefsTest, ProfileNamesCannotLeaveTheDataFolder) {
     auto dir = profileDir(dataDir(), "../../etc");
     EXPECT_EQ(dir.parent_path(), dataDir() / "profiles");
     EXPECT_EQ(sanitizeProfileName(""), "default");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(dir.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
@@ -116,7 +116,8 @@ TEST_F(PrefsTest, AcknowledgedWritesSurviveSigkillAndTheFileStaysIntact) {
         EXPECT_GE(stored, acked) << "round " << round;
         EXPECT_LE(stored, acked + 1);
         std::string text = reopened.getString("text");
-        EXPECT_TRUE(text.ends_with(std::to_string(stored)) || text.ends_with(std::to_string(stored - 1)));
+        EXPECT_TRUE(text.ends_with(std::to_string(stored)) ||
+                    text.ends_with(std::to_string(stored - 1)));
         reopened.close();
         EXPECT_TRUE(integrityOk(dir / "prefs.sqlite"));
     }
@@ -128,7 +129,7 @@ TEST_F(PrefsTest, SecureStorageIsPrivateAndRoundTrips) {
     s.set("session", "tok-SECRET-123");
     s.set("other", "v");
     s.erase("other");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(s.file().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(s.file().parent_path().c_str(), &st), 0);

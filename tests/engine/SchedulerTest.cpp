@@ -29,7 +29,9 @@ TEST_F(SchedulerTest, RepeatingStepFiresOnItsScheduleWithoutDrift) {
 TEST_F(SchedulerTest, StepsDueInTheSameFrameRunInOrderOfTheirDelays) {
     std::vector<int> order;
     int key = 0;
-    for (int k : {3, 1, 2, 0}) ctx().scheduler().invoke(&key, "Deal", 0.25 * k + 0.25, [&order, k] { order.push_back(k); });
+    for (int k : {3, 1, 2, 0})
+        ctx().scheduler().invoke(&key, "Deal", 0.25 * k + 0.25,
+                                 [&order, k] { order.push_back(k); });
     ctx().clock().setMaximumDeltaTime(10);
     advanceFrame(2.0);  // one long frame: all four are due in it
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
@@ -106,7 +108,7 @@ TEST_F(SchedulerTest, WaitUntilResumesOnTheFirstFrameThePredicateHolds) {
     int key = 0;
     ctx().scheduler().startRoutine(&key, [](bool& f, std::uint64_t& out) -> Routine {
         co_await WaitUntil([&f] { return f; });
-        out = ctx().clock().frameCount();
+        out = zintu::engine::ctx().clock().frameCount();
     }(flag, resumedFrame));
     advanceFrames(5);
     EXPECT_EQ(resumedFrame, 0u);
@@ -146,7 +148,8 @@ TEST_F(SchedulerTest, RoutineWaitsSecondsNextFrameAndChildRoutines) {
     advance(0.4);
     EXPECT_EQ(log.size(), 3u);
     advance(0.2);
-    EXPECT_EQ(log, (std::vector<std::string>{"start", "next frame", "child start", "child end", "after child"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"start", "next frame", "child start", "child end",
+                                             "after child"}));
     EXPECT_EQ(ctx().scheduler().routineCount(&key), 0u);
 }
 

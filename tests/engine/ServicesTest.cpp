@@ -44,9 +44,7 @@ TEST_F(ServicesTest, ScriptedDrawsComeFirstInOrder) {
 TEST_F(ServicesTest, DispatchRunsPostsFromOtherThreadsNextFrameAndLaterPostsAFrameLater) {
     std::vector<std::string> order;
     Dispatch& d = ctx().dispatch();
-    std::thread t([&d, &order] {
-        d.post([&order] { order.push_back("from thread"); });
-    });
+    std::thread t([&d, &order] { d.post([&order] { order.push_back("from thread"); }); });
     t.join();
     d.post([&] {
         order.push_back("first");

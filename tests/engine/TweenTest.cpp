@@ -8,7 +8,7 @@ using namespace zintu::engine;
 using zintu::test::EngineTest;
 
 class TweenTest : public EngineTest {
-protected:
+  protected:
     Image& image(const char* name = "Img") {
         Node* n = root().addChild(name);
         return n->add<Image>();
@@ -100,7 +100,9 @@ TEST_F(TweenTest, SequenceRunsAppendJoinIntervalAndCallbackInOrder) {
     Node* n = root().addChild("N");
     std::vector<std::string> events;
     auto seq = tween::sequence();
-    seq.append(tween::moveLocalX(n, 100, 0.5).setEase(Ease::Linear).onComplete([&] { events.push_back("move"); }))
+    seq.append(tween::moveLocalX(n, 100, 0.5).setEase(Ease::Linear).onComplete([&] {
+           events.push_back("move");
+       }))
         .join(tween::scale(n, 2.f, 0.25).onComplete([&] { events.push_back("scale"); }))
         .appendInterval(0.5)
         .appendCallback([&] { events.push_back("callback"); })
@@ -145,9 +147,10 @@ TEST_F(TweenTest, KillingASequenceKillsWhatItHolds) {
 }
 
 TEST_F(TweenTest, EasesHitTheirEndsAndOutBackOvershoots) {
-    const Ease all[] = {Ease::Linear,   Ease::InQuad,   Ease::OutQuad,   Ease::InOutQuad, Ease::InCubic,
-                        Ease::OutCubic, Ease::InOutCubic, Ease::InSine,  Ease::OutSine,   Ease::InOutSine,
-                        Ease::InBack,   Ease::OutBack,  Ease::InOutBack, Ease::OutBounce, Ease::Flash};
+    const Ease all[] = {Ease::Linear,    Ease::InQuad,    Ease::OutQuad,    Ease::InOutQuad,
+                        Ease::InCubic,   Ease::OutCubic,  Ease::InOutCubic, Ease::InSine,
+                        Ease::OutSine,   Ease::InOutSine, Ease::InBack,     Ease::OutBack,
+                        Ease::InOutBack, Ease::OutBounce, Ease::Flash};
     for (Ease e : all) {
         EXPECT_NEAR(evaluateEase(e, 0), 0, 1e-4) << int(e);
         EXPECT_NEAR(evaluateEase(e, 1), 1, 1e-4) << int(e);
@@ -177,7 +180,10 @@ TEST_F(TweenTest, LoopsRestartAndYoyo) {
     Node* a = root().addChild("A");
     Node* b = root().addChild("B");
     int doneA = 0;
-    tween::moveLocalX(a, 10, 1).setEase(Ease::Linear).setLoops(2, LoopType::Restart).onComplete([&] { ++doneA; });
+    tween::moveLocalX(a, 10, 1)
+        .setEase(Ease::Linear)
+        .setLoops(2, LoopType::Restart)
+        .onComplete([&] { ++doneA; });
     tween::moveLocalX(b, 10, 1).setEase(Ease::Linear).setLoops(2, LoopType::Yoyo);
     advance(1.5);
     EXPECT_NEAR(a->localPosition().x, 5, 0.2);

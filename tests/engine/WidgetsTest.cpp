@@ -26,8 +26,8 @@ TEST_F(WidgetsTest, RichTextTagsBecomeRuns) {
     const Case cases[] = {
         {"<color=#FF000080>x</color>", "x"},
         {"<color=\"#00ff00\">g</color>", "g"},
-        {"a <color=nosuch>b</color>", "a <color=nosuch>b"},  // unknown colour: literal
-        {"<color=red>open", "<color=red>open"},                  // unbalanced: literal
+        {"a <color=nosuch>b</color>", "a <color=nosuch>b</color>"},  // unknown colour: literal
+        {"<color=red>open", "<color=red>open"},                      // unbalanced: literal
         {"1 < 2 > 0", "1 < 2 > 0"},
         {"<size=30>big</size>", "big"},
         {"<i><b>x</b></i>", "x"},

@@ -11,9 +11,15 @@ using zintu::offline::testing::ScriptedRandom;
 namespace {
 
 // Card ids by suit (0 karo, 1 kupa, 2 maca, 3 sinek) and rank number 2..14.
-int id(int suit, int rank) { return suit * 13 + rank - 2; }
-PlayCard up(int rank, int point = 0) { return PlayCard{rank, point, false}; }
-PlayCard down(int rank, int point = 0) { return PlayCard{rank, point, true}; }
+int id(int suit, int rank) {
+    return suit * 13 + rank - 2;
+}
+PlayCard up(int rank, int point = 0) {
+    return PlayCard{rank, point, false};
+}
+PlayCard down(int rank, int point = 0) {
+    return PlayCard{rank, point, true};
+}
 const PlayCard kTenD = playCardOfId(kTenOfDiamonds);
 const PlayCard kTwoC = playCardOfId(kTwoOfClubs);
 
@@ -151,10 +157,8 @@ TEST(Shuffle, PointCardsSinkInTheirGroup) {
         std::array<int, 4> group, want;
     } cases[] = {
         {{C, a, b, T}, {C, T, b, a}},  // 10♦ goes to g+1 because g holds the 2♣
-        {{a, b, T, c}, {T, b, a, c}},
-        {{a, b, T, C}, {C, T, b, a}},
-        {{T, C, a, b}, {T, C, a, b}},
-        {{a, b, c, d}, {a, b, c, d}},
+        {{a, b, T, c}, {T, b, a, c}}, {{a, b, T, C}, {C, T, b, a}},
+        {{T, C, a, b}, {T, C, a, b}}, {{a, b, c, d}, {a, b, c, d}},
     };
     for (int g : {0, 20, 44}) {
         for (const auto& cs : cases) {
@@ -232,15 +236,12 @@ TEST(Credits, RoutingOfTheThreeModes) {
         return s;
     };
     const Case cases[] = {
-        {"İKİLİ human", Mode::Ikili, 0, S([](Scores& s) {
-             s.usCardPoint = 3, s.usPoint = 7, s.turnUs = 7;
-         })},
-        {"İKİLİ computer", Mode::Ikili, 1, S([](Scores& s) {
-             s.opponentCardPoint = 3, s.opponentPoint = 7, s.turnOp = 7;
-         })},
-        {"DÖRTLÜ seat 2", Mode::Dortlu, 2, S([](Scores& s) {
-             s.cardPoints[2] = 3, s.playerPoints[2] = 7, s.turnPoints[2] = 7;
-         })},
+        {"İKİLİ human", Mode::Ikili, 0,
+         S([](Scores& s) { s.usCardPoint = 3, s.usPoint = 7, s.turnUs = 7; })},
+        {"İKİLİ computer", Mode::Ikili, 1,
+         S([](Scores& s) { s.opponentCardPoint = 3, s.opponentPoint = 7, s.turnOp = 7; })},
+        {"DÖRTLÜ seat 2", Mode::Dortlu, 2,
+         S([](Scores& s) { s.cardPoints[2] = 3, s.playerPoints[2] = 7, s.turnPoints[2] = 7; })},
         {"DÖRTLÜ seat 0", Mode::Dortlu, 0, S([](Scores& s) {
              s.cardPoints[0] = 3, s.playerPoints[0] = 7, s.turnPoints[0] = 7;
              s.usCardPoint = 3, s.usPoint = 7;
@@ -362,7 +363,10 @@ TEST(HandEnd, GameEndOutcomes) {
         int us, op;
         bool over;
         int outcome;
-    } ikili[] = {{60, 55, true, 1}, {55, 60, true, -1}, {53, 53, true, 0}, {50, 49, false, 1},
+    } ikili[] = {{60, 55, true, 1},
+                 {55, 60, true, -1},
+                 {53, 53, true, 0},
+                 {50, 49, false, 1},
                  {51, 10, true, 1}};
     for (const auto& c : ikili) {
         Scores s;
@@ -378,12 +382,9 @@ TEST(HandEnd, GameEndOutcomes) {
         std::array<int, 4> totals;
         bool over, humanWins;
     } four[] = {
-        {Mode::Dortlu, {55, 60, 20, 30}, true, false},
-        {Mode::Dortlu, {60, 60, 10, 5}, true, true},
-        {Mode::Dortlu, {50, 50, 50, 50}, false, true},
-        {Mode::Esli, {52, 40, 52, 40}, true, true},
-        {Mode::Esli, {40, 52, 40, 52}, true, false},
-        {Mode::Esli, {55, 55, 55, 55}, true, true},
+        {Mode::Dortlu, {55, 60, 20, 30}, true, false}, {Mode::Dortlu, {60, 60, 10, 5}, true, true},
+        {Mode::Dortlu, {50, 50, 50, 50}, false, true}, {Mode::Esli, {52, 40, 52, 40}, true, true},
+        {Mode::Esli, {40, 52, 40, 52}, true, false},   {Mode::Esli, {55, 55, 55, 55}, true, true},
     };
     for (const auto& c : four) {
         Scores s;
@@ -454,17 +455,17 @@ TEST(ComputerChoice, FaceDownWindows) {
         int h, l, m, o;
         bool faceDown;
     } cases[] = {
-        {31, 5, 9, 30, 30, 30, 44, true},    // |30-44| = 14 < 15
-        {31, 5, 9, 30, 30, 30, 45, false},   // 15 is not below 15
-        {30, 5, 9, 30, 30, 30, 37, true},    // window 8
+        {31, 5, 9, 30, 30, 30, 44, true},   // |30-44| = 14 < 15
+        {31, 5, 9, 30, 30, 30, 45, false},  // 15 is not below 15
+        {30, 5, 9, 30, 30, 30, 37, true},   // window 8
         {30, 5, 9, 30, 30, 30, 38, false},
         {21, 5, 9, 30, 30, 30, 23, true},
-        {20, 5, 9, 30, 30, 30, 32, true},    // window 3
+        {20, 5, 9, 30, 30, 30, 32, true},  // window 3
         {20, 5, 9, 30, 30, 30, 33, false},
-        {40, 5, 9, 30, 30, 30, 30, false},   // r equal to o never bluffs
-        {40, 5, 9, 10, 20, 31, 20, true},    // r = 20.33
-        {0, 9, 9, 0, 0, 0, 99, true},        // a true claim, whatever the draws
-        {40, 11, 9, 0, 0, 0, 99, false},     // a Jack on another rank is only a bluff candidate
+        {40, 5, 9, 30, 30, 30, 30, false},  // r equal to o never bluffs
+        {40, 5, 9, 10, 20, 31, 20, true},   // r = 20.33
+        {0, 9, 9, 0, 0, 0, 99, true},       // a true claim, whatever the draws
+        {40, 11, 9, 0, 0, 0, 99, false},    // a Jack on another rank is only a bluff candidate
         {40, 11, 11, 0, 0, 0, 99, true},
     };
     for (const auto& c : cases)
@@ -509,12 +510,12 @@ TEST(ComputerAnswer, StreaksNeverAllowAThirdSameAnswer) {
         Answer want;
         int c1, c2;
     } steps[] = {
-        {{10, 20, 30}, Answer::Accept, 1, 0},      // mean 20: leans to accept
+        {{10, 20, 30}, Answer::Accept, 1, 0},  // mean 20: leans to accept
         {{10, 20, 30}, Answer::Accept, 2, 0},
-        {{10, 20, 30}, Answer::Challenge, 0, 1},   // a third accept is refused
+        {{10, 20, 30}, Answer::Challenge, 0, 1},  // a third accept is refused
         {{90, 80, 70}, Answer::Challenge, 0, 2},
-        {{50, 50, 50}, Answer::Accept, 1, 0},      // leans to challenge, but a third is refused
-        {{49, 50, 50}, Answer::Accept, 2, 0},      // mean 49.67 leans to accept
+        {{50, 50, 50}, Answer::Accept, 1, 0},  // leans to challenge, but a third is refused
+        {{49, 50, 50}, Answer::Accept, 2, 0},  // mean 49.67 leans to accept
     };
     ScriptedRandom rng;
     int c1 = 0, c2 = 0;
@@ -532,7 +533,7 @@ TEST(BluffAward, Table) {
     struct Case {
         const char* what;
         Mode mode;
-        int claimer, lone, c;  // c 0 = caught bluff
+        int claimer, lone, c;                     // c 0 = caught bluff
         std::array<int, 4> wantTotals, wantHand;  // İKİLİ: {us, op, -, -}
     } cases[] = {
         {"lone Jack accepted", Mode::Ikili, 1, kJack, 1, {0, 20}, {0, 20}},
@@ -586,7 +587,8 @@ TEST(HumanPlay, CheckRightMove) {
         {"no card matches", {up(3), up(9)}, 0, {up(4), up(7)}, false},
         {"only the top counts", {up(4), up(9)}, 1, {up(4), up(7)}, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(checkRightMove(c.hand, c.tapped, c.pile), c.missed) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(checkRightMove(c.hand, c.tapped, c.pile), c.missed) << c.what;
 }
 
 // ---- whole games --------------------------------------------------------------------------

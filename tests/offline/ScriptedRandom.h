@@ -10,7 +10,7 @@
 namespace zintu::offline::testing {
 
 class ScriptedRandom : public RandomSource {
-public:
+  public:
     ScriptedRandom() = default;
     explicit ScriptedRandom(std::vector<int> ints) : ints_(ints.begin(), ints.end()) {}
 
@@ -44,7 +44,7 @@ public:
     std::vector<std::pair<int, int>> calls;
     std::vector<std::pair<double, double>> realRanges;
 
-private:
+  private:
     std::deque<int> ints_;
     std::deque<double> reals_;
 };

@@ -7,6 +7,7 @@
 
 #include "app/OfflineScene.h"
 #include "offline/AIScript.h"
+#include "offline/AllCardsHolder.h"
 #include "offline/Card.h"
 #include "offline/GameManager.h"
 #include "offline/ScriptedRandom.h"
@@ -28,7 +29,7 @@ struct FakeAds : TableAds {
 };
 
 class TableTest : public zintu::test::EngineTest {
-public:
+  public:
     GameManager* gm = nullptr;
     ScriptedRandom rng;
     SeededRandom fallbackRng{7};

@@ -55,7 +55,7 @@ TEST_F(TableTest, IkiliHandOnTheVirtualClock) {
     const double dealStart = dealTimes[0] - 0.25;
     EXPECT_NEAR(dealStart, 1.2, kTol);  // the face-up card's 0.2 s move ends the centre deal
     for (int i = 0; i < 8; ++i) EXPECT_NEAR(dealTimes[i], dealStart + 0.25 * (i + 1), kTol);
-    advance(0.3);  // the last card fans in; the fanned cards are back in the hands
+    advance(0.5);  // the last card fans in; the fanned cards are back in the hands
     std::multiset<int> opIds, usIds, wantOp(stock.begin() + 44, stock.begin() + 48),
         wantUs(stock.begin() + 40, stock.begin() + 44);
     for (auto* c : hand(1)) opIds.insert(idOf(c));
@@ -79,7 +79,7 @@ TEST_F(TableTest, IkiliHandOnTheVirtualClock) {
 
     // Play the hand out: the human taps its first card whenever it may.
     double lastRun = now();
-    bool lastCaptured = pile().empty();
+    bool lastCaptured = false;
     int seenRuns = gm->refereeRuns;
     size_t opBefore = hand(1).size();
     double opThrowStart = -1;
@@ -87,6 +87,7 @@ TEST_F(TableTest, IkiliHandOnTheVirtualClock) {
     engine::Node* capturer = nullptr;
     while (!active(gm->turnEndPanel) && now() < t0 + 120) {
         if (humanToPlay()) tapCard(hand(0)[0]);
+        engine::Node* mover = gm->currentPlayer;
         advanceFrame();
         watchGarbage();
         if (hand(1).size() < opBefore) opThrowStart = now();
@@ -102,10 +103,11 @@ TEST_F(TableTest, IkiliHandOnTheVirtualClock) {
             }
             seenRuns = gm->refereeRuns;
             lastRun = now();
-            lastCaptured = pile().empty();
-            if (lastCaptured && !(hand(0).empty() && hand(1).empty() && gm->deckList.empty())) {
+            // Without a capture the turn passes in the referee's own run.
+            lastCaptured = gm->currentPlayer == mover;
+            if (lastCaptured) {
                 captureAt = now();
-                capturer = gm->currentPlayer;
+                capturer = mover;
             }
         }
     }
@@ -206,8 +208,7 @@ static void rigMissedCapture(TableTest& t) {
     for (size_t i = 2; i < h.size(); ++i) h[i]->get<Card>()->_cardnumber = 3;
 }
 
-class MissedCaptureAnswers : public TableTest,
-                             public ::testing::WithParamInterface<int> {};
+class MissedCaptureAnswers : public TableTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(MissedCaptureAnswers, HeldCardIsThrownOnce) {
     FakeAds ads;
@@ -296,4 +297,43 @@ TEST_F(TableTest, TwoQuickTapsPlayOneCard) {
     advance(0.1);
     EXPECT_EQ(hand(0).size(), cards.size() - 1);
     EXPECT_TRUE(cards[1]->isChildOf(gm->us));
+}
+
+TEST_F(TableTest, TakenStripShowsTheFaceDownCardsTheHumanTakes) {
+    rng.pushInts({0, 7});  // the computer deals, so the human opens on the four centre cards
+    open({{"gameMod", "İKİLİ"}, {"Blof", "OFF"}, {"roundEnd", "500"}});
+    ASSERT_TRUE(advanceUntil([&] { return humanToPlay(); }, 10));
+    auto centre = pile();
+    ASSERT_EQ(centre.size(), 4u);
+    std::multiset<std::string> faceDown;
+    for (auto* c : centre)
+        if (c->get<Card>()->faceDown) faceDown.insert(c->get<Card>()->cardSprite);
+    ASSERT_EQ(faceDown.size(), 3u);
+    hand(0)[0]->get<Card>()->_cardnumber = kJack;
+    tapCard(hand(0)[0]);
+    advance(0.17 + 0.6);
+    std::multiset<std::string> shown;
+    for (const auto& slot : gm->BackTaken->children()) {
+        auto* img = slot->get<engine::Image>();
+        if (img->alpha() > 0.5f) shown.insert(img->sprite);
+    }
+    EXPECT_EQ(shown, faceDown);
+    EXPECT_EQ(gm->usCardPoint, 5);
+    advance(2.5);  // each slot fades out again 2 s after it has faded in
+    for (const auto& slot : gm->BackTaken->children())
+        EXPECT_LT(slot->get<engine::Image>()->alpha(), 0.01f);
+}
+
+TEST_F(TableTest, OneCardArtHolderPerRun) {
+    open({});
+    advanceFrame();
+    auto* first = AllCardsHolder::instance();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->cardPointsHolder.size(), 52u);
+    EXPECT_EQ(first->cardPointsHolder[kTenOfDiamonds], 3);
+    EXPECT_EQ(first->cards_spriteSheet[kTwoOfClubs], "sinek_1");
+    ctx().scenes().loadNow("Offline");  // the scene brings a second holder
+    advanceFrames(2);
+    EXPECT_EQ(AllCardsHolder::instance(), first);
+    EXPECT_EQ(ctx().scenes().keptRoot().getAllInChildren<AllCardsHolder>(true).size(), 1u);
 }

@@ -74,7 +74,7 @@ protected:
     void TearDown() override { ctx().get<TableRegistry>().gameManager = nullptr; }
 
     void OpenSettings() {
-        ASSERT_TRUE(tap("Menus/TopBar/SettingsButton"));
+        ASSERT_TRUE(tapNode(root().findDeep("SettingsButton")));
         advance(0.4);
         ASSERT_TRUE(isActive("Menus/SettingsPopUp"));
     }
@@ -166,10 +166,11 @@ TEST_F(MenusTest, NameOfSpacesIsIgnoredAndALeadingSpaceKept) {
 }
 
 TEST_F(MenusTest, DeveloperPanelOpensOnTheEighthTapAndNeedsTheExactCode) {
-    for (int i = 0; i < 7; ++i) ASSERT_TRUE(tap("Menus/TopBar/Coin"));
+    OpenSettings();
+    for (int i = 0; i < 7; ++i) ASSERT_TRUE(tap("Menus/SettingsPopUp/Coin"));
     advance(0.4);
     EXPECT_FALSE(isActive("Menus/GodPanel"));
-    tap("Menus/TopBar/Coin");
+    tap("Menus/SettingsPopUp/Coin");
     advance(0.4);
     ASSERT_TRUE(isActive("Menus/GodPanel"));
 
@@ -299,7 +300,9 @@ TEST_F(MenusTest, SignInSyncsTheBalanceWithTheBoard) {
         EXPECT_FALSE(bm->loginButton->activeSelf());
         EXPECT_TRUE(bm->leaderBoardButton->activeSelf());
         EXPECT_EQ(gm->usGold, c.goldAfter);
-        if (c.goldAfter != c.local) EXPECT_EQ(gm->playersGold[0], c.goldAfter);
+        if (c.goldAfter != c.local) {
+            EXPECT_EQ(gm->playersGold[0], c.goldAfter);
+        }
         EXPECT_EQ(StoredGold(), c.goldAfter);
         EXPECT_EQ(gm->usGoldText->text, std::to_string(c.goldAfter));
         EXPECT_EQ(games_->reported, c.reported);

@@ -72,11 +72,19 @@ TEST_F(DrawTest, InactiveAndTransparentNodesDrawNothing) {
 }
 
 TEST_F(DrawTest, ScaleAndRotationMoveThePixels) {
-    // A 200 x 20 bar centred at (375, 667), turned a quarter: now 20 wide and 200 tall.
+    // A 200 x 20 bar centred at (375, 667), turned a quarter: now 20 wide and 200 tall. One is a
+    // plain rectangle, the other a picture (pictures turn by another path).
     Node* bar = root().addChild("Bar");
     bar->add<engine::Image>().setColor(Color(1, 0, 0, 1));
     bar->setSizeDelta({200, 20});
     bar->setLocalEulerAngles({0, 0, 90});
+    Node* pic = root().addChild("PictureBar");
+    auto& picImg = pic->add<engine::Image>();
+    picImg.sprite = "white";
+    picImg.setColor(Color(1, 0, 0, 1));
+    pic->setSizeDelta({200, 20});
+    pic->setAnchoredPosition({0, 400});
+    pic->setLocalEulerAngles({0, 0, -90});
     // A 50 x 50 square at (375, 300) scaled by two.
     Node* sq = root().addChild("Square");
     sq->add<engine::Image>().setColor(Color(1, 0, 0, 1));
@@ -88,8 +96,24 @@ TEST_F(DrawTest, ScaleAndRotationMoveThePixels) {
     EXPECT_TRUE(isRed(at(375, 667 - 90)));
     EXPECT_FALSE(isRed(at(375 + 90, 667)));
     EXPECT_FALSE(isRed(at(375 - 90, 667)));
+    EXPECT_TRUE(isRed(at(375, 1067 + 90)));
+    EXPECT_TRUE(isRed(at(375, 1067 - 90)));
+    EXPECT_FALSE(isRed(at(375 + 90, 1067)));
     EXPECT_TRUE(isRed(at(375 + 45, 300 + 45)));
     EXPECT_FALSE(isRed(at(375 + 55, 300)));
+}
+
+TEST_F(DrawTest, NegativeScaleMirrorsThePicture) {
+    // The card's corner index sits top left; mirrored left to right it sits top right.
+    Node* card = root().addChild("Card");
+    card->add<engine::Image>().sprite = "karo_5";
+    card->setSizeDelta({150, 210});
+    card->setLocalScale({-1, 1, 1});
+    draw();
+    auto redAt = [&](float x0, float y0) { return countIn(x0, y0, x0 + 30, y0 + 40, isRed); };
+    const float left = 375 - 75, right = 375 + 75 - 30, top = 667 + 105 - 60;
+    EXPECT_GT(redAt(right - 5, top), 20);
+    EXPECT_LT(redAt(left + 5, top), 5);
 }
 
 TEST_F(DrawTest, FillAmountCutsBarsAndRings) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>  // before Asio: its awaitable header needs std::exchange
 #include <vector>
 
 #include "platform/engine/Dispatch.h"

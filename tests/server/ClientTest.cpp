@@ -68,13 +68,18 @@ TEST(BackendClient, LoginThenCallsCarryTheTicketAndAnswerLater) {
     EXPECT_EQ(balances, (std::vector<std::int64_t>{10, 20}));
     EXPECT_EQ(failures, (std::vector<std::string>{"-5InvalidParams"}));
 
+    bool answered = false;
     std::optional<std::vector<std::vector<std::string>>> records;
     rig.backend.executeCloudFunction(
         "loadFriendStats", login->playerId,
-        [&](const nlohmann::json& r) { records = wire::parseRecords(r); }, [&](const Error&) {});
-    ASSERT_TRUE(rig.frames([&] { return records.has_value(); }));
-    ASSERT_TRUE(*records);
-    EXPECT_EQ((**records)[3], (std::vector<std::string>{"BC", "1030"}));
+        [&](const nlohmann::json& r) {
+            records = wire::parseRecords(r);
+            answered = true;
+        },
+        [&](const Error&) { answered = true; });
+    ASSERT_TRUE(rig.frames([&] { return answered; }));
+    ASSERT_TRUE(records);
+    EXPECT_EQ((*records)[3], (std::vector<std::string>{"BC", "1030"}));
 }
 
 TEST(BackendClient, ErrorsArriveByNameThroughTheErrorCallback) {
@@ -132,10 +137,72 @@ TEST(HttpClient, DestroyedClientNeverCallsBack) {
     bool called = false;
     {
         zintu::net::HttpClient http{dispatch};
-        http.send({"GET", "http://127.0.0.1:" + std::to_string(s.port()) + "/zintu_info.json"},
+        http.send({"GET", "http://127.0.0.1:" + std::to_string(s.port()) + "/zintu_info.json", {}, {}, 15000},
                   [&](const auto&) { called = true; });
         http.poll();
     }
     for (int i = 0; i < 50; ++i) dispatch.drain();
     EXPECT_FALSE(called);
+}
+
+#include "platform/services/backend/StandIns.h"
+
+TEST(StandIns, SocialSignInGraphStoreAndPushThroughTheClient) {
+    ClientRig rig;
+    zintu::backend::StandInClient standIns(rig.http, "http://127.0.0.1:" + std::to_string(rig.s.port()));
+    std::optional<zintu::backend::SocialLogin> social;
+    standIns.socialLogin("Deniz Ak", "deniz@example.com",
+                         [&](const zintu::backend::SocialLogin& l) { social = l; }, [](const Error&) {});
+    ASSERT_TRUE(rig.frames([&] { return social.has_value(); }));
+
+    std::optional<nlohmann::json> me, picture;
+    standIns.graphGet("/me?fields=first_name,last_name,email", social->accessToken,
+                      [&](const nlohmann::json& j) { me = j; }, [](const Error&) {});
+    standIns.graphGet("/" + social->userId + "/picture?g&width=128&height=128&redirect=false",
+                      social->accessToken, [&](const nlohmann::json& j) { picture = j; },
+                      [](const Error&) {});
+    ASSERT_TRUE(rig.frames([&] { return me && picture; }));
+    EXPECT_EQ((*me)["first_name"], "Deniz");
+    EXPECT_EQ((*me)["email"], "deniz@example.com");
+    EXPECT_NE((*picture)["data"]["url"].get<std::string>().find("/pictures/" + social->userId), std::string::npos);
+
+    std::optional<wire::LoginResult> login;
+    rig.backend.loginWithFacebook(social->accessToken, {}, [&](const wire::LoginResult& r) { login = r; },
+                                  [](const Error&) {});
+    ASSERT_TRUE(rig.frames([&] { return login.has_value(); }));
+    EXPECT_EQ(login->facebookId, social->userId);
+
+    // Buy a pack: the receipt credits once.
+    std::optional<std::string> receipt;
+    standIns.purchase(rig.backend.sessionTicket(), "chip_100", [&](const std::string& r) { receipt = r; },
+                      [](const Error&) {});
+    ASSERT_TRUE(rig.frames([&] { return receipt.has_value(); }));
+    std::vector<std::string> outcomes;
+    for (int i = 0; i < 2; ++i)
+        rig.backend.validateReceipt(
+            *receipt, [&](const zintu::backend::ReceiptResult& r) { outcomes.push_back(std::to_string(r.coins)); },
+            [&](const Error& e) { outcomes.push_back(e.name); });
+    ASSERT_TRUE(rig.frames([&] { return outcomes.size() == 2; }));
+    std::sort(outcomes.begin(), outcomes.end());
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"10000", "ReceiptAlreadyUsed"}));
+
+    // The registration's confirmation push arrives on the main thread through the channel.
+    bool registered = false;
+    rig.backend.registerAndroidPush("tok-deniz", false, "", [&] { registered = true; }, [](const Error&) {});
+    ASSERT_TRUE(rig.frames([&] { return registered; }));
+    std::vector<nlohmann::json> pushes;
+    zintu::backend::PushChannel channel("127.0.0.1", rig.s.port(),
+                                        [&](std::function<void()> f) { rig.dispatch.post(std::move(f)); });
+    channel.open(rig.backend.sessionTicket(), "tok-deniz", [&](const nlohmann::json& m) { pushes.push_back(m); });
+    // The channel may still be connecting: send until one arrives.
+    ASSERT_TRUE(rig.frames([&] {
+        if (pushes.empty())
+            rig.s.call("AndroidDevicePushNotificationRegistration",
+                       {{"DeviceToken", "tok-deniz"}, {"SendPushNotificationConfirmation", true},
+                        {"ConfirmationMessage", "ok"}},
+                       rig.backend.sessionTicket());
+        return !pushes.empty();
+    }));
+    EXPECT_EQ(pushes[0]["notification"]["body"], "ok");
+    channel.close();
 }

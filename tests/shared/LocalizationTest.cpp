@@ -25,8 +25,8 @@ class LocalizationTest : public test::EngineTest {
     }
     void start() { holder_->setActive(true); }
 
-    std::vector<Text*> texts(int n, const std::string& prefix = "Label") {
-        std::vector<Text*> out;
+    std::vector<WidgetRef<Text>> texts(int n, const std::string& prefix = "Label") {
+        std::vector<WidgetRef<Text>> out;
         for (int i = 0; i < n; ++i) {
             auto* node = root().addChild(prefix + std::to_string(i));
             auto& t = node->add<Text>();
@@ -35,8 +35,8 @@ class LocalizationTest : public test::EngineTest {
         }
         return out;
     }
-    std::vector<Image*> images(int n) {
-        std::vector<Image*> out;
+    std::vector<WidgetRef<Image>> images(int n) {
+        std::vector<WidgetRef<Image>> out;
         for (int i = 0; i < n; ++i) out.push_back(&root().addChild("Mark")->add<Image>());
         return out;
     }
@@ -295,6 +295,19 @@ TEST_F(LocalizationTest, SelectLanguageSwitchesEverythingAndClosesSettings) {
     EXPECT_EQ(m.textList[9]->text, "JETZT SPIELEN");
     for (int i = 0; i < 4; ++i) EXPECT_EQ(m.languageImages[i]->color().a, 0) << i;
     EXPECT_EQ(panelToggles, 2);
+}
+
+TEST_F(LocalizationTest, ADestroyedLabelFailsTheApplicationCleanly) {
+    systemLanguage("tr");
+    auto& m = makeManager<LocalizationManager>("Loc");
+    m.textList = texts(10);
+    start();
+    engine::Destroy(m.textList[3]->nodePtr());
+    advanceFrame();
+    m.SelectLanguage(1);
+    EXPECT_TRUE(sent("error_language_en"));
+    EXPECT_EQ(m.textList[2]->text, "Sign in with Apple");
+    EXPECT_FALSE(m.textList[3]);
 }
 
 TEST_F(LocalizationTest, SentencesAndSupportTopicsFollowTheLanguage) {

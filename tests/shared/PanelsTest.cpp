@@ -143,8 +143,10 @@ TEST_F(ToastTest, SlidesInWaitsSlidesBackAndHides) {
     advanceTo(10.4);
     EXPECT_GT(body->position().y, 1200.5f);
     EXPECT_LT(body->position().y, 1499.5f);
+    advanceTo(10.7);
     EXPECT_TRUE(toastNode->activeSelf());
-    advanceTo(10.8);
+    advanceTo(10.75);
+    advanceFrame();
     EXPECT_FALSE(toastNode->activeSelf());
     expectNear(body->position(), {375, 1500, 0});
 }

@@ -105,6 +105,16 @@ TEST_F(ScreensTest, ScreenWithoutImagesStillHides) {
     EXPECT_FALSE(r->activeSelf());
 }
 
+TEST_F(ScreensTest, DestroyedPartIsSwallowed) {
+    engine::Destroy(screen(0).imageChilds[0]->nodePtr());
+    advanceFrame();
+    EXPECT_FALSE(screen(0).imageChilds[0]);
+    EXPECT_NO_THROW(panel->OnDisableEvent(0));
+    EXPECT_NO_THROW(panel->OnEnableEvent(0));
+    advance(1);
+    EXPECT_TRUE(shown(0));
+}
+
 TEST_F(ScreensTest, RoomTilesComeBackToTheirAlphas) {
     RoomPanelProperties tile;
     Node* t = root().addChild("Tile");

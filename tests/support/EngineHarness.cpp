@@ -17,8 +17,8 @@ TempDir::TempDir() {
     auto base = std::filesystem::temp_directory_path();
     std::random_device rd;
     for (int i = 0; i < 100; ++i) {
-        auto p = base / ("zintu-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-                         std::to_string(rd() % 100000));
+        auto p = base / ("zintu-test-" + std::to_string(::getpid()) + "-" +
+                         std::to_string(counter++) + "-" + std::to_string(rd() % 100000));
         std::error_code ec;
         if (std::filesystem::create_directory(p, ec)) {
             path_ = p;
@@ -68,7 +68,9 @@ void Harness::advanceFrames(int n, double frame) {
     for (int i = 0; i < n; ++i) advanceFrame(frame);
 }
 
-void Harness::advance(double seconds, double frame) { advanceTo(now() + seconds, frame); }
+void Harness::advance(double seconds, double frame) {
+    advanceTo(now() + seconds, frame);
+}
 
 void Harness::advanceTo(double t, double frame) {
     // Steps of `frame`, the last one shortened; a remainder below a microsecond is dropped.
@@ -110,7 +112,9 @@ bool Harness::tapNode(Node* n) {
     return true;
 }
 
-bool Harness::tap(const std::string& path, Node* from) { return tapNode(find(path, from)); }
+bool Harness::tap(const std::string& path, Node* from) {
+    return tapNode(find(path, from));
+}
 
 void Harness::drag(Vec2 a, Vec2 b, int steps) {
     ctx_->input().pointerDown(a);

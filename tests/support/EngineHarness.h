@@ -20,19 +20,19 @@ namespace zintu::test {
 
 // A temporary folder removed on destruction.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 class Harness {
-public:
+  public:
     struct Options {
         std::string profile = "test";
         std::uint32_t seed = 12345;
@@ -79,7 +79,7 @@ public:
     bool isActive(const std::string& path, engine::Node* from = nullptr);
     bool logContains(const std::string& s) { return ctx_->log().contains(s); }
 
-private:
+  private:
     std::unique_ptr<TempDir> temp_;
     std::filesystem::path dataDir_;
     std::unique_ptr<engine::AppContext> ctx_;
@@ -88,7 +88,7 @@ private:
 
 // gtest fixture over Harness.
 class EngineTest : public ::testing::Test, public Harness {
-public:
+  public:
     EngineTest() = default;
     explicit EngineTest(Options o) : Harness(std::move(o)) {}
 };

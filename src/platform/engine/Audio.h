@@ -8,7 +8,7 @@
 namespace zintu::engine {
 
 class Audio {
-public:
+  public:
     struct Backend {
         std::function<void(const std::string& name, float volume, bool loop)> play;
         std::function<void(const std::string& name)> stop;
@@ -22,7 +22,7 @@ public:
     const std::vector<std::string>& played() const { return played_; }
     void clearPlayed() { played_.clear(); }
 
-private:
+  private:
     Backend backend_;
     std::vector<std::string> played_;
 };

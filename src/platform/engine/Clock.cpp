@@ -40,7 +40,9 @@ void WallClock::advance(std::chrono::duration<double> d) {
     fixedNow_ += std::chrono::duration_cast<std::chrono::system_clock::duration>(d);
 }
 
-void WallClock::useReal() { fixed_ = false; }
+void WallClock::useReal() {
+    fixed_ = false;
+}
 
 void WallClock::onFrame(double unscaledDt) {
     if (!fixed_) return;

@@ -8,10 +8,10 @@ namespace zintu::engine {
 // Game time. One clock drives frames, tweens and timers. The app ticks it with real elapsed
 // time; tests tick it with fixed steps (virtual time). Nothing here reads the system clock.
 class Clock {
-public:
-    double time() const { return time_; }                    // scaled seconds since start
-    double deltaTime() const { return deltaTime_; }          // scaled seconds of this frame
-    double unscaledTime() const { return unscaledTime_; }    // real seconds since start
+  public:
+    double time() const { return time_; }                  // scaled seconds since start
+    double deltaTime() const { return deltaTime_; }        // scaled seconds of this frame
+    double unscaledTime() const { return unscaledTime_; }  // real seconds since start
     double unscaledDeltaTime() const { return unscaledDt_; }
     // Seconds since start, never scaled or clamped: a monotonic clock for rate limits.
     double realtimeSinceStartup() const { return realtime_; }
@@ -27,7 +27,7 @@ public:
     // Starts a frame of dt real seconds (called by Engine::tick).
     void advance(double dt);
 
-private:
+  private:
     double time_ = 0, deltaTime_ = 0, unscaledTime_ = 0, unscaledDt_ = 0, realtime_ = 0;
     double timeScale_ = 1, maxDelta_ = 1.0 / 3.0, fixedDelta_ = 0.02;
     std::uint64_t frameCount_ = 0;
@@ -36,7 +36,7 @@ private:
 // Date and time. Real by default; tests fix it (and it then moves only with advance() and with
 // the frames: each tick adds its unscaled delta).
 class WallClock {
-public:
+  public:
     using TimePoint = std::chrono::system_clock::time_point;
     TimePoint nowUtc() const;
     // Offset of local time from UTC.
@@ -54,7 +54,7 @@ public:
     // Called by the engine each frame with the unscaled delta.
     void onFrame(double unscaledDt);
 
-private:
+  private:
     bool fixed_ = false;
     TimePoint fixedNow_{};
     double frameCarry_ = 0;

@@ -14,7 +14,9 @@ Component::~Component() {
     }
 }
 
-AppContext& Component::context() const { return node_ ? node_->context() : ctx(); }
+AppContext& Component::context() const {
+    return node_ ? node_->context() : ctx();
+}
 
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
@@ -25,7 +27,9 @@ void Component::setEnabled(bool on) {
     }
 }
 
-bool Component::isActiveAndEnabled() const { return enabledState_ && !destroyed_; }
+bool Component::isActiveAndEnabled() const {
+    return enabledState_ && !destroyed_;
+}
 
 void Component::invoke(const std::string& name, double delay, std::function<void()> fn) {
     context().scheduler().invoke(this, name, delay, std::move(fn));
@@ -36,15 +40,21 @@ void Component::invokeRepeating(const std::string& name, double firstDelay, doub
     context().scheduler().invokeRepeating(this, name, firstDelay, interval, std::move(fn));
 }
 
-void Component::cancelInvoke(const std::string& name) { context().scheduler().cancelInvoke(this, name); }
+void Component::cancelInvoke(const std::string& name) {
+    context().scheduler().cancelInvoke(this, name);
+}
 
-void Component::cancelInvoke() { context().scheduler().cancelInvoke(this); }
+void Component::cancelInvoke() {
+    context().scheduler().cancelInvoke(this);
+}
 
 bool Component::isInvoking(const std::string& name) const {
     return context().scheduler().isInvoking(this, name);
 }
 
-bool Component::isInvoking() const { return context().scheduler().isInvoking(this); }
+bool Component::isInvoking() const {
+    return context().scheduler().isInvoking(this);
+}
 
 RoutineHandle Component::startCoroutine(Routine routine) {
     if (!isActiveAndEnabled()) {
@@ -55,8 +65,12 @@ RoutineHandle Component::startCoroutine(Routine routine) {
     return context().scheduler().startRoutine(this, std::move(routine));
 }
 
-void Component::stopCoroutine(RoutineHandle handle) { context().scheduler().stopRoutine(handle); }
+void Component::stopCoroutine(RoutineHandle handle) {
+    context().scheduler().stopRoutine(handle);
+}
 
-void Component::stopAllCoroutines() { context().scheduler().stopAllRoutines(this); }
+void Component::stopAllCoroutines() {
+    context().scheduler().stopAllRoutines(this);
+}
 
 }  // namespace zintu::engine

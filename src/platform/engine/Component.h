@@ -31,7 +31,7 @@ class AppContext;
 struct CloneMap;
 
 class Component {
-public:
+  public:
     Component() = default;
     virtual ~Component();
     // Copies settings for clone(); the copy has its own owner, lifecycle state and life token.
@@ -81,7 +81,7 @@ public:
     void stopCoroutine(RoutineHandle handle);
     void stopAllCoroutines();
 
-private:
+  private:
     friend class Node;
     friend class Lifecycle;
     friend struct NodeAccess;
@@ -98,7 +98,7 @@ private:
 // CRTP helper that gives a component a copying clone().
 template <class Derived, class Base = Component>
 class Cloneable : public Base {
-public:
+  public:
     using Base::Base;
     std::unique_ptr<Component> clone() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));

@@ -18,8 +18,12 @@ std::uint32_t seedFrom(std::uint32_t s) {
 }
 }  // namespace
 
-AppContext* currentContext() { return g_current; }
-void setCurrentContext(AppContext* c) { g_current = c; }
+AppContext* currentContext() {
+    return g_current;
+}
+void setCurrentContext(AppContext* c) {
+    g_current = c;
+}
 
 AppContext& ctx() {
     if (!g_current) throw std::logic_error("no current AppContext");

@@ -43,12 +43,12 @@ struct Screen {
 class Lifecycle;
 
 class AppContext {
-public:
+  public:
     struct Options {
         std::string profile = "default";
         // Empty: userDataDir() (which honours $ZINTU_DATA_DIR).
         std::filesystem::path dataDir;
-        std::uint32_t seed = 0;     // 0: seeded from the system's random device
+        std::uint32_t seed = 0;       // 0: seeded from the system's random device
         bool fixedWallClock = false;  // tests: the wall clock starts fixed at 2026-01-01 12:00 UTC
         bool echoLog = true;          // log lines to stderr
     };
@@ -109,7 +109,7 @@ public:
     }
     void resetAllSlots();
 
-private:
+  private:
     struct Slot {
         std::shared_ptr<void> ptr;
         std::uint64_t order;
@@ -146,13 +146,13 @@ void setCurrentContext(AppContext* c);
 
 // Makes a context current for the scope and restores the previous one after.
 class ContextScope {
-public:
+  public:
     explicit ContextScope(AppContext& c) : prev_(currentContext()) { setCurrentContext(&c); }
     ~ContextScope() { setCurrentContext(prev_); }
     ContextScope(const ContextScope&) = delete;
     ContextScope& operator=(const ContextScope&) = delete;
 
-private:
+  private:
     AppContext* prev_;
 };
 

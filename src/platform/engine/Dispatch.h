@@ -10,14 +10,14 @@
 namespace zintu::engine {
 
 class Dispatch {
-public:
+  public:
     void post(std::function<void()> fn);
     // Runs what was posted before the call; returns how many ran.
     int drain();
     std::size_t pending() const;
     void clear();
 
-private:
+  private:
     mutable std::mutex mu_;
     std::vector<std::function<void()>> queue_;
 };

@@ -35,7 +35,8 @@ void layoutPass(Node& n) {
     if (!n.activeSelf()) return;
     for (std::size_t i = 0; i < n.childCount(); ++i) layoutPass(*n.child(i));
     // Children first so a content fitter sees their final sizes.
-    if (auto* lg = n.get<LayoutGroup>(); lg && lg->enabled()) guardedCall("layout", [lg] { lg->rebuild(); });
+    if (auto* lg = n.get<LayoutGroup>(); lg && lg->enabled())
+        guardedCall("layout", [lg] { lg->rebuild(); });
 }
 }  // namespace
 

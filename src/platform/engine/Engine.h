@@ -3,8 +3,8 @@
 //   1. clock advance (dt clamped to the clock's maximum), wall clock follow
 //   2. input events (taps, drags, keys, pause/quit)
 //   3. dispatch queue drain, then frame hooks (network polling)
-//   4. FixedUpdate (0..n fixed steps)
-//   5. pending Starts, then Update
+//   4. pending Starts, then FixedUpdate (0..n fixed steps)
+//   5. Starts of anything woken since, then Update
 //   6. scheduler: due timed steps and routines
 //   7. tweens
 //   8. LateUpdate
@@ -21,7 +21,7 @@ namespace zintu::engine {
 class AppContext;
 
 class Engine {
-public:
+  public:
     explicit Engine(AppContext& ctx);
     void tick(double dt);
     // OnApplicationQuit to every live component, then the trees are torn down.
@@ -37,7 +37,7 @@ public:
     // Unity's default 60 frames per second, as tests step.
     static constexpr double kFrame = 1.0 / 60.0;
 
-private:
+  private:
     AppContext& ctx_;
     double fixedAccumulator_ = 0;
     bool quitDone_ = false;

@@ -12,7 +12,7 @@ bool guardedCall(const char* where, const std::function<void()>& fn);
 
 template <class... Args>
 class Event {
-public:
+  public:
     using Listener = std::function<void(Args...)>;
     // Returns an id for removeListener.
     int addListener(Listener fn) {
@@ -32,7 +32,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Entry {
         int id;
         Listener fn;

@@ -8,18 +8,40 @@
 
 namespace zintu::engine {
 
-void Input::pointerDown(Vec2 pos) { queue_.push_back({Ev::Down, pos, {}, Key::Other, {}, false}); }
-void Input::pointerMove(Vec2 pos) { queue_.push_back({Ev::Move, pos, {}, Key::Other, {}, false}); }
-void Input::pointerUp(Vec2 pos) { queue_.push_back({Ev::Up, pos, {}, Key::Other, {}, false}); }
-void Input::wheel(Vec2 pos, Vec2 delta) { queue_.push_back({Ev::Wheel, pos, delta, Key::Other, {}, false}); }
-void Input::keyDown(Key k) { queue_.push_back({Ev::KeyDown, {}, {}, k, {}, false}); }
-void Input::keyUp(Key k) { queue_.push_back({Ev::KeyUp, {}, {}, k, {}, false}); }
-void Input::textInput(const std::string& utf8) { queue_.push_back({Ev::Text, {}, {}, Key::Other, utf8, false}); }
-void Input::applicationPause(bool paused) { queue_.push_back({Ev::Pause, {}, {}, Key::Other, {}, paused}); }
-void Input::quit() { queue_.push_back({Ev::Quit, {}, {}, Key::Other, {}, false}); }
+void Input::pointerDown(Vec2 pos) {
+    queue_.push_back({Ev::Down, pos, {}, Key::Other, {}, false});
+}
+void Input::pointerMove(Vec2 pos) {
+    queue_.push_back({Ev::Move, pos, {}, Key::Other, {}, false});
+}
+void Input::pointerUp(Vec2 pos) {
+    queue_.push_back({Ev::Up, pos, {}, Key::Other, {}, false});
+}
+void Input::wheel(Vec2 pos, Vec2 delta) {
+    queue_.push_back({Ev::Wheel, pos, delta, Key::Other, {}, false});
+}
+void Input::keyDown(Key k) {
+    queue_.push_back({Ev::KeyDown, {}, {}, k, {}, false});
+}
+void Input::keyUp(Key k) {
+    queue_.push_back({Ev::KeyUp, {}, {}, k, {}, false});
+}
+void Input::textInput(const std::string& utf8) {
+    queue_.push_back({Ev::Text, {}, {}, Key::Other, utf8, false});
+}
+void Input::applicationPause(bool paused) {
+    queue_.push_back({Ev::Pause, {}, {}, Key::Other, {}, paused});
+}
+void Input::quit() {
+    queue_.push_back({Ev::Quit, {}, {}, Key::Other, {}, false});
+}
 
-bool Input::getKeyUp(Key k) const { return std::find(up_.begin(), up_.end(), k) != up_.end(); }
-bool Input::getKeyDown(Key k) const { return std::find(down_.begin(), down_.end(), k) != down_.end(); }
+bool Input::getKeyUp(Key k) const {
+    return std::find(up_.begin(), up_.end(), k) != up_.end();
+}
+bool Input::getKeyDown(Key k) const {
+    return std::find(down_.begin(), down_.end(), k) != down_.end();
+}
 bool Input::getKey(Key k) const {
     return std::find(held_keys_.begin(), held_keys_.end(), k) != held_keys_.end();
 }
@@ -59,11 +81,13 @@ ScrollRect* scrollAbove(Node* n) {
 InputField* focusedField(const std::vector<Node*>& roots) {
     for (Node* r : roots) {
         InputField* found = nullptr;
-        r->visit([&](Node& n) {
-            if (found) return false;
-            if (auto* f = n.get<InputField>(); f && f->focused()) found = f;
-            return !found;
-        }, false);
+        r->visit(
+            [&](Node& n) {
+                if (found) return false;
+                if (auto* f = n.get<InputField>(); f && f->focused()) found = f;
+                return !found;
+            },
+            false);
         if (found) return found;
     }
     return nullptr;
@@ -77,7 +101,9 @@ Node* Input::raycast(const std::vector<Node*>& roots, Vec2 pos) {
     return best;
 }
 
-bool Input::inputFieldFocused() const { return false; }
+bool Input::inputFieldFocused() const {
+    return false;
+}
 
 void Input::process(const std::vector<Node*>& roots) {
     down_.clear();
@@ -105,7 +131,8 @@ void Input::handle(const Ev& e, const std::vector<Node*>& roots) {
             // A press elsewhere ends editing of the focused field.
             if (InputField* f = focusedField(roots); f && f != dynamic_cast<InputField*>(sel))
                 guardedCall("input field", [f] { f->deactivate(); });
-            if (sel && sel->isInteractable()) guardedCall("pointer down", [sel] { sel->pointerDown(); });
+            if (sel && sel->isInteractable())
+                guardedCall("pointer down", [sel] { sel->pointerDown(); });
             break;
         }
         case Ev::Move: {
@@ -122,7 +149,8 @@ void Input::handle(const Ev& e, const std::vector<Node*>& roots) {
                 // The drag takes the press: no click on release.
                 eligibleForClick_ = false;
                 if (Node* pn = pressSelectable_.get())
-                    if (auto* s = selectableAbove(pn)) guardedCall("pointer up", [s] { s->pointerUp(); });
+                    if (auto* s = selectableAbove(pn))
+                        guardedCall("pointer up", [s] { s->pointerUp(); });
                 guardedCall("begin drag", [sr, &e] { sr->beginDrag(e.pos); });
                 delta = e.pos - pressPos_;
             }
@@ -135,7 +163,8 @@ void Input::handle(const Ev& e, const std::vector<Node*>& roots) {
             if (dragging_) {
                 dragging_ = false;
                 if (Node* srn = dragScroll_.get())
-                    if (auto* sr = srn->get<ScrollRect>()) guardedCall("end drag", [sr, &e] { sr->endDrag(e.pos); });
+                    if (auto* sr = srn->get<ScrollRect>())
+                        guardedCall("end drag", [sr, &e] { sr->endDrag(e.pos); });
                 pressNode_ = NodeRef();
                 pressSelectable_ = NodeRef();
                 break;
@@ -160,7 +189,8 @@ void Input::handle(const Ev& e, const std::vector<Node*>& roots) {
         }
         case Ev::Wheel: {
             Node* hit = raycast(roots, e.pos);
-            if (ScrollRect* sr = scrollAbove(hit)) guardedCall("scroll", [sr, &e] { sr->scroll(e.delta); });
+            if (ScrollRect* sr = scrollAbove(hit))
+                guardedCall("scroll", [sr, &e] { sr->scroll(e.delta); });
             break;
         }
         case Ev::KeyDown: {
@@ -171,7 +201,8 @@ void Input::handle(const Ev& e, const std::vector<Node*>& roots) {
                 break;  // consumed by the field
             }
             Key k = e.key;
-            if (std::find(held_keys_.begin(), held_keys_.end(), k) == held_keys_.end()) held_keys_.push_back(k);
+            if (std::find(held_keys_.begin(), held_keys_.end(), k) == held_keys_.end())
+                held_keys_.push_back(k);
             down_.push_back(k);
             if (k == Key::Escape || k == Key::Backspace) down_.push_back(Key::Back);
             break;
@@ -190,12 +221,14 @@ void Input::handle(const Ev& e, const std::vector<Node*>& roots) {
             break;
         }
         case Ev::Text: {
-            if (InputField* f = focusedField(roots)) guardedCall("input field", [f, &e] { f->typeText(e.text); });
+            if (InputField* f = focusedField(roots))
+                guardedCall("input field", [f, &e] { f->typeText(e.text); });
             break;
         }
         case Ev::Pause: {
             paused_ = e.flag;
-            if (onApplicationPause) guardedCall("application pause", [this, &e] { onApplicationPause(e.flag); });
+            if (onApplicationPause)
+                guardedCall("application pause", [this, &e] { onApplicationPause(e.flag); });
             break;
         }
         case Ev::Quit: {

@@ -23,10 +23,23 @@ namespace zintu::engine {
 class Selectable;
 class ScrollRect;
 
-enum class Key { Back, Escape, Backspace, Return, Tab, Left, Right, Up, Down, Space, Delete, Other };
+enum class Key {
+    Back,
+    Escape,
+    Backspace,
+    Return,
+    Tab,
+    Left,
+    Right,
+    Up,
+    Down,
+    Space,
+    Delete,
+    Other
+};
 
 class Input {
-public:
+  public:
     // ---- events in (any order; processed at the next tick) ----
     void pointerDown(Vec2 pos);
     void pointerMove(Vec2 pos);
@@ -63,7 +76,7 @@ public:
     std::function<void(bool)> onApplicationPause;
     std::function<void()> onQuit;
 
-private:
+  private:
     struct Ev {
         enum Kind { Down, Move, Up, Wheel, KeyDown, KeyUp, Text, Pause, Quit } kind;
         Vec2 pos;
@@ -77,7 +90,7 @@ private:
     Vec2 pointer_{};
     bool held_ = false;
     Vec2 pressPos_{};
-    NodeRef pressNode_;       // hit node at press
+    NodeRef pressNode_;        // hit node at press
     NodeRef pressSelectable_;  // selectable receiving the press
     NodeRef dragScroll_;       // scroll rect that may be dragged
     bool dragging_ = false;

@@ -187,7 +187,8 @@ void Lifecycle::runFixedUpdate() {
 void Lifecycle::runUpdate() {
     for (std::size_t i = 0; i < active_.size(); ++i) {
         Component* c = active_[i];
-        if (c->started_ && c->enabledState_ && !c->destroyed_) hook(*c, "Update", [&] { c->Update(); });
+        if (c->started_ && c->enabledState_ && !c->destroyed_)
+            hook(*c, "Update", [&] { c->Update(); });
     }
 }
 

@@ -9,7 +9,7 @@
 namespace zintu::engine {
 
 class Lifecycle {
-public:
+  public:
     explicit Lifecycle(AppContext& ctx) : ctx_(ctx) {}
 
     // Brings a node's hooks in line with its state (active, live, parent) and recurses.
@@ -35,7 +35,7 @@ public:
     void broadcastPause(const std::vector<Node*>& roots, bool paused);
     void broadcastQuit(const std::vector<Node*>& roots);
 
-private:
+  private:
     AppContext& ctx_;
     std::vector<std::weak_ptr<Node>> destroyNodes_;
     std::vector<std::pair<std::weak_ptr<Node>, Component*>> destroyComponents_;

@@ -121,7 +121,8 @@ std::string formatNumber(double value, std::string_view format, std::string_view
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value < 0 ? "-\xE2\x88\x9E" : "\xE2\x88\x9E";
     NumFormat nf = parseFormat(format);
-    if (nf.kind == NumFormat::Digits) return formatNumber(static_cast<std::int64_t>(std::llround(value)), format, cultureName);
+    if (nf.kind == NumFormat::Digits)
+        return formatNumber(static_cast<std::int64_t>(std::llround(value)), format, cultureName);
     if (nf.kind == NumFormat::General) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.15g", value);
@@ -134,12 +135,14 @@ std::string formatNumber(double value, std::string_view format, std::string_view
     return assemble(value < 0, ip, fp, nf, c);
 }
 
-std::string formatNumber(std::int64_t value, std::string_view format, std::string_view cultureName) {
+std::string formatNumber(std::int64_t value, std::string_view format,
+                         std::string_view cultureName) {
     CultureInfo c = culture(cultureName);
     NumFormat nf = parseFormat(format);
     bool neg = value < 0;
     // Via unsigned so the smallest int64 has a magnitude too.
-    std::uint64_t mag = neg ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    std::uint64_t mag =
+        neg ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     std::string digits = std::to_string(mag);
     if (nf.kind == NumFormat::General) return (neg ? "-" : "") + digits;
     std::string frac(static_cast<std::size_t>(nf.kind == NumFormat::Digits ? 0 : nf.decimals), '0');
@@ -167,33 +170,65 @@ struct Names {
 };
 
 const Names& namesFor(const std::string& c) {
-    static const Names tr{{"Ocak", "\xC5\x9E" "ubat", "Mart", "Nisan", "May\xC4\xB1s", "Haziran", "Temmuz",
-                           "A\xC4\x9Fustos", "Eyl\xC3\xBCl", "Ekim", "Kas\xC4\xB1m", "Aral\xC4\xB1k"},
-                          {"Oca", "\xC5\x9E" "ub", "Mar", "Nis", "May", "Haz", "Tem", "A\xC4\x9Fu", "Eyl", "Eki",
-                           "Kas", "Ara"},
-                          {"Pazar", "Pazartesi", "Sal\xC4\xB1", "\xC3\x87" "ar\xC5\x9F" "amba",
-                           "Per\xC5\x9F" "embe", "Cuma", "Cumartesi"},
-                          {"Paz", "Pzt", "Sal", "\xC3\x87" "ar", "Per", "Cum", "Cmt"},
-                          "dd.MM.yyyy", "d MMMM yyyy dddd", "HH:mm", "HH:mm:ss"};
-    static const Names en{{"January", "February", "March", "April", "May", "June", "July", "August",
-                           "September", "October", "November", "December"},
-                          {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"},
-                          {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"},
-                          {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"},
-                          "M/d/yyyy", "dddd, MMMM d, yyyy", "h:mm tt", "h:mm:ss tt"};
-    static const Names de{{"Januar", "Februar", "M\xC3\xA4rz", "April", "Mai", "Juni", "Juli", "August",
-                           "September", "Oktober", "November", "Dezember"},
-                          {"Jan", "Feb", "M\xC3\xA4r", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"},
-                          {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"},
-                          {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"},
-                          "dd.MM.yyyy", "dddd, d. MMMM yyyy", "HH:mm", "HH:mm:ss"};
+    static const Names tr{
+        {"Ocak",
+         "\xC5\x9E"
+         "ubat",
+         "Mart", "Nisan", "May\xC4\xB1s", "Haziran", "Temmuz", "A\xC4\x9Fustos", "Eyl\xC3\xBCl",
+         "Ekim", "Kas\xC4\xB1m", "Aral\xC4\xB1k"},
+        {"Oca",
+         "\xC5\x9E"
+         "ub",
+         "Mar", "Nis", "May", "Haz", "Tem", "A\xC4\x9Fu", "Eyl", "Eki", "Kas", "Ara"},
+        {"Pazar", "Pazartesi", "Sal\xC4\xB1",
+         "\xC3\x87"
+         "ar\xC5\x9F"
+         "amba",
+         "Per\xC5\x9F"
+         "embe",
+         "Cuma", "Cumartesi"},
+        {"Paz", "Pzt", "Sal",
+         "\xC3\x87"
+         "ar",
+         "Per", "Cum", "Cmt"},
+        "dd.MM.yyyy",
+        "d MMMM yyyy dddd",
+        "HH:mm",
+        "HH:mm:ss"};
+    static const Names en{
+        {"January", "February", "March", "April", "May", "June", "July", "August", "September",
+         "October", "November", "December"},
+        {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"},
+        {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"},
+        {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"},
+        "M/d/yyyy",
+        "dddd, MMMM d, yyyy",
+        "h:mm tt",
+        "h:mm:ss tt"};
+    static const Names de{
+        {"Januar", "Februar", "M\xC3\xA4rz", "April", "Mai", "Juni", "Juli", "August", "September",
+         "Oktober", "November", "Dezember"},
+        {"Jan", "Feb", "M\xC3\xA4r", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"},
+        {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"},
+        {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"},
+        "dd.MM.yyyy",
+        "dddd, d. MMMM yyyy",
+        "HH:mm",
+        "HH:mm:ss"};
     static const Names fr{{"janvier", "f\xC3\xA9vrier", "mars", "avril", "mai", "juin", "juillet",
-                           "ao\xC3\xBBt", "septembre", "octobre", "novembre", "d\xC3\xA9" "cembre"},
-                          {"janv.", "f\xC3\xA9vr.", "mars", "avr.", "mai", "juin", "juil.", "ao\xC3\xBBt",
-                           "sept.", "oct.", "nov.", "d\xC3\xA9" "c."},
+                           "ao\xC3\xBBt", "septembre", "octobre", "novembre",
+                           "d\xC3\xA9"
+                           "cembre"},
+                          {"janv.", "f\xC3\xA9vr.", "mars", "avr.", "mai", "juin", "juil.",
+                           "ao\xC3\xBBt", "sept.", "oct.", "nov.",
+                           "d\xC3\xA9"
+                           "c."},
                           {"dimanche", "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi"},
                           {"dim.", "lun.", "mar.", "mer.", "jeu.", "ven.", "sam."},
-                          "dd/MM/yyyy", "dddd d MMMM yyyy", "HH:mm", "HH:mm:ss"};
+                          "dd/MM/yyyy",
+                          "dddd d MMMM yyyy",
+                          "HH:mm",
+                          "HH:mm:ss"};
     if (c == "tr") return tr;
     if (c == "de") return de;
     if (c == "fr") return fr;
@@ -202,7 +237,8 @@ const Names& namesFor(const std::string& c) {
 
 std::string pad(int v, int width) {
     std::string s = std::to_string(v);
-    if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
+    if (static_cast<int>(s.size()) < width)
+        s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
     return s;
 }
 
@@ -220,13 +256,26 @@ std::string formatDateTime(std::chrono::system_clock::time_point tp, std::string
     std::string pat(pattern);
     if (pattern.size() == 1) {
         switch (pattern[0]) {
-            case 'd': pat = nm.d; break;
-            case 'D': pat = nm.D; break;
-            case 't': pat = nm.t; break;
-            case 'T': pat = nm.T; break;
-            case 'g': pat = std::string(nm.d) + " " + nm.t; break;
-            case 'G': pat = std::string(nm.d) + " " + nm.T; break;
-            default: break;
+            case 'd':
+                pat = nm.d;
+                break;
+            case 'D':
+                pat = nm.D;
+                break;
+            case 't':
+                pat = nm.t;
+                break;
+            case 'T':
+                pat = nm.T;
+                break;
+            case 'g':
+                pat = std::string(nm.d) + " " + nm.t;
+                break;
+            case 'G':
+                pat = std::string(nm.d) + " " + nm.T;
+                break;
+            default:
+                break;
         }
     }
     CivilTime c = toCivil(tp);
@@ -251,32 +300,47 @@ std::string formatDateTime(std::chrono::system_clock::time_point tp, std::string
                 out += n <= 2 ? pad(c.year % 100, 2) : pad(c.year, static_cast<int>(n));
                 break;
             case 'M':
-                if (n >= 4) out += nm.months[c.month - 1];
-                else if (n == 3) out += nm.monthsShort[c.month - 1];
-                else out += pad(c.month, static_cast<int>(n));
+                if (n >= 4)
+                    out += nm.months[c.month - 1];
+                else if (n == 3)
+                    out += nm.monthsShort[c.month - 1];
+                else
+                    out += pad(c.month, static_cast<int>(n));
                 break;
             case 'd':
-                if (n >= 4) out += nm.days[c.dayOfWeek];
-                else if (n == 3) out += nm.daysShort[c.dayOfWeek];
-                else out += pad(c.day, static_cast<int>(n));
+                if (n >= 4)
+                    out += nm.days[c.dayOfWeek];
+                else if (n == 3)
+                    out += nm.daysShort[c.dayOfWeek];
+                else
+                    out += pad(c.day, static_cast<int>(n));
                 break;
-            case 'H': out += pad(c.hour, static_cast<int>(std::min<std::size_t>(n, 2))); break;
+            case 'H':
+                out += pad(c.hour, static_cast<int>(std::min<std::size_t>(n, 2)));
+                break;
             case 'h': {
                 int h = c.hour % 12;
                 out += pad(h == 0 ? 12 : h, static_cast<int>(std::min<std::size_t>(n, 2)));
                 break;
             }
-            case 'm': out += pad(c.minute, static_cast<int>(std::min<std::size_t>(n, 2))); break;
-            case 's': out += pad(c.second, static_cast<int>(std::min<std::size_t>(n, 2))); break;
+            case 'm':
+                out += pad(c.minute, static_cast<int>(std::min<std::size_t>(n, 2)));
+                break;
+            case 's':
+                out += pad(c.second, static_cast<int>(std::min<std::size_t>(n, 2)));
+                break;
             case 'f': {
                 std::string ms = pad(c.millisecond, 3);
                 out += ms.substr(0, std::min<std::size_t>(n, 3));
                 break;
             }
             case 't':
-                if (ci.name == "en") out += (c.hour < 12 ? std::string("AM") : std::string("PM")).substr(0, n);
+                if (ci.name == "en")
+                    out += (c.hour < 12 ? std::string("AM") : std::string("PM")).substr(0, n);
                 break;
-            default: out.append(n, ch); break;
+            default:
+                out.append(n, ch);
+                break;
         }
         i += n;
     }
@@ -284,7 +348,7 @@ std::string formatDateTime(std::chrono::system_clock::time_point tp, std::string
 }
 
 std::optional<std::chrono::system_clock::time_point> parseDateTimeExact(std::string_view text,
-                                                                         std::string_view pattern) {
+                                                                        std::string_view pattern) {
     CivilTime c;
     c.year = 1;
     c.month = 1;
@@ -293,7 +357,8 @@ std::optional<std::chrono::system_clock::time_point> parseDateTimeExact(std::str
     bool pm = false, hasPm = false, twelve = false;
     auto readNum = [&](std::size_t minLen, std::size_t maxLen, int& out) {
         std::size_t start = pos;
-        while (pos < text.size() && pos - start < maxLen && text[pos] >= '0' && text[pos] <= '9') ++pos;
+        while (pos < text.size() && pos - start < maxLen && text[pos] >= '0' && text[pos] <= '9')
+            ++pos;
         if (pos - start < minLen) return false;
         out = std::atoi(std::string(text.substr(start, pos - start)).c_str());
         return true;
@@ -383,14 +448,15 @@ std::optional<std::chrono::system_clock::time_point> parseDateTimeExact(std::str
 
 std::string toIso8601(std::chrono::system_clock::time_point utc, bool withMillis) {
     CivilTime c = toCivil(utc);
-    std::string s = pad(c.year, 4) + "-" + pad(c.month, 2) + "-" + pad(c.day, 2) + "T" + pad(c.hour, 2) +
-                    ":" + pad(c.minute, 2) + ":" + pad(c.second, 2);
+    std::string s = pad(c.year, 4) + "-" + pad(c.month, 2) + "-" + pad(c.day, 2) + "T" +
+                    pad(c.hour, 2) + ":" + pad(c.minute, 2) + ":" + pad(c.second, 2);
     if (withMillis) s += "." + pad(c.millisecond, 3);
     return s + "Z";
 }
 
 std::optional<std::chrono::system_clock::time_point> parseIso8601(std::string_view text) {
-    auto date = parseDateTimeExact(text.substr(0, std::min<std::size_t>(10, text.size())), "yyyy-MM-dd");
+    auto date =
+        parseDateTimeExact(text.substr(0, std::min<std::size_t>(10, text.size())), "yyyy-MM-dd");
     if (!date) return std::nullopt;
     std::string_view rest = text.substr(std::min<std::size_t>(10, text.size()));
     if (rest.empty()) return date;
@@ -399,7 +465,8 @@ std::optional<std::chrono::system_clock::time_point> parseIso8601(std::string_vi
     // Time part up to the zone.
     std::size_t zoneAt = rest.find_first_of("Zz+-");
     std::string_view timePart = rest.substr(0, zoneAt);
-    std::string_view zone = zoneAt == std::string_view::npos ? std::string_view{} : rest.substr(zoneAt);
+    std::string_view zone =
+        zoneAt == std::string_view::npos ? std::string_view{} : rest.substr(zoneAt);
     std::optional<std::chrono::system_clock::time_point> t;
     std::string_view frac;
     if (auto dot = timePart.find('.'); dot != std::string_view::npos) {

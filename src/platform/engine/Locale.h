@@ -38,7 +38,7 @@ std::string formatDateTime(std::chrono::system_clock::time_point tp, std::string
 // Parses text with exactly that custom pattern (numeric fields only); nullopt when it does not
 // fit or the date is impossible.
 std::optional<std::chrono::system_clock::time_point> parseDateTimeExact(std::string_view text,
-                                                                         std::string_view pattern);
+                                                                        std::string_view pattern);
 
 // "2026-12-27T13:25:46Z" (with ".mmm" when the time has milliseconds and withMillis).
 std::string toIso8601(std::chrono::system_clock::time_point utc, bool withMillis = false);

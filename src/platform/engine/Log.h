@@ -15,7 +15,7 @@ struct LogRecord {
 };
 
 class Log {
-public:
+  public:
     void write(LogLevel level, const std::string& text);
     void debug(const std::string& t) { write(LogLevel::Debug, t); }
     void info(const std::string& t) { write(LogLevel::Info, t); }
@@ -34,7 +34,7 @@ public:
     void setMinLevel(LogLevel l) { min_ = l; }
     void setCapacity(std::size_t n) { capacity_ = n; }
 
-private:
+  private:
     mutable std::mutex mu_;
     std::vector<LogRecord> records_;
     std::vector<std::string> secrets_;
@@ -45,10 +45,18 @@ private:
 
 // Writes to the current context's log, or to stderr when there is none.
 void log(LogLevel level, const std::string& text);
-inline void logInfo(const std::string& t) { log(LogLevel::Info, t); }
-inline void logWarning(const std::string& t) { log(LogLevel::Warning, t); }
-inline void logError(const std::string& t) { log(LogLevel::Error, t); }
-inline void logDebug(const std::string& t) { log(LogLevel::Debug, t); }
+inline void logInfo(const std::string& t) {
+    log(LogLevel::Info, t);
+}
+inline void logWarning(const std::string& t) {
+    log(LogLevel::Warning, t);
+}
+inline void logError(const std::string& t) {
+    log(LogLevel::Error, t);
+}
+inline void logDebug(const std::string& t) {
+    log(LogLevel::Debug, t);
+}
 // Registers a secret with the current context's log (no-op without a context).
 void addLogSecret(const std::string& value);
 

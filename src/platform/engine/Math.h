@@ -49,8 +49,8 @@ struct Affine2D {
     Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     Vec2 applyVector(Vec2 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
     Affine2D operator*(const Affine2D& o) const {  // this after o
-        return {a * o.a + c * o.b,         b * o.a + d * o.b,         a * o.c + c * o.d,
-                b * o.c + d * o.d,         a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+                b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
     float determinant() const { return a * d - b * c; }
     // Inverse; a degenerate map (zero scale) inverts to the identity translation-only map.
@@ -60,11 +60,17 @@ struct Affine2D {
 // Axis-aligned rectangle: min corner and size.
 struct Rect {
     float x = 0, y = 0, w = 0, h = 0;
-    constexpr bool contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+    constexpr bool contains(Vec2 p) const {
+        return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h;
+    }
     constexpr bool operator==(const Rect&) const = default;
 };
 
-inline float lerp(float a, float b, float t) { return a + (b - a) * t; }
-inline float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+inline float lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+inline float clamp01(float v) {
+    return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
 
 }  // namespace zintu::engine

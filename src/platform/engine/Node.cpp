@@ -169,8 +169,8 @@ Node* Node::find(std::string_view path) const {
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t slash = path.find('/', start);
-        std::string_view part =
-            path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        std::string_view part = path.substr(
+            start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (!part.empty()) {
             const Node* next = nullptr;
             for (auto& c : cur->children_)
@@ -220,7 +220,9 @@ void Node::visit(const std::function<bool(Node&)>& fn, bool includeInactive) {
     for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->visit(fn, includeInactive);
 }
 
-std::uint64_t Node::version() const { return ctx_->treeVersion(); }
+std::uint64_t Node::version() const {
+    return ctx_->treeVersion();
+}
 
 // ---- transform ----
 
@@ -331,8 +333,12 @@ const Affine2D& Node::worldMatrix() const {
     float m00 = cy * cz + sy * sx * sz, m01 = -cy * sz + sy * sx * cz;
     float m10 = cx * sz, m11 = cx * cz;
     Vec3 lp = localPosition();
-    Affine2D local{m00 * localScale_.x, m10 * localScale_.x, m01 * localScale_.y,
-                   m11 * localScale_.y, lp.x,                lp.y};
+    Affine2D local{m00 * localScale_.x,
+                   m10 * localScale_.x,
+                   m01 * localScale_.y,
+                   m11 * localScale_.y,
+                   lp.x,
+                   lp.y};
     world_ = parent_ ? parent_->worldMatrix() * local : local;
     worldDirty_ = false;
     return world_;
@@ -382,7 +388,8 @@ void Node::worldCorners(Vec2 out[4]) const {
 
 bool Node::containsWorldPoint(Vec2 p) const {
     const Affine2D& m = worldMatrix();
-    if (std::fabs(m.determinant()) < 1e-12f) return false;
+    // Edge-on (a card mid-flip) or scaled to nothing: no area to hit.
+    if (std::fabs(m.determinant()) < 1e-6f) return false;
     Vec2 local = m.inverse().apply(p);
     return localRect().contains(local);
 }

@@ -8,8 +8,9 @@
 // Transform model (a RectTransform):
 //   parent rect   = the parent's rectangle in its own local space, pivot at the origin
 //   size          = parentSize * (anchorMax - anchorMin) + sizeDelta
-//   localPosition = parentRectMin + parentSize * lerp(anchorMin, anchorMax, pivot) + anchoredPosition
-//   world matrix  = parent world * translate(localPosition) * rotate(localEuler) * scale(localScale)
+//   localPosition = parentRectMin + parentSize * lerp(anchorMin, anchorMax, pivot) +
+//   anchoredPosition world matrix  = parent world * translate(localPosition) * rotate(localEuler) *
+//   scale(localScale)
 // A node without a parent uses sizeDelta as its size and localPosition as its world position.
 // x/y Euler angles fold into the 2D matrix as a projection (a y turn of 90 degrees shows edge-on),
 // which is how a card flip looks.
@@ -35,7 +36,7 @@ class Node;
 
 // Weak handle to a node; safe to keep after the node is destroyed.
 class NodeRef {
-public:
+  public:
     NodeRef() = default;
     NodeRef(Node* n);  // NOLINT: implicit from a node pointer (null allowed)
     // The node, or nullptr once destroyed (also once Destroy was called on it).
@@ -44,7 +45,7 @@ public:
     explicit operator bool() const { return get() != nullptr; }
     bool operator==(const NodeRef& o) const { return get() == o.get(); }
 
-private:
+  private:
     std::weak_ptr<Node> ptr_;
 };
 
@@ -63,7 +64,7 @@ struct CloneMap {
 };
 
 class Node : public std::enable_shared_from_this<Node> {
-public:
+  public:
     // A detached node (not in any tree; no lifecycle until it is parented into a live tree).
     static std::shared_ptr<Node> create(std::string name = "Node");
     ~Node();
@@ -229,7 +230,7 @@ public:
     // root; cheap dirty check for layout and drawing.
     std::uint64_t version() const;  // the context's treeVersion()
 
-private:
+  private:
     explicit Node(std::string name);
     friend class Lifecycle;
     friend class SceneManager;

@@ -26,7 +26,9 @@ struct Stmt {
 
 Prefs::Prefs(std::filesystem::path dir) : dir_(std::move(dir)) {}
 
-Prefs::~Prefs() { close(); }
+Prefs::~Prefs() {
+    close();
+}
 
 void Prefs::close() {
     if (db_) {
@@ -58,14 +60,16 @@ void Prefs::open() {
     // WAL with a full sync on every commit: a set that returned is on disk.
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
-    exec("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY, kind INTEGER NOT NULL,"
-         " ival INTEGER, fval REAL, sval TEXT)");
+    exec(
+        "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY, kind INTEGER NOT NULL,"
+        " ival INTEGER, fval REAL, sval TEXT)");
 }
 
 namespace {
 template <class Bind>
 void writeRow(sqlite3* db, const std::string& key, int kind, Bind bind) {
-    Stmt st(db, "INSERT OR REPLACE INTO prefs (key, kind, ival, fval, sval) VALUES (?, ?, ?, ?, ?)");
+    Stmt st(db,
+            "INSERT OR REPLACE INTO prefs (key, kind, ival, fval, sval) VALUES (?, ?, ?, ?, ?)");
     sqlite3_bind_text(st.s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(st.s, 2, kind);
     sqlite3_bind_null(st.s, 3);
@@ -125,8 +129,9 @@ T readRow(sqlite3* db, const std::string& key, int kind, T def, Read read) {
 int Prefs::getInt(const std::string& key, int def) {
     try {
         open();
-        return readRow<int>(db_, key, kInt, def,
-                            [](sqlite3_stmt* s) { return static_cast<int>(sqlite3_column_int64(s, 1)); });
+        return readRow<int>(db_, key, kInt, def, [](sqlite3_stmt* s) {
+            return static_cast<int>(sqlite3_column_int64(s, 1));
+        });
     } catch (const std::exception& e) {
         logError(e.what());
         return def;

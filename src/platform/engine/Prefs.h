@@ -11,7 +11,7 @@ struct sqlite3;
 namespace zintu::engine {
 
 class Prefs {
-public:
+  public:
     // Opens (creating) <dir>/prefs.sqlite lazily at first use.
     explicit Prefs(std::filesystem::path dir);
     ~Prefs();
@@ -35,7 +35,7 @@ public:
     // Closes the file (reopened on next use).
     void close();
 
-private:
+  private:
     std::filesystem::path dir_;
     sqlite3* db_ = nullptr;
     void open();

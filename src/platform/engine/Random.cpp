@@ -26,7 +26,9 @@ float Random::range(float min, float maxInclusive) {
     return static_cast<float>(min + (static_cast<double>(maxInclusive) - min) * t);
 }
 
-float Random::value() { return range(0.0f, 1.0f); }
+float Random::value() {
+    return range(0.0f, 1.0f);
+}
 
 void Random::clearForced() {
     forcedInts_.clear();

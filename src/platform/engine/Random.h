@@ -7,7 +7,7 @@
 namespace zintu::engine {
 
 class Random {
-public:
+  public:
     explicit Random(std::uint32_t seed = 5489u) : gen_(seed) {}
     void seed(std::uint32_t s) { gen_.seed(s); }
     // Integer in [min, maxExclusive); min when maxExclusive <= min.
@@ -26,7 +26,7 @@ public:
 
     std::mt19937& generator() { return gen_; }
 
-private:
+  private:
     std::mt19937 gen_;
     std::deque<int> forcedInts_;
     std::deque<float> forcedFloats_;

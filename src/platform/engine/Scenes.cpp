@@ -80,7 +80,9 @@ bool SceneManager::loadNow(const std::string& name) {
     return false;
 }
 
-std::vector<Node*> SceneManager::roots() { return {root_.get(), kept_.get()}; }
+std::vector<Node*> SceneManager::roots() {
+    return {root_.get(), kept_.get()};
+}
 
 void SceneManager::dontDestroyOnLoad(Node* n) {
     if (!n || n->isSceneRoot_) return;

@@ -19,7 +19,7 @@ struct Scene {
 };
 
 class SceneManager {
-public:
+  public:
     using BuildFn = std::function<void(Node& root)>;
     explicit SceneManager(AppContext& ctx);
     ~SceneManager();
@@ -54,7 +54,7 @@ public:
     // Tears both trees down (quit, context end): OnDisable/OnDestroy run.
     void destroyAll();
 
-private:
+  private:
     struct Entry {
         std::string name;
         int index;

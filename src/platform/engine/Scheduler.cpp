@@ -42,7 +42,9 @@ std::coroutine_handle<> Routine::await_suspend(std::coroutine_handle<promise_typ
 }
 
 namespace {
-Clock& currentClock() { return ctx().clock(); }
+Clock& currentClock() {
+    return ctx().clock();
+}
 }  // namespace
 
 void WaitForSeconds::await_suspend(std::coroutine_handle<detail::RoutinePromise> h) const {
@@ -115,20 +117,23 @@ struct Scheduler::RoutineEntry {
 
 Scheduler::Scheduler(Clock& clock) : clock_(clock) {}
 
-Scheduler::~Scheduler() { clear(); }
+Scheduler::~Scheduler() {
+    clear();
+}
 
-void Scheduler::invoke(const void* owner, std::string name, double delay, std::function<void()> fn) {
+void Scheduler::invoke(const void* owner, std::string name, double delay,
+                       std::function<void()> fn) {
     if (delay < 0) delay = 0;
-    steps_.push_back(std::make_unique<Step>(
-        Step{nextId_++, owner, std::move(name), clock_.time() + delay, 0, false, false, std::move(fn)}));
+    steps_.push_back(std::make_unique<Step>(Step{
+        nextId_++, owner, std::move(name), clock_.time() + delay, 0, false, false, std::move(fn)}));
 }
 
 void Scheduler::invokeRepeating(const void* owner, std::string name, double firstDelay,
                                 double interval, std::function<void()> fn) {
     if (firstDelay < 0) firstDelay = 0;
-    steps_.push_back(std::make_unique<Step>(Step{nextId_++, owner, std::move(name),
-                                                 clock_.time() + firstDelay, interval, true, false,
-                                                 std::move(fn)}));
+    steps_.push_back(
+        std::make_unique<Step>(Step{nextId_++, owner, std::move(name), clock_.time() + firstDelay,
+                                    interval, true, false, std::move(fn)}));
 }
 
 void Scheduler::cancelInvoke(const void* owner, const std::string& name) {
@@ -215,7 +220,8 @@ void Scheduler::clear() {
     for (auto& s : steps_) s->cancelled = true;
     for (auto& r : routines_) r->cancelled = true;
     // Only safe to free when nothing is running.
-    bool anyRunning = std::any_of(routines_.begin(), routines_.end(), [](auto& r) { return r->running; });
+    bool anyRunning =
+        std::any_of(routines_.begin(), routines_.end(), [](auto& r) { return r->running; });
     if (!anyRunning) {
         for (auto& r : routines_)
             if (r->top) destroyChain(r->top);
@@ -231,9 +237,12 @@ bool Scheduler::resumeReady(RoutineEntry& r, bool endOfFrame) {
     if (w.kind == detail::WaitState::Child) return true;  // child finished: pop it
     std::uint64_t frame = clock_.frameCount();
     switch (w.kind) {
-        case detail::WaitState::None: return !endOfFrame;
-        case detail::WaitState::EndOfFrame: return endOfFrame;
-        case detail::WaitState::NextFrame: return !endOfFrame && frame > w.frame;
+        case detail::WaitState::None:
+            return !endOfFrame;
+        case detail::WaitState::EndOfFrame:
+            return endOfFrame;
+        case detail::WaitState::NextFrame:
+            return !endOfFrame && frame > w.frame;
         case detail::WaitState::Seconds:
             return !endOfFrame && frame > w.frame && clock_.time() + kEps >= w.until;
         case detail::WaitState::Realtime:
@@ -242,13 +251,15 @@ bool Scheduler::resumeReady(RoutineEntry& r, bool endOfFrame) {
         case detail::WaitState::While: {
             if (endOfFrame || frame <= w.frame) return false;
             bool v = false;
-            if (!guardedCall("routine wait predicate", [&] { v = w.predicate ? w.predicate() : true; })) {
+            if (!guardedCall("routine wait predicate",
+                             [&] { v = w.predicate ? w.predicate() : true; })) {
                 r.cancelled = true;
                 return false;
             }
             return w.kind == detail::WaitState::Until ? v : !v;
         }
-        case detail::WaitState::Child: return true;
+        case detail::WaitState::Child:
+            return true;
     }
     return false;
 }
@@ -306,7 +317,8 @@ void Scheduler::resume(RoutineEntry& r) {
         }
         // After a resume: stop unless the new wait is already satisfied in this frame.
         auto in = r.top;
-        while (in.promise().wait.kind == detail::WaitState::Child && !in.promise().wait.child.done())
+        while (in.promise().wait.kind == detail::WaitState::Child &&
+               !in.promise().wait.child.done())
             in = in.promise().wait.child;
         if (in.done() || in.promise().wait.kind == detail::WaitState::Child) continue;
         break;
@@ -322,7 +334,8 @@ void Scheduler::runDue() {
         Step* best = nullptr;
         for (auto& s : steps_) {
             if (s->cancelled || s->id >= limitId || s->due > now) continue;
-            if (!best || s->due < best->due || (s->due == best->due && s->id < best->id)) best = s.get();
+            if (!best || s->due < best->due || (s->due == best->due && s->id < best->id))
+                best = s.get();
         }
         if (!best) break;
         std::function<void()> fn = best->fn;  // the step may cancel itself while running

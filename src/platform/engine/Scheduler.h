@@ -20,8 +20,8 @@
 // per frame (the scheduler phase) and resumes on the first frame its predicate holds. A Routine
 // may co_await another Routine (it runs as a child until it ends).
 #include <coroutine>
-#include <exception>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -56,7 +56,7 @@ struct RoutinePromise {
 }  // namespace detail
 
 class Routine {
-public:
+  public:
     using promise_type = detail::RoutinePromise;
     Routine() = default;
     explicit Routine(std::coroutine_handle<promise_type> h) : h_(h) {}
@@ -72,7 +72,7 @@ public:
     std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> parent);
     void await_resume() const noexcept {}
 
-private:
+  private:
     std::coroutine_handle<promise_type> h_;
 };
 
@@ -125,7 +125,7 @@ struct RoutineHandle {
 };
 
 class Scheduler {
-public:
+  public:
     explicit Scheduler(Clock& clock);
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
@@ -155,12 +155,12 @@ public:
     void clear();
 
     // Frame phases, called by the engine.
-    void runDue();        // timed steps due by now, then routines whose wait is over
+    void runDue();         // timed steps due by now, then routines whose wait is over
     void runEndOfFrame();  // routines waiting for the end of the frame
 
     std::size_t pendingCount() const;  // timed steps waiting
 
-private:
+  private:
     struct Step;
     struct RoutineEntry;
     Clock& clock_;

@@ -9,7 +9,7 @@
 namespace zintu::engine {
 
 class SecureStorage {
-public:
+  public:
     // Files live in <dir>/secure/store.json.
     explicit SecureStorage(std::filesystem::path dir);
     std::optional<std::string> get(const std::string& key);
@@ -20,7 +20,7 @@ public:
     void clear();
     std::filesystem::path file() const { return dir_ / "secure" / "store.json"; }
 
-private:
+  private:
     std::filesystem::path dir_;
     bool loaded_ = false;
     std::map<std::string, std::string> values_;

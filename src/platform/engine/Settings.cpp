@@ -56,7 +56,8 @@ const nlohmann::json* Settings::lookup(const std::string& key) const {
     std::size_t start = 0;
     while (true) {
         std::size_t dot = key.find('.', start);
-        std::string part = key.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        std::string part =
+            key.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         if (!cur->is_object()) return nullptr;
         auto it = cur->find(part);
         if (it == cur->end()) return nullptr;
@@ -66,7 +67,9 @@ const nlohmann::json* Settings::lookup(const std::string& key) const {
     }
 }
 
-bool Settings::has(const std::string& key) const { return lookup(key) != nullptr; }
+bool Settings::has(const std::string& key) const {
+    return lookup(key) != nullptr;
+}
 
 std::string Settings::getString(const std::string& key, const std::string& def) const {
     auto* v = lookup(key);
@@ -126,7 +129,8 @@ void Settings::set(const std::string& key, nlohmann::json value) {
     std::size_t start = 0;
     while (true) {
         std::size_t dot = key.find('.', start);
-        std::string part = key.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        std::string part =
+            key.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         if (!cur->is_object()) *cur = nlohmann::json::object();
         if (dot == std::string::npos) {
             (*cur)[part] = std::move(value);

@@ -2,16 +2,15 @@
 // Settings: the embedded assets/settings.json, overridden key by key by <user data>/settings.json
 // when that file exists. Keys are dotted paths ("server.port").
 #include <filesystem>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace zintu::engine {
 
 class Log;
 
 class Settings {
-public:
+  public:
     Settings();  // embedded defaults only
     // Embedded defaults merged with the user's file (a broken user file is logged and ignored).
     void load(const std::filesystem::path& userDataDir, Log* log = nullptr);
@@ -27,7 +26,7 @@ public:
     void set(const std::string& key, nlohmann::json value);
     const nlohmann::json& json() const { return data_; }
 
-private:
+  private:
     nlohmann::json data_;
     const nlohmann::json* lookup(const std::string& key) const;
 };

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <cmath>
+#include <limits>
 
 #include "platform/engine/Context.h"
 #include "platform/engine/Event.h"
@@ -19,7 +19,9 @@ namespace {
 using E = tweeny::easing;
 constexpr float kPi = 3.14159265358979323846f;
 
-float backIn(float t, float s) { return t * t * ((s + 1) * t - s); }
+float backIn(float t, float s) {
+    return t * t * ((s + 1) * t - s);
+}
 float backOut(float t, float s) {
     t -= 1;
     return t * t * ((s + 1) * t + s) + 1;
@@ -47,37 +49,66 @@ float evaluateEase(Ease ease, float t, float overshoot) {
     if (t <= 0) return ease == Ease::Flash ? 0 : (t < 0 ? 0 : 0);
     if (t >= 1) return 1;
     switch (ease) {
-        case Ease::Linear: return E::linear.run(t, 0.f, 1.f);
-        case Ease::InQuad: return E::quadraticIn.run(t, 0.f, 1.f);
+        case Ease::Linear:
+            return E::linear.run(t, 0.f, 1.f);
+        case Ease::InQuad:
+            return E::quadraticIn.run(t, 0.f, 1.f);
         case Ease::Unset:
-        case Ease::OutQuad: return E::quadraticOut.run(t, 0.f, 1.f);
-        case Ease::InOutQuad: return E::quadraticInOut.run(t, 0.f, 1.f);
-        case Ease::InCubic: return E::cubicIn.run(t, 0.f, 1.f);
-        case Ease::OutCubic: return E::cubicOut.run(t, 0.f, 1.f);
-        case Ease::InOutCubic: return E::cubicInOut.run(t, 0.f, 1.f);
-        case Ease::InQuart: return E::quarticIn.run(t, 0.f, 1.f);
-        case Ease::OutQuart: return E::quarticOut.run(t, 0.f, 1.f);
-        case Ease::InOutQuart: return E::quarticInOut.run(t, 0.f, 1.f);
-        case Ease::InSine: return E::sinusoidalIn.run(t, 0.f, 1.f);
-        case Ease::OutSine: return E::sinusoidalOut.run(t, 0.f, 1.f);
-        case Ease::InOutSine: return E::sinusoidalInOut.run(t, 0.f, 1.f);
-        case Ease::InExpo: return E::exponentialIn.run(t, 0.f, 1.f);
-        case Ease::OutExpo: return E::exponentialOut.run(t, 0.f, 1.f);
-        case Ease::InOutExpo: return E::exponentialInOut.run(t, 0.f, 1.f);
-        case Ease::InCirc: return E::circularIn.run(t, 0.f, 1.f);
-        case Ease::OutCirc: return E::circularOut.run(t, 0.f, 1.f);
-        case Ease::InOutCirc: return E::circularInOut.run(t, 0.f, 1.f);
+        case Ease::OutQuad:
+            return E::quadraticOut.run(t, 0.f, 1.f);
+        case Ease::InOutQuad:
+            return E::quadraticInOut.run(t, 0.f, 1.f);
+        case Ease::InCubic:
+            return E::cubicIn.run(t, 0.f, 1.f);
+        case Ease::OutCubic:
+            return E::cubicOut.run(t, 0.f, 1.f);
+        case Ease::InOutCubic:
+            return E::cubicInOut.run(t, 0.f, 1.f);
+        case Ease::InQuart:
+            return E::quarticIn.run(t, 0.f, 1.f);
+        case Ease::OutQuart:
+            return E::quarticOut.run(t, 0.f, 1.f);
+        case Ease::InOutQuart:
+            return E::quarticInOut.run(t, 0.f, 1.f);
+        case Ease::InSine:
+            return E::sinusoidalIn.run(t, 0.f, 1.f);
+        case Ease::OutSine:
+            return E::sinusoidalOut.run(t, 0.f, 1.f);
+        case Ease::InOutSine:
+            return E::sinusoidalInOut.run(t, 0.f, 1.f);
+        case Ease::InExpo:
+            return E::exponentialIn.run(t, 0.f, 1.f);
+        case Ease::OutExpo:
+            return E::exponentialOut.run(t, 0.f, 1.f);
+        case Ease::InOutExpo:
+            return E::exponentialInOut.run(t, 0.f, 1.f);
+        case Ease::InCirc:
+            return E::circularIn.run(t, 0.f, 1.f);
+        case Ease::OutCirc:
+            return E::circularOut.run(t, 0.f, 1.f);
+        case Ease::InOutCirc:
+            return E::circularInOut.run(t, 0.f, 1.f);
         // Back eases take the overshoot setting, so they are written out here.
-        case Ease::InBack: return backIn(t, overshoot);
-        case Ease::OutBack: return backOut(t, overshoot);
-        case Ease::InOutBack: return backInOut(t, overshoot);
-        case Ease::InBounce: return E::bounceIn.run(t, 0.f, 1.f);
-        case Ease::OutBounce: return E::bounceOut.run(t, 0.f, 1.f);
-        case Ease::InOutBounce: return E::bounceInOut.run(t, 0.f, 1.f);
-        case Ease::InElastic: return E::elasticIn.run(t, 0.f, 1.f);
-        case Ease::OutElastic: return E::elasticOut.run(t, 0.f, 1.f);
-        case Ease::InOutElastic: return E::elasticInOut.run(t, 0.f, 1.f);
-        case Ease::Flash: return flash(t, overshoot);
+        case Ease::InBack:
+            return backIn(t, overshoot);
+        case Ease::OutBack:
+            return backOut(t, overshoot);
+        case Ease::InOutBack:
+            return backInOut(t, overshoot);
+        case Ease::InBounce:
+            return E::bounceIn.run(t, 0.f, 1.f);
+        case Ease::OutBounce:
+            return E::bounceOut.run(t, 0.f, 1.f);
+        case Ease::InOutBounce:
+            return E::bounceInOut.run(t, 0.f, 1.f);
+        case Ease::InElastic:
+            return E::elasticIn.run(t, 0.f, 1.f);
+        case Ease::OutElastic:
+            return E::elasticOut.run(t, 0.f, 1.f);
+        case Ease::InOutElastic:
+            return E::elasticInOut.run(t, 0.f, 1.f);
+        case Ease::Flash:
+            return flash(t, overshoot);
     }
     return t;
 }
@@ -318,7 +349,9 @@ Tween& Tween::onKill(std::function<void()> fn) {
 void Tween::kill(bool complete) {
     if (core_) core_->killNow(complete);
 }
-void Tween::complete() { kill(true); }
+void Tween::complete() {
+    kill(true);
+}
 void Tween::pause() {
     if (core_) core_->paused = true;
 }
@@ -339,9 +372,15 @@ void Tween::gotoTime(double seconds, bool andPlay) {
 bool Tween::isActive() const {
     return core_ && !core_->killed && !(core_->completed && core_->autoKill);
 }
-bool Tween::isPlaying() const { return isActive() && !core_->paused && !core_->completed; }
-bool Tween::isComplete() const { return core_ && core_->completed; }
-double Tween::duration() const { return core_ ? core_->loopDuration() : 0; }
+bool Tween::isPlaying() const {
+    return isActive() && !core_->paused && !core_->completed;
+}
+bool Tween::isComplete() const {
+    return core_ && core_->completed;
+}
+double Tween::duration() const {
+    return core_ ? core_->loopDuration() : 0;
+}
 double Tween::elapsed() const {
     if (!core_) return 0;
     double d = core_->loopDuration();
@@ -354,7 +393,9 @@ const std::string& Tween::id() const {
     static const std::string empty;
     return core_ ? core_->id : empty;
 }
-const void* Tween::target() const { return core_ ? core_->target : nullptr; }
+const void* Tween::target() const {
+    return core_ ? core_->target : nullptr;
+}
 
 // ---- Sequence ----
 
@@ -454,7 +495,8 @@ Tween TweenManager::to(std::function<float()> getter, std::function<void(float)>
     return adopt(core);
 }
 
-Tween TweenManager::value(float from, float to, double duration, std::function<void(float)> setter) {
+Tween TweenManager::value(float from, float to, double duration,
+                          std::function<void(float)> setter) {
     auto core = std::make_shared<TweenCore>();
     core->duration = std::max(0.0, duration);
     core->apply = [setter, from, to](float e, int loop) {
@@ -562,7 +604,9 @@ void TweenManager::update(double scaledDt, double unscaledDt) {
 
 namespace tween {
 
-TweenManager& manager() { return ctx().tweens(); }
+TweenManager& manager() {
+    return ctx().tweens();
+}
 
 namespace {
 std::function<bool()> aliveNode(Node* n) {
@@ -588,8 +632,9 @@ Tween nodeFloat(Node* n, float (*get)(Node&), void (*set)(Node&, float), float e
 }
 // A tween of several floats at once (vectors, colours).
 template <std::size_t N>
-Tween multi(std::function<std::array<float, N>()> get, std::function<void(const std::array<float, N>&)> set,
-            std::array<float, N> end, double d, std::function<bool()> alive, const void* target,
+Tween multi(std::function<std::array<float, N>()> get,
+            std::function<void(const std::array<float, N>&)> set, std::array<float, N> end,
+            double d, std::function<bool()> alive, const void* target,
             std::array<bool, N> shortestAngle = {}) {
     auto core = std::make_shared<TweenCore>();
     core->duration = std::max(0.0, d);
@@ -699,12 +744,18 @@ Tween moveAnchored(Node* n, Vec2 pos, double d) {
 Tween moveAnchoredX(Node* n, float x, double d) {
     return nodeFloat(
         n, [](Node& k) { return k.anchoredPosition().x; },
-        [](Node& k, float v) { k.setAnchoredPosition({v, k.anchoredPosition().y}); }, x, d);
+        [](Node& k, float v) {
+            k.setAnchoredPosition({v, k.anchoredPosition().y});
+        },
+        x, d);
 }
 Tween moveAnchoredY(Node* n, float y, double d) {
     return nodeFloat(
         n, [](Node& k) { return k.anchoredPosition().y; },
-        [](Node& k, float v) { k.setAnchoredPosition({k.anchoredPosition().x, v}); }, y, d);
+        [](Node& k, float v) {
+            k.setAnchoredPosition({k.anchoredPosition().x, v});
+        },
+        y, d);
 }
 Tween scale(Node* n, Vec3 s, double d) {
     if (!n) return Tween();
@@ -831,11 +882,21 @@ Tween to(std::function<float()> getter, std::function<void(float)> setter, float
 Tween value(float from, float to, double duration, std::function<void(float)> setter) {
     return manager().value(from, to, duration, std::move(setter));
 }
-Sequence sequence() { return manager().sequence(); }
-int kill(const void* target, bool complete) { return manager().kill(target, complete); }
-int killById(const std::string& id, bool complete) { return manager().killById(id, complete); }
-int killAll(bool complete) { return manager().killAll(complete); }
-bool isTweening(const void* target) { return manager().isTweening(target); }
+Sequence sequence() {
+    return manager().sequence();
+}
+int kill(const void* target, bool complete) {
+    return manager().kill(target, complete);
+}
+int killById(const std::string& id, bool complete) {
+    return manager().killById(id, complete);
+}
+int killAll(bool complete) {
+    return manager().killAll(complete);
+}
+bool isTweening(const void* target) {
+    return manager().isTweening(target);
+}
 
 }  // namespace tween
 

@@ -75,7 +75,7 @@ struct TweenCore;
 // chaining and take effect when called before the tween starts (ease, loops) or at any time
 // (callbacks).
 class Tween {
-public:
+  public:
     Tween() = default;
     explicit Tween(std::shared_ptr<detail::TweenCore> core) : core_(std::move(core)) {}
 
@@ -86,7 +86,7 @@ public:
     Tween& setTarget(const void* target);  // for kill(target); node/component tweens set it
     Tween& setUnscaled(bool on = true);    // advance with unscaled time
     Tween& setRelative(bool on = true);    // target value is an offset from the start value
-    Tween& setAutoKill(bool on);  // default true; false keeps it alive (paused) at the end
+    Tween& setAutoKill(bool on);           // default true; false keeps it alive (paused) at the end
     Tween& onComplete(std::function<void()> fn);
     Tween& onUpdate(std::function<void()> fn);
     Tween& onStart(std::function<void()> fn);
@@ -113,18 +113,18 @@ public:
 
     std::shared_ptr<detail::TweenCore> core() const { return core_; }
 
-protected:
+  protected:
     std::shared_ptr<detail::TweenCore> core_;
 };
 
 // A timeline of tweens, intervals and callbacks. A tween added to a sequence is driven by it
 // (it no longer runs on its own). Killing the sequence kills what it holds.
 class Sequence : public Tween {
-public:
+  public:
     Sequence() = default;
     explicit Sequence(std::shared_ptr<detail::TweenCore> core) : Tween(std::move(core)) {}
-    Sequence& append(const Tween& t);            // after everything so far
-    Sequence& join(const Tween& t);              // at the start of the last appended item
+    Sequence& append(const Tween& t);             // after everything so far
+    Sequence& join(const Tween& t);               // at the start of the last appended item
     Sequence& insert(double at, const Tween& t);  // at a fixed time
     Sequence& appendInterval(double seconds);
     Sequence& prependInterval(double seconds);
@@ -133,7 +133,7 @@ public:
 };
 
 class TweenManager {
-public:
+  public:
     TweenManager();
     ~TweenManager();
     TweenManager(const TweenManager&) = delete;
@@ -160,7 +160,7 @@ public:
     // Internal: registers a new core (creation functions call it).
     Tween adopt(std::shared_ptr<detail::TweenCore> core);
 
-private:
+  private:
     std::vector<std::shared_ptr<detail::TweenCore>> active_;
     std::vector<std::shared_ptr<detail::TweenCore>> added_;  // created during update
     bool updating_ = false;

@@ -65,17 +65,17 @@ std::optional<Color> parseColorName(std::string_view name) {
         Color c;
     };
     static const Named kNames[] = {
-        {"aqua", Color::rgba8(0, 255, 255)},      {"black", Color::rgba8(0, 0, 0)},
-        {"blue", Color::rgba8(0, 0, 255)},        {"brown", Color::rgba8(165, 42, 42)},
-        {"cyan", Color::rgba8(0, 255, 255)},      {"darkblue", Color::rgba8(0, 0, 160)},
-        {"fuchsia", Color::rgba8(255, 0, 255)},   {"green", Color::rgba8(0, 128, 0)},
-        {"grey", Color::rgba8(128, 128, 128)},    {"gray", Color::rgba8(128, 128, 128)},
+        {"aqua", Color::rgba8(0, 255, 255)},        {"black", Color::rgba8(0, 0, 0)},
+        {"blue", Color::rgba8(0, 0, 255)},          {"brown", Color::rgba8(165, 42, 42)},
+        {"cyan", Color::rgba8(0, 255, 255)},        {"darkblue", Color::rgba8(0, 0, 160)},
+        {"fuchsia", Color::rgba8(255, 0, 255)},     {"green", Color::rgba8(0, 128, 0)},
+        {"grey", Color::rgba8(128, 128, 128)},      {"gray", Color::rgba8(128, 128, 128)},
         {"lightblue", Color::rgba8(173, 216, 230)}, {"lime", Color::rgba8(0, 255, 0)},
-        {"magenta", Color::rgba8(255, 0, 255)},   {"maroon", Color::rgba8(128, 0, 0)},
-        {"navy", Color::rgba8(0, 0, 128)},        {"olive", Color::rgba8(128, 128, 0)},
-        {"orange", Color::rgba8(255, 165, 0)},    {"purple", Color::rgba8(128, 0, 128)},
-        {"red", Color::rgba8(255, 0, 0)},         {"silver", Color::rgba8(192, 192, 192)},
-        {"teal", Color::rgba8(0, 128, 128)},      {"white", Color::rgba8(255, 255, 255)},
+        {"magenta", Color::rgba8(255, 0, 255)},     {"maroon", Color::rgba8(128, 0, 0)},
+        {"navy", Color::rgba8(0, 0, 128)},          {"olive", Color::rgba8(128, 128, 0)},
+        {"orange", Color::rgba8(255, 165, 0)},      {"purple", Color::rgba8(128, 0, 128)},
+        {"red", Color::rgba8(255, 0, 0)},           {"silver", Color::rgba8(192, 192, 192)},
+        {"teal", Color::rgba8(0, 128, 128)},        {"white", Color::rgba8(255, 255, 255)},
         {"yellow", Color::rgba8(255, 255, 0)},
     };
     std::string lower;
@@ -114,8 +114,9 @@ std::vector<TextRun> parseRichText(const std::string& text, Color base, bool bol
         if (!known) continue;
         if (name == "color" && !parseColorName(value)) continue;
         if (name == "size") {
-            bool digits = !value.empty() &&
-                          std::all_of(value.begin(), value.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+            bool digits = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+                return std::isdigit(static_cast<unsigned char>(c));
+            });
             if (!digits) continue;
         }
         if ((name == "b" || name == "i") && !value.empty()) continue;
@@ -181,7 +182,9 @@ std::vector<TextRun> parseRichText(const std::string& text, Color base, bool bol
 std::vector<TextRun> Text::runs() const {
     bool b = fontStyle == FontStyle::Bold || fontStyle == FontStyle::BoldItalic;
     bool i = fontStyle == FontStyle::Italic || fontStyle == FontStyle::BoldItalic;
-    if (!richText) return text.empty() ? std::vector<TextRun>{} : std::vector<TextRun>{{text, color(), b, i, 0}};
+    if (!richText)
+        return text.empty() ? std::vector<TextRun>{}
+                            : std::vector<TextRun>{{text, color(), b, i, 0}};
     return parseRichText(text, color(), b, i);
 }
 
@@ -266,7 +269,9 @@ void Button::Invoke() {
 
 // ---- Toggle ----
 
-std::vector<Toggle*> ToggleGroup::toggles() const { return toggles_; }
+std::vector<Toggle*> ToggleGroup::toggles() const {
+    return toggles_;
+}
 
 Toggle* ToggleGroup::activeToggle() const {
     for (Toggle* t : toggles_)
@@ -278,18 +283,20 @@ void ToggleGroup::registerToggle(Toggle* t) {
     if (std::find(toggles_.begin(), toggles_.end(), t) == toggles_.end()) toggles_.push_back(t);
 }
 
-void ToggleGroup::unregisterToggle(Toggle* t) { std::erase(toggles_, t); }
+void ToggleGroup::unregisterToggle(Toggle* t) {
+    std::erase(toggles_, t);
+}
 
 void ToggleGroup::notifyOn(Toggle* on) {
-    for (Toggle* t : toggles_)
-        if (t != on && t->isOn()) t->setIsOn(false);
+    auto copy = toggles_;
+    for (Toggle* t : copy)
+        if (t != on && t->isOn()) t->switchOff(true);
 }
 
 void ToggleGroup::setAllTogglesOff() {
-    bool keep = allowSwitchOff;
-    allowSwitchOff = true;
-    for (Toggle* t : toggles_) t->setIsOn(false);
-    allowSwitchOff = keep;
+    auto copy = toggles_;
+    for (Toggle* t : copy)
+        if (t->isOn()) t->switchOff(true);
 }
 
 Toggle::Toggle(const Toggle& o)
@@ -320,12 +327,21 @@ void Toggle::setIsOn(bool on, bool notify) {
     if (notify) onValueChanged.invoke(on);
 }
 
+void Toggle::switchOff(bool notify) {
+    if (!isOn_) return;
+    isOn_ = false;
+    applyGraphic();
+    if (notify) onValueChanged.invoke(false);
+}
+
 void Toggle::pointerClick() {
     if (!isInteractable()) return;
     setIsOn(!isOn_);
 }
 
-void Toggle::OnEnable() { applyGraphic(); }
+void Toggle::OnEnable() {
+    applyGraphic();
+}
 
 void Toggle::applyGraphic() {
     if (Node* g = graphic.get())
@@ -359,20 +375,26 @@ std::size_t utf8Prefix(const std::string& s, std::size_t chars) {
     return i;
 }
 bool allowedChar(ContentType t, const std::string& cp, const std::string& current) {
-    if (cp.size() != 1) return t == ContentType::Standard || t == ContentType::Name || t == ContentType::Password;
+    if (cp.size() != 1)
+        return t == ContentType::Standard || t == ContentType::Name || t == ContentType::Password;
     char c = cp[0];
     bool digit = c >= '0' && c <= '9';
     bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     switch (t) {
-        case ContentType::IntegerNumber: return digit || (c == '-' && current.empty());
+        case ContentType::IntegerNumber:
+            return digit || (c == '-' && current.empty());
         case ContentType::DecimalNumber:
             return digit || (c == '-' && current.empty()) ||
                    ((c == '.' || c == ',') && current.find_first_of(".,") == std::string::npos);
-        case ContentType::Pin: return digit;
-        case ContentType::Alphanumeric: return digit || alpha;
+        case ContentType::Pin:
+            return digit;
+        case ContentType::Alphanumeric:
+            return digit || alpha;
         case ContentType::Email:
-            return digit || alpha || std::string("@.!#$%&'*+-/=?^_`{|}~").find(c) != std::string::npos;
-        default: return c >= 32 || c == '\t';
+            return digit || alpha ||
+                   std::string("@.!#$%&'*+-/=?^_`{|}~").find(c) != std::string::npos;
+        default:
+            return c >= 32 || c == '\t';
     }
 }
 }  // namespace
@@ -407,11 +429,16 @@ void InputField::typeText(const std::string& utf8) {
     // Walk code points so a multi-byte letter is added or refused whole.
     for (std::size_t i = 0; i < utf8.size();) {
         unsigned char c = static_cast<unsigned char>(utf8[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        std::size_t len = c < 0x80         ? 1
+                          : (c >> 5) == 6  ? 2
+                          : (c >> 4) == 14 ? 3
+                          : (c >> 3) == 30 ? 4
+                                           : 1;
         std::string cp = utf8.substr(i, len);
         i += len;
         if (cp == "\n" || cp == "\r") continue;
-        if (characterLimit > 0 && utf8Length(next) >= static_cast<std::size_t>(characterLimit)) break;
+        if (characterLimit > 0 && utf8Length(next) >= static_cast<std::size_t>(characterLimit))
+            break;
         if (!allowedChar(contentType, cp, next)) continue;
         next += cp;
     }
@@ -486,7 +513,9 @@ void Dropdown::clearOptions() {
 void Dropdown::refreshShownValue() {
     if (Node* c = captionText.get())
         if (auto* t = c->get<Text>())
-            t->text = (value_ >= 0 && value_ < static_cast<int>(options.size())) ? options[value_].text : "";
+            t->text = (value_ >= 0 && value_ < static_cast<int>(options.size()))
+                          ? options[value_].text
+                          : "";
 }
 
 void Dropdown::show() {
@@ -608,7 +637,9 @@ void ScrollRect::setNormalizedPosition(Vec2 p) {
     if (!(normalizedPosition() == before)) onValueChanged.invoke(normalizedPosition());
 }
 
-void ScrollRect::setVerticalNormalizedPosition(float y) { setNormalizedPosition({normalizedPosition().x, y}); }
+void ScrollRect::setVerticalNormalizedPosition(float y) {
+    setNormalizedPosition({normalizedPosition().x, y});
+}
 void ScrollRect::setHorizontalNormalizedPosition(float x) {
     setNormalizedPosition({x, normalizedPosition().y});
 }
@@ -764,10 +795,12 @@ Vec2 LayoutGroup::preferredSize() const {
             w += s.x + (i ? spacing : 0);
         }
     } else {
-        int cols = constraintCount > 0 ? constraintCount : std::max(1, static_cast<int>(kids.size()));
+        int cols =
+            constraintCount > 0 ? constraintCount : std::max(1, static_cast<int>(kids.size()));
         if (constraintCount <= 0) {
             float inner = n.rectSize().x - static_cast<float>(padding.left + padding.right);
-            cols = std::max(1, static_cast<int>((inner + gridSpacing.x) / (cellSize.x + gridSpacing.x)));
+            cols = std::max(
+                1, static_cast<int>((inner + gridSpacing.x) / (cellSize.x + gridSpacing.x)));
         }
         int rows = kids.empty() ? 0 : (static_cast<int>(kids.size()) + cols - 1) / cols;
         int usedCols = std::min(cols, static_cast<int>(kids.size()));
@@ -799,8 +832,6 @@ void LayoutGroup::rebuild() {
     // Place a child's rectangle with its top-left corner at (x, y) in this node's space.
     auto place = [&](Node& c, float x, float y, Vec2 size) {
         c.setAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
-        Vec2 parentSize = n.rectSize();
-        (void)parentSize;
         c.setSize(size);
         Vec2 piv = c.pivot();
         c.setLocalPosition({x + piv.x * size.x, y - (1 - piv.y) * size.y, c.localPosition().z});
@@ -808,9 +839,6 @@ void LayoutGroup::rebuild() {
     if (kind == Kind::Vertical) {
         float total = content.y;
         float y = top - (innerH - total) * ay;
-        if (childForceExpandHeight && !kids.empty() && innerH > total) {
-            // Spread the spare height evenly.
-        }
         for (Node* c : kids) {
             Vec2 s = childPreferred(*c);
             if (childControlWidth || childForceExpandWidth) s.x = innerW;
@@ -830,13 +858,15 @@ void LayoutGroup::rebuild() {
         }
     } else {
         int cols = constraintCount;
-        if (cols <= 0) cols = std::max(1, static_cast<int>((innerW + gridSpacing.x) / (cellSize.x + gridSpacing.x)));
+        if (cols <= 0)
+            cols = std::max(
+                1, static_cast<int>((innerW + gridSpacing.x) / (cellSize.x + gridSpacing.x)));
         float x0 = left + (innerW - content.x) * ax;
         float y0 = top - (innerH - content.y) * ay;
         for (std::size_t i = 0; i < kids.size(); ++i) {
             int col = static_cast<int>(i) % cols, row = static_cast<int>(i) / cols;
-            place(*kids[i], x0 + col * (cellSize.x + gridSpacing.x), y0 - row * (cellSize.y + gridSpacing.y),
-                  cellSize);
+            place(*kids[i], x0 + col * (cellSize.x + gridSpacing.x),
+                  y0 - row * (cellSize.y + gridSpacing.y), cellSize);
         }
     }
 }

@@ -15,19 +15,19 @@ namespace zintu::engine {
 // Sprite name -> native size, filled by the renderer's art at start. Headless code can
 // register sizes itself.
 class SpriteCatalog {
-public:
+  public:
     void set(const std::string& name, Vec2 size) { sizes_[name] = size; }
     bool has(const std::string& name) const { return sizes_.count(name) != 0; }
     std::optional<Vec2> size(const std::string& name) const;
     std::vector<std::string> names() const;
 
-private:
+  private:
     std::unordered_map<std::string, Vec2> sizes_;
 };
 
 // Anything drawn with a colour: Image, Text, or a game's own graphic.
 class Graphic : public Component {
-public:
+  public:
     Color color() const { return color_; }
     void setColor(Color c) { color_ = c; }
     float alpha() const { return color_.a; }
@@ -35,7 +35,7 @@ public:
     // Receives pointer hits (an active, enabled graphic with raycastTarget blocks what is below).
     bool raycastTarget = true;
 
-private:
+  private:
     Color color_ = Color::white();
 };
 
@@ -44,7 +44,7 @@ enum class FillMethod { None, Horizontal, Vertical, Radial90, Radial180, Radial3
 // Fill origins: Horizontal 0 left, 1 right; Vertical 0 bottom, 1 top;
 // Radial360 0 bottom, 1 right, 2 top, 3 left.
 class Image : public Cloneable<Image, Graphic> {
-public:
+  public:
     std::string sprite;  // name in the renderer's art; empty draws a plain rectangle
     ImageType type = ImageType::Simple;
     FillMethod fillMethod = FillMethod::None;
@@ -57,7 +57,7 @@ public:
     // sprites leave the size alone).
     void setNativeSize();
 
-private:
+  private:
     float fillAmount_ = 1;
 };
 
@@ -92,7 +92,7 @@ std::vector<TextRun> parseRichText(const std::string& text, Color base, bool bol
 std::optional<Color> parseColorName(std::string_view name);
 
 class Text : public Cloneable<Text, Graphic> {
-public:
+  public:
     std::string text;  // UTF-8
     int fontSize = 14;
     std::string font = "DejaVuSans";
@@ -120,7 +120,7 @@ struct ColorBlock {
 
 // Base of the interactive widgets.
 class Selectable : public Component {
-public:
+  public:
     bool interactable = true;
     ColorBlock colors;
     // The graphic tinted (defaults to the Image on the same node).
@@ -136,13 +136,13 @@ public:
     virtual void pointerClick() {}
     void remap(const CloneMap& map) override { target_ = map.map(target_); }
 
-private:
+  private:
     NodeRef target_;
     bool pressed_ = false;
 };
 
 class Button : public Cloneable<Button, Selectable> {
-public:
+  public:
     Event<> onClick;
     // Runs the listeners (as a tap does; does nothing when not interactable).
     void Invoke();
@@ -152,7 +152,7 @@ public:
 class Toggle;
 // At most one toggle of the group is on (none allowed when allowSwitchOff).
 class ToggleGroup : public Cloneable<ToggleGroup> {
-public:
+  public:
     bool allowSwitchOff = false;
     std::vector<Toggle*> toggles() const;
     Toggle* activeToggle() const;
@@ -161,12 +161,12 @@ public:
     void registerToggle(Toggle* t);
     void unregisterToggle(Toggle* t);
 
-private:
+  private:
     std::vector<Toggle*> toggles_;
 };
 
 class Toggle : public Cloneable<Toggle, Selectable> {
-public:
+  public:
     ~Toggle() override;
     Event<bool> onValueChanged;
     bool isOn() const { return isOn_; }
@@ -182,16 +182,27 @@ public:
     Toggle() = default;
     Toggle(const Toggle& o);
 
-private:
+  private:
+    friend class ToggleGroup;
     bool isOn_ = false;
     ToggleGroup* group_ = nullptr;
     void applyGraphic();
+    void switchOff(bool notify);  // by the group, past the "keep one on" rule
 };
 
-enum class ContentType { Standard, IntegerNumber, DecimalNumber, Alphanumeric, Name, Email, Password, Pin };
+enum class ContentType {
+    Standard,
+    IntegerNumber,
+    DecimalNumber,
+    Alphanumeric,
+    Name,
+    Email,
+    Password,
+    Pin
+};
 
 class InputField : public Cloneable<InputField, Selectable> {
-public:
+  public:
     Event<std::string> onValueChanged;
     Event<std::string> onEndEdit;
     Event<std::string> onSubmit;
@@ -216,14 +227,14 @@ public:
     void OnDisable() override;
     void remap(const CloneMap& map) override;
 
-private:
+  private:
     std::string text_;
     bool focused_ = false;
     void refresh();
 };
 
 class Dropdown : public Cloneable<Dropdown, Selectable> {
-public:
+  public:
     struct Option {
         std::string text;
         std::string sprite;
@@ -244,7 +255,7 @@ public:
     void pointerClick() override;
     void remap(const CloneMap& map) override { captionText = map.map(captionText); }
 
-private:
+  private:
     int value_ = 0;
     bool expanded_ = false;
     NodeRef list_;
@@ -252,7 +263,7 @@ private:
 
 // Scrolls `content` inside `viewport` (defaults to its own node) by drags.
 class ScrollRect : public Cloneable<ScrollRect> {
-public:
+  public:
     NodeRef content;
     NodeRef viewport;
     bool horizontal = false;
@@ -283,7 +294,7 @@ public:
     void LateUpdate() override;    // inertia and clamping
     void remap(const CloneMap& map) override;
 
-private:
+  private:
     Vec2 velocity_{};
     bool dragging_ = false;
     Vec2 lastDelta_{};
@@ -299,12 +310,12 @@ struct Padding {
 // Places active children in a column, a row or a grid. Runs at the end of every frame (before
 // drawing) and on rebuild(). Children without layout stay where their anchors put them.
 class LayoutGroup : public Cloneable<LayoutGroup> {
-public:
+  public:
     enum class Kind { Vertical, Horizontal, Grid };
     Kind kind = Kind::Vertical;
     Padding padding;
-    float spacing = 0;      // vertical / horizontal
-    Vec2 gridSpacing{};     // grid
+    float spacing = 0;        // vertical / horizontal
+    Vec2 gridSpacing{};       // grid
     Vec2 cellSize{100, 100};  // grid
     int constraintCount = 0;  // grid: fixed columns (0: as many as fit)
     TextAnchor childAlignment = TextAnchor::UpperLeft;
@@ -323,7 +334,7 @@ public:
 
 // Preferred size hints for a child of a LayoutGroup.
 class LayoutElement : public Cloneable<LayoutElement> {
-public:
+  public:
     float preferredWidth = -1;
     float preferredHeight = -1;
     bool ignoreLayout = false;
@@ -331,7 +342,7 @@ public:
 
 // Alpha and interactivity for a whole subtree (multiplies down the tree).
 class CanvasGroup : public Cloneable<CanvasGroup> {
-public:
+  public:
     float alpha = 1;
     bool interactable = true;
     bool blocksRaycasts = true;
@@ -344,7 +355,7 @@ bool effectiveBlocksRaycasts(const Node& n);
 
 // Children are drawn (and hit) only inside this node's rectangle, or its inscribed circle.
 class Mask : public Cloneable<Mask> {
-public:
+  public:
     bool showMaskGraphic = true;
     bool circle = false;
 };

@@ -21,11 +21,7 @@ struct NetThread::Impl {
     ~Impl() {
         guard.reset();
         io.stop();
-        // The last socket may let go of the thread from inside one of its own handlers.
-        if (thread.get_id() == std::this_thread::get_id())
-            thread.detach();
-        else
-            thread.join();
+        thread.join();
     }
 };
 
@@ -40,9 +36,8 @@ constexpr auto kPingInterval = std::chrono::seconds(2);
 
 class Socket : public WebSocket, public std::enable_shared_from_this<Socket> {
 public:
-    Socket(std::shared_ptr<NetThread> thread, WebSocketHandlers handlers, Post post)
-        : thread_(std::move(thread)),
-          io_(*static_cast<asio::io_context*>(thread_->context())),
+    Socket(asio::io_context& io, WebSocketHandlers handlers, Post post)
+        : io_(io),
           strand_(asio::make_strand(io_)),
           resolver_(strand_),
           ws_(strand_),
@@ -198,7 +193,6 @@ private:
         if (post_) post_(std::move(fn));
     }
 
-    std::shared_ptr<NetThread> thread_;
     asio::io_context& io_;
     asio::strand<asio::io_context::executor_type> strand_;
     tcp::resolver resolver_;
@@ -217,15 +211,37 @@ private:
     std::atomic<int> rtt_{0};
 };
 
+// What the caller holds: the socket and the thread it runs on. The socket's own handlers never
+// own the thread, so the thread is always stopped from outside it.
+class Handle : public WebSocket {
+public:
+    Handle(std::shared_ptr<NetThread> thread, std::shared_ptr<Socket> socket)
+        : thread_(std::move(thread)), socket_(std::move(socket)) {}
+    ~Handle() override {
+        socket_->close();
+        socket_.reset();
+    }
+    void send(std::string text) override { socket_->send(std::move(text)); }
+    void close() override { socket_->close(); }
+    void armTimeout(double seconds) override { socket_->armTimeout(seconds); }
+    void disarmTimeout() override { socket_->disarmTimeout(); }
+    int rttMs() const override { return socket_->rttMs(); }
+
+private:
+    std::shared_ptr<NetThread> thread_;  // destroyed after the socket is let go
+    std::shared_ptr<Socket> socket_;
+};
+
 }  // namespace
 
 std::shared_ptr<WebSocket> WebSocket::connect(const std::string& host, std::uint16_t port,
                                               const std::string& path, WebSocketHandlers handlers,
                                               Post post, std::shared_ptr<NetThread> thread) {
     if (!thread) thread = std::make_shared<NetThread>();
-    auto s = std::make_shared<Socket>(std::move(thread), std::move(handlers), std::move(post));
+    auto s = std::make_shared<Socket>(*static_cast<asio::io_context*>(thread->context()),
+                                      std::move(handlers), std::move(post));
     s->start(host, port, path);
-    return s;
+    return std::make_shared<Handle>(std::move(thread), std::move(s));
 }
 
 }  // namespace zintu::net

@@ -13,7 +13,8 @@ namespace zintu::net {
 
 using Post = std::function<void(std::function<void()>)>;
 
-// One io thread that any number of sockets can share.
+// One io thread that any number of sockets can share. Destroy it from another thread than its
+// own (the sockets keep it alive through their handles, never through their handlers).
 class NetThread {
 public:
     NetThread();

@@ -1,6 +1,7 @@
 #include "platform/render/SceneRenderer.h"
 
 #include <SDL.h>
+#include <SDL2_rotozoom.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
@@ -25,6 +26,22 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr std::uint64_t kKeepFrames = 300;  // cached texts and masked pictures unused this long go
 
+bool fullyOpaque(SDL_Surface* s) {
+    if (s->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+    SDL_LockSurface(s);
+    bool all = true;
+    for (int y = 0; y < s->h && all; ++y) {
+        auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] >> 24) != 0xff) {
+                all = false;
+                break;
+            }
+    }
+    SDL_UnlockSurface(s);
+    return all;
+}
+
 Uint8 to8(float v) { return Uint8(std::lround(std::clamp(v, 0.f, 1.f) * 255)); }
 
 // Rotation and scale of a 2D map (no skew assumed; a skew draws as its nearest rotation+scale).
@@ -37,10 +54,38 @@ Decomposed decompose(const Affine2D& m) {
     return {sx, m.determinant() / sx, std::atan2(m.b, m.a)};
 }
 
-struct SubRect {
-    Rect local;   // in the node's local space
-    SDL_FRect src;  // texture pixels
-};
+// Draws part of a texture onto four output points (top-left, top-right, bottom-right,
+// bottom-left). Upright rectangles take the plain copy; anything turned goes through triangles,
+// which the software renderer maps directly instead of rotating a copy of the picture.
+bool isUpright(const Vec2 p[4]) {
+    const float eps = 0.01f;
+    return std::abs(p[0].y - p[1].y) < eps && std::abs(p[3].y - p[2].y) < eps && std::abs(p[0].x - p[3].x) < eps &&
+           std::abs(p[1].x - p[2].x) < eps && p[1].x > p[0].x && p[3].y > p[0].y;
+}
+
+void drawQuad(SDL_Renderer* r, SDL_Texture* tex, float tw, float th, const SDL_FRect& src, const Vec2 p[4],
+              SDL_Color c) {
+    if (isUpright(p)) {
+        SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(tex, c.a);
+        SDL_Rect srci{int(std::lround(src.x)), int(std::lround(src.y)), std::max(1, int(std::lround(src.w))),
+                      std::max(1, int(std::lround(src.h)))};
+        SDL_FRect dst{p[0].x, p[0].y, p[1].x - p[0].x, p[3].y - p[0].y};
+        SDL_RenderCopyF(r, tex, &srci, &dst);
+        return;
+    }
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    const float u0 = src.x / tw, u1 = (src.x + src.w) / tw, v0 = src.y / th, v1 = (src.y + src.h) / th;
+    SDL_Vertex v[4] = {
+        {SDL_FPoint{p[0].x, p[0].y}, c, SDL_FPoint{u0, v0}},
+        {SDL_FPoint{p[1].x, p[1].y}, c, SDL_FPoint{u1, v0}},
+        {SDL_FPoint{p[2].x, p[2].y}, c, SDL_FPoint{u1, v1}},
+        {SDL_FPoint{p[3].x, p[3].y}, c, SDL_FPoint{u0, v1}},
+    };
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(r, tex, v, 4, idx, 6);
+}
 
 }  // namespace
 
@@ -72,12 +117,15 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const ArtBook& art, Fonts& 
     white_ = SDL_CreateTextureFromSurface(r_, w);
     SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
     SDL_FreeSurface(w);
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 SceneRenderer::~SceneRenderer() {
     for (auto& [n, t] : sprites_)
         if (t) SDL_DestroyTexture(t);
     for (auto& [n, m] : masked_) SDL_DestroyTexture(m.tex);
+    for (auto& [n, m] : turned_) SDL_DestroyTexture(m.tex);
     texts_.clear();
     if (white_) SDL_DestroyTexture(white_);
 }
@@ -91,6 +139,7 @@ SDL_Texture* SceneRenderer::spriteTexture(const std::string& name) {
         if (t) {
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+            if (fullyOpaque(s)) opaque_.insert(t);
         }
     } else if (!name.empty()) {
         std::fprintf(stderr, "zintu: no picture named '%s'\n", name.c_str());
@@ -126,12 +175,14 @@ void SceneRenderer::draw(const std::vector<Node*>& roots, const Viewport& viewpo
 
     for (auto it = texts_.begin(); it != texts_.end();)
         it = it->second->used + kKeepFrames < frame_ ? texts_.erase(it) : std::next(it);
-    for (auto it = masked_.begin(); it != masked_.end();) {
-        if (it->second.used + kKeepFrames < frame_) {
-            SDL_DestroyTexture(it->second.tex);
-            it = masked_.erase(it);
-        } else {
-            ++it;
+    for (auto* cache : {&masked_, &turned_}) {
+        for (auto it = cache->begin(); it != cache->end();) {
+            if (it->second.used + kKeepFrames < frame_) {
+                SDL_DestroyTexture(it->second.tex);
+                it = cache->erase(it);
+            } else {
+                ++it;
+            }
         }
     }
 }
@@ -186,6 +237,48 @@ void SceneRenderer::drawNode(Node& n, float alpha, const Clip& clip) {
     for (auto& child : n.children()) drawNode(*child, alpha, inner);
 }
 
+// The software renderer turns pictures slowly, so each turned size and angle of a picture is made
+// once with SDL2_gfx and then copied upright.
+bool SceneRenderer::drawTurned(const std::string& sprite, const Vec2 p[4], SDL_Color c) {
+    SDL_Surface* src = art_.surface(sprite);
+    if (!src) return false;
+    float W = std::hypot(p[1].x - p[0].x, p[1].y - p[0].y), H = std::hypot(p[3].x - p[0].x, p[3].y - p[0].y);
+    if (W < 0.5f || H < 0.5f) return true;
+    float deg = std::atan2(p[1].y - p[0].y, p[1].x - p[0].x) * 180 / float(kPi);  // clockwise on screen
+    float cross = (p[1].x - p[0].x) * (p[3].y - p[0].y) - (p[1].y - p[0].y) * (p[3].x - p[0].x);
+    bool mirrored = cross < 0;
+    int iw = int(std::lround(W)), ih = int(std::lround(H));
+    int qa = int(std::lround(deg * 4));  // quarter degrees
+    char key[200];
+    std::snprintf(key, sizeof key, "%s|%d|%d|%d|%d", sprite.c_str(), iw, ih, qa, mirrored);
+    auto it = turned_.find(key);
+    if (it == turned_.end()) {
+        if (turned_.size() > 800) return false;  // a flood of angles: draw directly instead
+        // Sized first, then turned: SDL2_gfx turns unevenly zoomed pictures wrongly.
+        SDL_Surface* sized =
+            zoomSurface(src, double(iw) / src->w, (mirrored ? -1.0 : 1.0) * double(ih) / src->h, SMOOTHING_ON);
+        if (!sized) return false;
+        SDL_Surface* rot = rotozoomSurface(sized, -qa / 4.0, 1.0, SMOOTHING_ON);
+        SDL_FreeSurface(sized);
+        if (!rot) return false;
+        SDL_Texture* t = SDL_CreateTextureFromSurface(r_, rot);
+        Masked m{t, frame_, rot->w, rot->h};
+        SDL_FreeSurface(rot);
+        if (!t) return false;
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        it = turned_.emplace(key, m).first;
+    }
+    it->second.used = frame_;
+    SDL_Texture* t = it->second.tex;
+    float cx = (p[0].x + p[1].x + p[2].x + p[3].x) / 4, cy = (p[0].y + p[1].y + p[2].y + p[3].y) / 4;
+    SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(t, c.a);
+    SDL_FRect dst{std::round(cx - it->second.w / 2.f), std::round(cy - it->second.h / 2.f), float(it->second.w),
+                  float(it->second.h)};
+    SDL_RenderCopyF(r_, t, nullptr, &dst);
+    return true;
+}
+
 SDL_Texture* SceneRenderer::maskedTexture(const std::string& sprite, int w, int h, float cx, float cy, float r) {
     char key[256];
     std::snprintf(key, sizeof key, "%s|%d|%d|%.0f|%.0f|%.0f", sprite.c_str(), w, h, cx, cy, r);
@@ -220,7 +313,7 @@ SDL_Texture* SceneRenderer::maskedTexture(const std::string& sprite, int w, int 
     SDL_FreeSurface(out);
     if (!t) return nullptr;
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    masked_[key] = Masked{t, frame_};
+    masked_[key] = Masked{t, frame_, w, h};
     return t;
 }
 
@@ -262,30 +355,22 @@ void SceneRenderer::drawImage(Node& n, engine::Image& img, float alpha, const Cl
         Vec2 centre = toPx({rect.x + rect.w / 2, rect.y + rect.h / 2});
         float left = centre.x - iw / 2.f, top = centre.y - ih / 2.f;
         if (SDL_Texture* mt = maskedTexture(img.sprite, iw, ih, clip.cx - left, clip.cy - top, clip.radius)) {
-            SDL_SetTextureColorMod(mt, vc.r, vc.g, vc.b);
-            SDL_SetTextureAlphaMod(mt, vc.a);
-            SDL_FRect dst{left, top, float(iw), float(ih)};
-            SDL_RenderCopyExF(r_, mt, nullptr, &dst, -dm.angle * 180 / kPi, nullptr, SDL_FLIP_NONE);
+            Vec2 q[4] = {toPx({rect.x, rect.y + rect.h}), toPx({rect.x + rect.w, rect.y + rect.h}),
+                         toPx({rect.x + rect.w, rect.y}), toPx({rect.x, rect.y})};
+            drawQuad(r_, mt, float(iw), float(ih), SDL_FRect{0, 0, float(iw), float(ih)}, q, vc);
             return;
         }
     }
 
-    SDL_SetTextureColorMod(tex, vc.r, vc.g, vc.b);
-    SDL_SetTextureAlphaMod(tex, vc.a);
-
+    // An opaque picture drawn opaque needs no blending: a plain copy is much cheaper.
+    if (opaque_.count(tex)) SDL_SetTextureBlendMode(tex, vc.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     auto blit = [&](const Rect& sub, const SDL_FRect& src) {
         if (sub.w <= 0 || sub.h <= 0 || src.w <= 0 || src.h <= 0) return;
-        Vec2 centre = toPx({sub.x + sub.w / 2, sub.y + sub.h / 2});
-        float W = sub.w * dm.sx * vp_.scale, H = sub.h * std::abs(dm.sy) * vp_.scale;
-        SDL_FRect dst{centre.x - W / 2, centre.y - H / 2, W, H};
-        SDL_Rect srci{int(std::lround(src.x)), int(std::lround(src.y)), std::max(1, int(std::lround(src.w))),
-                      std::max(1, int(std::lround(src.h)))};
-        float deg = -dm.angle * 180 / float(kPi);
-        SDL_RendererFlip flip = dm.sy < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
-        if (std::abs(deg) < 0.01f && flip == SDL_FLIP_NONE)
-            SDL_RenderCopyF(r_, tex, &srci, &dst);
-        else
-            SDL_RenderCopyExF(r_, tex, &srci, &dst, deg, nullptr, flip);
+        Vec2 q[4] = {toPx({sub.x, sub.y + sub.h}), toPx({sub.x + sub.w, sub.y + sub.h}), toPx({sub.x + sub.w, sub.y}),
+                     toPx({sub.x, sub.y})};
+        bool whole = info && src.x == 0 && src.y == 0 && src.w == tw && src.h == th;
+        if (software_ && whole && !isUpright(q) && drawTurned(img.sprite, q, vc)) return;
+        drawQuad(r_, tex, tw, th, src, q, vc);
     };
 
     if (img.type == engine::ImageType::Filled && img.fillMethod != engine::FillMethod::None) {
@@ -629,16 +714,11 @@ void SceneRenderer::drawText(Node& n, engine::Text& text, float alpha) {
     if (!e || !e->tex) return;
     const float s = vp_.scale;
     Rect sub{rect.x + e->offX / s, rect.y + rect.h - (e->offY + e->h) / s, e->w / s, e->h / s};
-    Vec2 centre = vp_.toPixels(m.apply({sub.x + sub.w / 2, sub.y + sub.h / 2}));
-    float W = sub.w * dm.sx * s, H = sub.h * std::abs(dm.sy) * s;
-    SDL_FRect dst{centre.x - W / 2, centre.y - H / 2, W, H};
-    SDL_SetTextureAlphaMod(e->tex, to8(a));
-    float deg = -dm.angle * 180 / float(kPi);
-    SDL_RendererFlip flip = dm.sy < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
-    if (std::abs(deg) < 0.01f && flip == SDL_FLIP_NONE)
-        SDL_RenderCopyF(r_, e->tex, nullptr, &dst);
-    else
-        SDL_RenderCopyExF(r_, e->tex, nullptr, &dst, deg, nullptr, flip);
+    auto toPx = [&](Vec2 l) { return vp_.toPixels(m.apply(l)); };
+    Vec2 q[4] = {toPx({sub.x, sub.y + sub.h}), toPx({sub.x + sub.w, sub.y + sub.h}), toPx({sub.x + sub.w, sub.y}),
+                 toPx({sub.x, sub.y})};
+    drawQuad(r_, e->tex, float(e->w), float(e->h), SDL_FRect{0, 0, float(e->w), float(e->h)}, q,
+             SDL_Color{255, 255, 255, to8(a)});
 }
 
 }  // namespace zintu::render

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/engine/Math.h"
@@ -14,6 +15,7 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
+struct SDL_Color;
 
 namespace zintu::engine {
 class Node;
@@ -55,6 +57,7 @@ private:
     void drawImage(engine::Node& n, engine::Image& img, float alpha, const Clip& clip);
     void drawText(engine::Node& n, engine::Text& text, float alpha);
     SDL_Texture* spriteTexture(const std::string& name);
+    bool drawTurned(const std::string& sprite, const engine::Vec2 p[4], SDL_Color c);
     SDL_Texture* maskedTexture(const std::string& sprite, int w, int h, float cx, float cy, float r);
     TextEntry* layoutText(engine::Text& text, float boxW, float boxH);
     void applyClip(const Clip& clip);
@@ -70,8 +73,12 @@ private:
     struct Masked {
         SDL_Texture* tex;
         std::uint64_t used;
+        int w = 0, h = 0;
     };
     std::unordered_map<std::string, Masked> masked_;
+    std::unordered_map<std::string, Masked> turned_;
+    bool software_ = false;
+    std::unordered_set<SDL_Texture*> opaque_;
     SDL_Texture* white_ = nullptr;
 };
 

@@ -69,10 +69,15 @@ RoomClient::RoomClient(Connector connector, Post post, std::function<void(const 
     : connector_(std::move(connector)),
       post_(std::move(post)),
       log_(std::move(log)),
-      self_(std::make_shared<RoomClient*>(this)) {}
+      self_(std::make_shared<Alive>()) {
+    self_->client = this;
+}
 
 RoomClient::~RoomClient() {
-    *self_ = nullptr;
+    {
+        std::lock_guard lock(self_->m);
+        self_->client = nullptr;
+    }
     if (link_) link_->close();
 }
 
@@ -115,14 +120,18 @@ bool RoomClient::connect(const ConnectSettings& settings) {
     created_ = false;
     state_ = ClientState::Connecting;
     auto gen = ++generation_;
-    std::weak_ptr<RoomClient*> weak = self_;
+    std::weak_ptr<Alive> weak = self_;
     // Each event hops onto the main thread and is dropped when the client or this
     // connection is gone.
     auto deliver = [weak, post = post_, gen](std::function<void(RoomClient&)> fn) {
+        auto alive = weak.lock();
+        if (!alive) return;
+        std::lock_guard lock(alive->m);
+        if (!alive->client) return;
         post([weak, gen, fn = std::move(fn)] {
             auto p = weak.lock();
-            if (!p || !*p || (*p)->generation_ != gen) return;
-            RoomClient& c = **p;
+            if (!p || !p->client || p->client->generation_ != gen) return;
+            RoomClient& c = *p->client;
             if (c.paused_) {
                 c.held_.push_back([&c, gen, fn] {
                     if (c.generation_ == gen) fn(c);

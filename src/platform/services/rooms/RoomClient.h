@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,7 +108,13 @@ private:
     Connector connector_;
     Post post_;
     std::function<void(const std::string&)> log_;
-    std::shared_ptr<RoomClient*> self_;  // lets queued events see that the client is gone
+    // Lets events see that the client is gone; the lock keeps a network thread from posting
+    // while the client (and with it the right to use its Post) goes away.
+    struct Alive {
+        std::mutex m;
+        RoomClient* client = nullptr;
+    };
+    std::shared_ptr<Alive> self_;
     std::unique_ptr<RoomLink> link_;
     std::uint64_t generation_ = 0;
     std::vector<RoomListener*> listeners_;

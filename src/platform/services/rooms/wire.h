@@ -81,7 +81,9 @@ inline bool fitsInt32(const json& j) {
 inline std::optional<Value> valueFromJson(const json& j) {
     if (j.is_null()) return Value{};
     if (!j.is_object() || j.size() != 1) return std::nullopt;
-    const auto& [tag, x] = *j.items().begin();
+    auto first = j.begin();
+    const std::string& tag = first.key();
+    const json& x = first.value();
     if (tag == "i") {
         if (!fitsInt32(x)) return std::nullopt;
         return Value{static_cast<std::int32_t>(x.get<std::int64_t>())};

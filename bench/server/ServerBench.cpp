@@ -1,0 +1,159 @@
+// Logins and coin additions over loopback: 64 concurrent clients with keep-alive connections
+// against a server running on one io thread. Reports requests per second (per server core)
+// and p50/p99 latency in microseconds.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "server/ZintuServer.h"
+#include "server/core/Asio.h"
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kClients = 64;
+
+struct Conn {
+    asio::io_context io;
+    beast::tcp_stream stream{io};
+    beast::flat_buffer buffer;
+    explicit Conn(std::uint16_t port) {
+        stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+        stream.socket().set_option(asio::ip::tcp::no_delay(true));
+    }
+    std::string post(const std::string& target, const std::string& body, const std::string& ticket) {
+        http::request<http::string_body> req{http::verb::post, target, 11};
+        req.set(http::field::host, "127.0.0.1");
+        req.set(http::field::content_type, "application/json");
+        if (!ticket.empty()) req.set("X-Authorization", ticket);
+        req.keep_alive(true);
+        req.body() = body;
+        req.prepare_payload();
+        http::write(stream, req);
+        http::response<http::string_body> res;
+        http::read(stream, buffer, res);
+        if (res.result() != http::status::ok) throw std::runtime_error(res.body());
+        return std::move(res.body());
+    }
+};
+
+struct Rig {
+    std::filesystem::path dir;
+    std::unique_ptr<zintu::server::ZintuServer> server;
+    std::uint16_t port = 0;
+    Rig() {
+        std::random_device rd;
+        dir = std::filesystem::temp_directory_path() / ("zintu-bench-" + std::to_string(rd()));
+        zintu::server::Options o;
+        o.port = 0;
+        o.dataDir = dir;
+        o.threads = 1;  // figures are per server core
+        server = std::make_unique<zintu::server::ZintuServer>(o);
+        port = server->start();
+    }
+    ~Rig() {
+        server.reset();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+std::string loginBody(int client) {
+    return nlohmann::json{{"AndroidDeviceId", "bench-" + std::to_string(client)},
+                          {"CreateAccount", true},
+                          {"InfoRequestParameters",
+                           {{"GetUserVirtualCurrency", true},
+                            {"GetPlayerStatistics", true},
+                            {"GetTitleData", true},
+                            {"GetUserAccountInfo", true},
+                            {"GetUserData", true}}}}
+        .dump();
+}
+
+// Runs perClient requests on each of kClients connections; op(client, conn) makes one request.
+template <class Op>
+void run(benchmark::State& state, Rig& rig, int perClient, Op op) {
+    std::vector<std::vector<double>> lat(kClients);
+    std::vector<std::unique_ptr<Conn>> conns;
+    for (int c = 0; c < kClients; ++c) conns.push_back(std::make_unique<Conn>(rig.port));
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < kClients; ++c)
+        threads.emplace_back([&, c] {
+            lat[c].reserve(perClient);
+            ++ready;
+            while (!go) std::this_thread::yield();
+            for (int i = 0; i < perClient; ++i) {
+                auto t0 = Clock::now();
+                op(c, *conns[c]);
+                lat[c].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+            }
+        });
+    while (ready < kClients) std::this_thread::yield();
+    auto start = Clock::now();
+    go = true;
+    for (auto& t : threads) t.join();
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    std::vector<double> all;
+    for (auto& l : lat) all.insert(all.end(), l.begin(), l.end());
+    std::sort(all.begin(), all.end());
+    state.counters["req_per_s_per_core"] = static_cast<double>(all.size()) / seconds;
+    state.counters["p50_us"] = all[all.size() / 2];
+    state.counters["p99_us"] = all[all.size() * 99 / 100];
+    state.counters["requests"] = static_cast<double>(all.size());
+}
+
+void BM_Logins(benchmark::State& state) {
+    Rig rig;
+    {
+        Conn warm(rig.port);
+        for (int c = 0; c < kClients; ++c) warm.post("/Client/LoginWithAndroidDeviceID", loginBody(c), "");
+    }
+    for (auto _ : state)
+        run(state, rig, static_cast<int>(state.range(0)), [](int c, Conn& conn) {
+            conn.post("/Client/LoginWithAndroidDeviceID", loginBody(c), "");
+        });
+}
+
+void BM_Registrations(benchmark::State& state) {
+    Rig rig;
+    std::atomic<int> next{0};
+    for (auto _ : state)
+        run(state, rig, static_cast<int>(state.range(0)), [&](int, Conn& conn) {
+            conn.post("/Client/LoginWithAndroidDeviceID", loginBody(100000 + next++), "");
+        });
+}
+
+void BM_CurrencyAdds(benchmark::State& state) {
+    Rig rig;
+    std::vector<std::string> tickets;
+    {
+        Conn warm(rig.port);
+        for (int c = 0; c < kClients; ++c)
+            tickets.push_back(nlohmann::json::parse(warm.post("/Client/LoginWithAndroidDeviceID",
+                                                              loginBody(c), ""))["data"]["SessionTicket"]);
+    }
+    const std::string body = R"({"VirtualCurrency":"BC","Amount":1})";
+    for (auto _ : state)
+        run(state, rig, static_cast<int>(state.range(0)), [&](int c, Conn& conn) {
+            conn.post("/Client/AddUserVirtualCurrency", body, tickets[c]);
+        });
+}
+
+}  // namespace
+
+BENCHMARK(BM_Logins)->Arg(200)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Registrations)->Arg(50)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurrencyAdds)->Arg(200)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
