@@ -50,8 +50,14 @@ ZintuServer::~ZintuServer() {
     if (server_) server_->stop();
 }
 
-std::uint16_t ZintuServer::start() { return server_->start(); }
-void ZintuServer::stop() { server_->stop(); }
-std::uint16_t ZintuServer::port() const { return server_->port(); }
+std::uint16_t ZintuServer::start() {
+    return server_->start();
+}
+void ZintuServer::stop() {
+    server_->stop();
+}
+std::uint16_t ZintuServer::port() const {
+    return server_->port();
+}
 
 }  // namespace zintu::server

@@ -14,7 +14,7 @@ class PushService;
 struct Context;
 
 class ZintuServer {
-public:
+  public:
     // Opens (or creates) <dataDir>/zintu.db and seeds the title data; throws on failure.
     explicit ZintuServer(Options options);
     ~ZintuServer();
@@ -28,7 +28,7 @@ public:
     Backend& backend() { return *backend_; }
     std::uint16_t port() const;
 
-private:
+  private:
     std::unique_ptr<Context> ctx_;
     std::unique_ptr<Db> db_;
     std::unique_ptr<PushService> push_;

@@ -1,6 +1,8 @@
 // Drawing the busiest table we have: 52 cards and 40 texts, software renderer, 750 x 1334.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/engine/Context.h"
@@ -8,8 +10,6 @@
 #include "platform/render/Art.h"
 #include "platform/render/Offscreen.h"
 #include "platform/render/SceneRenderer.h"
-#include <cstdlib>
-#include <filesystem>
 
 namespace {
 
@@ -35,7 +35,8 @@ void buildBusyTable(engine::Node& root) {
     for (int i = 0; i < 40; ++i) {
         engine::Node* t = root.addChild("Text" + std::to_string(i));
         auto& text = t->add<engine::Text>();
-        text.text = "Oyuncu " + std::to_string(i) + ": <color=orange>" + std::to_string(1000 * i) + "</color> puan";
+        text.text = "Oyuncu " + std::to_string(i) + ": <color=orange>" + std::to_string(1000 * i) +
+                    "</color> puan";
         text.fontSize = 24;
         t->setSizeDelta({300, 32});
         t->setAnchoredPosition({-200.f + (i % 2) * 400.f, 620.f - (i / 2) * 62.f});
@@ -63,7 +64,9 @@ void BM_DrawBusyTable(benchmark::State& state) {
     int frame = 0;
     for (auto _ : state) {
         if (changingTexts)
-            for (auto* t : texts) t->text = "Skor " + std::to_string(frame);
+            for (size_t i = 0; i < texts.size(); ++i)
+                texts[i]->text = "Oyuncu " + std::to_string(i) + ": <color=orange>" +
+                                 std::to_string(100000 + frame) + "</color> puan";
         off.draw(app.scenes().roots());
         ++frame;
     }
@@ -72,7 +75,11 @@ void BM_DrawBusyTable(benchmark::State& state) {
     state.counters["images"] = off.renderer().stats().images;
     state.counters["texts"] = off.renderer().stats().texts;
 }
-BENCHMARK(BM_DrawBusyTable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ArgName("changingTexts");
+BENCHMARK(BM_DrawBusyTable)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgName("changingTexts");
 
 void BM_GenerateArt(benchmark::State& state) {
     render::Fonts fonts;

@@ -1,11 +1,13 @@
 // Relay latency of the room service and its memory per idle connection: 1,000 rooms of two
 // clients on loopback, each room relaying 10 calls a second. The server runs in a child
 // process so its memory can be read apart from the clients'.
+// clang-format off
+#include <utility>  // before Asio: its awaitable header needs std::exchange
+// clang-format on
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <utility>  // before Asio: its awaitable header needs std::exchange
 #include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
@@ -35,6 +37,7 @@ constexpr int kRooms = 1000;
 constexpr int kCallsPerRoomPerSecond = 10;
 constexpr auto kRun = std::chrono::seconds(5);
 const std::string kKey(32, 'b');
+int kServerThreads = 2;
 
 long rssKiB(pid_t pid) {
     std::ifstream f("/proc/" + std::to_string(pid) + "/status");
@@ -48,7 +51,7 @@ long rssKiB(pid_t pid) {
 [[noreturn]] void serve(int out) {
     zintu::server::Options o;
     o.port = 0;
-    o.threads = 2;
+    o.threads = kServerThreads;
     zintu::server::Server server(o);
     server.setTickets(std::make_unique<zintu::server::Tickets>(kKey, std::chrono::hours(1)));
     zintu::server::rooms::mount(server, {});
@@ -84,9 +87,10 @@ struct Client : std::enable_shared_from_this<Client> {
         writing = true;
         auto s = std::make_shared<std::string>(std::move(queue.front()));
         queue.erase(queue.begin());
-        ws.async_write(asio::buffer(*s), [self = shared_from_this(), s](beast::error_code ec, std::size_t) {
-            if (!ec) self->flush();
-        });
+        ws.async_write(asio::buffer(*s),
+                       [self = shared_from_this(), s](beast::error_code ec, std::size_t) {
+                           if (!ec) self->flush();
+                       });
     }
     void read() {
         ws.async_read(buf, [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -108,6 +112,7 @@ struct Client : std::enable_shared_from_this<Client> {
 };
 
 void BM_RoomRelay(benchmark::State& state) {
+    kServerThreads = static_cast<int>(state.range(0));  // server io threads
     int fds[2];
     if (pipe(fds) != 0) return state.SkipWithError("pipe");
     pid_t child = fork();
@@ -130,10 +135,14 @@ void BM_RoomRelay(benchmark::State& state) {
     std::vector<std::shared_ptr<Client>> clients;
     for (int i = 0; i < 2 * kRooms; ++i) {
         auto c = std::make_shared<Client>(io, &ready, &latencies, &latMutex);
-        beast::get_lowest_layer(c->ws).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+        beast::get_lowest_layer(c->ws).connect(
+            tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+        beast::get_lowest_layer(c->ws).socket().set_option(tcp::no_delay(true));
         c->ws.handshake("127.0.0.1", "/rooms");
         c->read();
-        c->send(json{{"op", "hello"}, {"ticket", tickets.issue("U" + std::to_string(i))}, {"version", "b"}}.dump());
+        c->send(json{
+            {"op", "hello"}, {"ticket", tickets.issue("U" + std::to_string(i))}, {"version", "b"}}
+                    .dump());
         clients.push_back(c);
     }
     auto waitReady = [&](int n) {
@@ -141,7 +150,8 @@ void BM_RoomRelay(benchmark::State& state) {
     };
     waitReady(2 * kRooms);
     for (int r = 0; r < kRooms; ++r)
-        clients[2 * r]->send(json{{"op", "create"}, {"name", "room" + std::to_string(r)}, {"maxPlayers", 2}}.dump());
+        clients[2 * r]->send(
+            json{{"op", "create"}, {"name", "room" + std::to_string(r)}, {"maxPlayers", 2}}.dump());
     waitReady(3 * kRooms);
     for (int r = 0; r < kRooms; ++r)
         clients[2 * r + 1]->send(json{{"op", "join"}, {"name", "room" + std::to_string(r)}}.dump());
@@ -159,11 +169,15 @@ void BM_RoomRelay(benchmark::State& state) {
             std::this_thread::sleep_until(slot);
             int r = static_cast<int>(tick % kRooms);
             int seat = static_cast<int>((tick / kRooms) % 2);
-            clients[2 * r + seat]->send(
-                json{{"op", "rpc"}, {"channel", "match"}, {"method", "PhotonRPCIhaleli_PlayerCardReceived"},
-                     {"target", "server"},
-                     {"args", {{{"s", std::to_string(Clock::now().time_since_epoch().count())}}, {{"i", 12}}, {{"b", false}}}}}
-                    .dump());
+            clients[2 * r + seat]->send(json{
+                {"op", "rpc"},
+                {"channel", "match"},
+                {"method", "PhotonRPCIhaleli_PlayerCardReceived"},
+                {"target", "server"},
+                {"args",
+                 {{{"s", std::to_string(Clock::now().time_since_epoch().count())}},
+                  {{"i", 12}},
+                  {{"b", false}}}}}.dump());
             ++tick;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -174,11 +188,14 @@ void BM_RoomRelay(benchmark::State& state) {
         lat = latencies;
     }
     std::sort(lat.begin(), lat.end());
-    auto pct = [&](double p) { return lat.empty() ? 0.0 : lat[static_cast<std::size_t>(p * (lat.size() - 1))]; };
+    auto pct = [&](double p) {
+        return lat.empty() ? 0.0 : lat[static_cast<std::size_t>(p * (lat.size() - 1))];
+    };
     state.counters["deliveries"] = static_cast<double>(lat.size());
     state.counters["p50_us"] = pct(0.50);
     state.counters["p99_us"] = pct(0.99);
-    state.counters["server_KiB_per_idle_conn"] = static_cast<double>(idle - before) / (2.0 * kRooms);
+    state.counters["server_KiB_per_idle_conn"] =
+        static_cast<double>(idle - before) / (2.0 * kRooms);
 
     for (auto& c : clients) beast::get_lowest_layer(c->ws).close();
     guard.reset();
@@ -188,6 +205,12 @@ void BM_RoomRelay(benchmark::State& state) {
     waitpid(child, nullptr, 0);
 }
 
-BENCHMARK(BM_RoomRelay)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RoomRelay)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

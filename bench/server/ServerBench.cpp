@@ -32,7 +32,8 @@ struct Conn {
         stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
         stream.socket().set_option(asio::ip::tcp::no_delay(true));
     }
-    std::string post(const std::string& target, const std::string& body, const std::string& ticket) {
+    std::string post(const std::string& target, const std::string& body,
+                     const std::string& ticket) {
         http::request<http::string_body> req{http::verb::post, target, 11};
         req.set(http::field::host, "127.0.0.1");
         req.set(http::field::content_type, "application/json");
@@ -97,7 +98,8 @@ void run(benchmark::State& state, Rig& rig, int perClient, Op op) {
             for (int i = 0; i < perClient; ++i) {
                 auto t0 = Clock::now();
                 op(c, *conns[c]);
-                lat[c].push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+                lat[c].push_back(
+                    std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
             }
         });
     while (ready < kClients) std::this_thread::yield();
@@ -119,7 +121,8 @@ void BM_Logins(benchmark::State& state) {
     Rig rig;
     {
         Conn warm(rig.port);
-        for (int c = 0; c < kClients; ++c) warm.post("/Client/LoginWithAndroidDeviceID", loginBody(c), "");
+        for (int c = 0; c < kClients; ++c)
+            warm.post("/Client/LoginWithAndroidDeviceID", loginBody(c), "");
     }
     for (auto _ : state)
         run(state, rig, static_cast<int>(state.range(0)), [](int c, Conn& conn) {
@@ -142,8 +145,8 @@ void BM_CurrencyAdds(benchmark::State& state) {
     {
         Conn warm(rig.port);
         for (int c = 0; c < kClients; ++c)
-            tickets.push_back(nlohmann::json::parse(warm.post("/Client/LoginWithAndroidDeviceID",
-                                                              loginBody(c), ""))["data"]["SessionTicket"]);
+            tickets.push_back(nlohmann::json::parse(warm.post(
+                "/Client/LoginWithAndroidDeviceID", loginBody(c), ""))["data"]["SessionTicket"]);
     }
     const std::string body = R"({"VirtualCurrency":"BC","Amount":1})";
     for (auto _ : state)

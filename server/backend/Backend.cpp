@@ -24,9 +24,10 @@ std::int64_t balance(Db& db, const std::string& id) {
 
 std::int64_t changeBalance(Db& db, const std::string& id, std::int64_t delta) {
     std::int64_t next = clampInt32(balance(db, id) + delta);
-    db.query("INSERT INTO currency(account_id, code, balance) VALUES (?1, ?2, ?3) "
-             "ON CONFLICT(account_id, code) DO UPDATE SET balance = excluded.balance",
-             id, wire::kCurrency, next)
+    db.query(
+          "INSERT INTO currency(account_id, code, balance) VALUES (?1, ?2, ?3) "
+          "ON CONFLICT(account_id, code) DO UPDATE SET balance = excluded.balance",
+          id, wire::kCurrency, next)
         .run();
     return next;
 }
@@ -45,8 +46,8 @@ std::optional<std::string> titleData(Db& db, const std::string& key) {
 
 std::optional<std::int64_t> statistic(Db& db, const std::string& id, const std::string& name,
                                       std::int64_t now) {
-    auto s = db.query("SELECT value, week FROM stats WHERE account_id = ?1 AND name = ?2", id,
-                      name);
+    auto s =
+        db.query("SELECT value, week FROM stats WHERE account_id = ?1 AND name = ?2", id, name);
     if (!s.step()) return std::nullopt;
     if (name == wire::kStatWeekly && s.i64(1) != weekOf(now)) return std::nullopt;
     return s.i64(0);
@@ -55,6 +56,13 @@ std::optional<std::int64_t> statistic(Db& db, const std::string& id, const std::
 }  // namespace store
 
 Backend::Backend(Context& ctx) : ctx_(ctx) {
+    // Title data changes only when it is seeded at start, so every login shares one copy.
+    titleData_ = ctx_.db->transaction([](Db& db) {
+        json td = json::object();
+        auto s = db.query("SELECT key, value FROM title_data ORDER BY key");
+        while (s.step()) td[s.text(0)] = s.text(1);
+        return td;
+    });
     addLogins();
     addAccountCalls();
     addSocialCalls();
@@ -89,7 +97,8 @@ HttpResponse Backend::handle(const HttpRequest& req) {
     std::string name = path.substr(wire::kCallPrefix.size());
     try {
         auto it = routes_.find(name);
-        if (it == routes_.end()) fail(http::status::not_found, wire::err::NotFound, "no call " + name);
+        if (it == routes_.end())
+            fail(http::status::not_found, wire::err::NotFound, "no call " + name);
         if (req.method() != http::verb::post)
             fail(http::status::method_not_allowed, wire::err::InvalidRequest, "use POST");
         json body = json::parse(req.body(), nullptr, false);
@@ -118,8 +127,8 @@ HttpResponse Backend::handle(const HttpRequest& req) {
     } catch (const ApiError& e) {
         return apiError(req, e);
     } catch (const json::exception& e) {
-        return apiError(req, ApiError{http::status::bad_request, std::string(wire::err::InvalidParams),
-                                      "malformed request"});
+        return apiError(req, ApiError{http::status::bad_request,
+                                      std::string(wire::err::InvalidParams), "malformed request"});
     } catch (const std::exception& e) {
         std::cerr << "call " << name << " failed: " << e.what() << "\n";
         return apiError(req, ApiError{http::status::internal_server_error,
@@ -146,7 +155,7 @@ std::string newAccount(Db& db, std::int64_t now, std::int64_t initialCoins) {
     return id;
 }
 
-json combinedInfo(Call& c, const std::string& id, const json& params) {
+json combinedInfo(Call& c, const std::string& id, const json& params, const json& titleData) {
     json out = json::object();
     auto want = [&](const char* key) { return params.is_object() && params.value(key, false); };
     Db& db = c.db;
@@ -164,8 +173,8 @@ json combinedInfo(Call& c, const std::string& id, const json& params) {
         if (!s.isNull(3)) info["PrivateInfo"] = {{"Email", s.text(3)}};
         if (!s.isNull(4)) {
             std::string social = s.text(4);
-            auto u = db.query("SELECT first_name, last_name FROM social_users WHERE id = ?1",
-                              social);
+            auto u =
+                db.query("SELECT first_name, last_name FROM social_users WHERE id = ?1", social);
             std::string full = u.step() ? u.text(0) + " " + u.text(1) : std::string();
             info["FacebookInfo"] = {{"FacebookId", social}, {"FullName", full}};
         }
@@ -176,8 +185,8 @@ json combinedInfo(Call& c, const std::string& id, const json& params) {
         out["UserVirtualCurrency"] = {{std::string(wire::kCurrency), store::balance(db, id)}};
     if (want("GetPlayerStatistics")) {
         json list = json::array();
-        auto s = db.query("SELECT name, value, week FROM stats WHERE account_id = ?1 ORDER BY name",
-                          id);
+        auto s =
+            db.query("SELECT name, value, week FROM stats WHERE account_id = ?1 ORDER BY name", id);
         while (s.step()) {
             std::string name = s.text(0);
             if (name == wire::kStatWeekly && s.i64(2) != weekOf(c.now)) continue;
@@ -185,12 +194,7 @@ json combinedInfo(Call& c, const std::string& id, const json& params) {
         }
         out["PlayerStatistics"] = list;
     }
-    if (want("GetTitleData")) {
-        json td = json::object();
-        auto s = db.query("SELECT key, value FROM title_data ORDER BY key");
-        while (s.step()) td[s.text(0)] = s.text(1);
-        out["TitleData"] = td;
-    }
+    if (want("GetTitleData")) out["TitleData"] = titleData;
     if (want("GetUserData")) {
         json ud = json::object();
         auto s = db.query(
@@ -251,7 +255,8 @@ void Backend::addLogins() {
         if (!id) fail(http::status::bad_request, wire::err::AccountNotFound, "no such account");
         auto b = db.query("SELECT banned, last_login FROM accounts WHERE id = ?1", *id);
         b.step();
-        if (b.i64(0) != 0) fail(http::status::forbidden, wire::err::AccountBanned, "account banned");
+        if (b.i64(0) != 0)
+            fail(http::status::forbidden, wire::err::AccountBanned, "account banned");
         json previous = b.isNull(1) ? json(nullptr) : json(isoTime(b.i64(1)));
         db.query("UPDATE accounts SET last_login = ?2 WHERE id = ?1", *id, c.now).run();
         if (install)
@@ -262,42 +267,49 @@ void Backend::addLogins() {
         auto lifetime = ctx_.server->tickets().lifetime().count();
         db.query("INSERT INTO sessions(account_id, issued, expires, kind) VALUES (?1, ?2, ?3, ?4)",
                  *id, c.now, c.now + lifetime,
-                 kind == LoginKind::Device ? "device" : kind == LoginKind::Social ? "social" : "apple")
+                 kind == LoginKind::Device   ? "device"
+                 : kind == LoginKind::Social ? "social"
+                                             : "apple")
             .run();
         c.player = *id;
-        json params = body.contains("InfoRequestParameters") ? body["InfoRequestParameters"]
-                                                             : json::object();
+        json params =
+            body.contains("InfoRequestParameters") ? body["InfoRequestParameters"] : json::object();
         if (!params.is_object())
-            fail(http::status::bad_request, wire::err::InvalidParams, "wrong InfoRequestParameters");
+            fail(http::status::bad_request, wire::err::InvalidParams,
+                 "wrong InfoRequestParameters");
         return json{{"PlayFabId", *id},
                     {"SessionTicket", ticket},
                     {"NewlyCreated", created},
                     {"LastLoginTime", previous},
-                    {"InfoResultPayload", combinedInfo(c, *id, params)}};
+                    {"InfoResultPayload", combinedInfo(c, *id, params, titleData())}};
     };
 
     add(wire::call::LoginWithAndroidDeviceID, false, [finish](Call& c, const json& body) {
         std::string device = stringField(body, "AndroidDeviceId", 128);
-        if (device.empty()) fail(http::status::bad_request, wire::err::InvalidParams, "empty device id");
+        if (device.empty())
+            fail(http::status::bad_request, wire::err::InvalidParams, "empty device id");
         return finish(c, body, LoginKind::Device, device);
     });
     add(wire::call::LoginWithIOSDeviceID, false, [finish](Call& c, const json& body) {
         std::string device = stringField(body, "DeviceId", 128);
-        if (device.empty()) fail(http::status::bad_request, wire::err::InvalidParams, "empty device id");
+        if (device.empty())
+            fail(http::status::bad_request, wire::err::InvalidParams, "empty device id");
         return finish(c, body, LoginKind::Device, device);
     });
     add(wire::call::LoginWithFacebook, false, [this, finish](Call& c, const json& body) {
         std::string token = stringField(body, "AccessToken", 4096);
         auto claims = identity::verifyToken(ctx_.keys.social, token, "zintu-backend", c.now);
         if (!claims)
-            fail(http::status::unauthorized, wire::err::InvalidFacebookToken, "invalid access token");
+            fail(http::status::unauthorized, wire::err::InvalidFacebookToken,
+                 "invalid access token");
         return finish(c, body, LoginKind::Social, (*claims)["sub"].get<std::string>());
     });
     add(wire::call::LoginWithApple, false, [this, finish](Call& c, const json& body) {
         std::string token = stringField(body, "IdentityToken", 4096);
         auto claims = identity::verifyToken(ctx_.keys.apple, token, "zintu-backend", c.now);
         if (!claims)
-            fail(http::status::unauthorized, wire::err::InvalidAppleToken, "invalid identity token");
+            fail(http::status::unauthorized, wire::err::InvalidAppleToken,
+                 "invalid identity token");
         return finish(c, body, LoginKind::Apple, (*claims)["sub"].get<std::string>());
     });
 
@@ -305,7 +317,8 @@ void Backend::addLogins() {
         std::string token = stringField(body, "AccessToken", 4096);
         auto claims = identity::verifyToken(ctx_.keys.social, token, "zintu-backend", c.now);
         if (!claims)
-            fail(http::status::unauthorized, wire::err::InvalidFacebookToken, "invalid access token");
+            fail(http::status::unauthorized, wire::err::InvalidFacebookToken,
+                 "invalid access token");
         std::string social = (*claims)["sub"];
         auto owner = c.db.query("SELECT id FROM accounts WHERE social_id = ?1", social);
         if (owner.step()) {
@@ -358,8 +371,8 @@ void Backend::addAccountCalls() {
                     {"Balance", after}};
     });
     add(wire::call::GetUserVirtualCurrency, true, [](Call& c, const json&) {
-        return json{{"VirtualCurrency",
-                     {{std::string(wire::kCurrency), store::balance(c.db, c.player)}}}};
+        return json{
+            {"VirtualCurrency", {{std::string(wire::kCurrency), store::balance(c.db, c.player)}}}};
     });
 
     add(wire::call::UpdatePlayerStatistics, true, [](Call& c, const json& body) {
@@ -367,21 +380,25 @@ void Backend::addAccountCalls() {
         if (list.size() > 25) fail(http::status::bad_request, wire::err::InvalidParams, "too many");
         std::int64_t week = weekOf(c.now);
         for (const auto& st : list) {
-            if (!st.is_object()) fail(http::status::bad_request, wire::err::InvalidParams, "bad entry");
+            if (!st.is_object())
+                fail(http::status::bad_request, wire::err::InvalidParams, "bad entry");
             std::string name = stringField(st, "StatisticName", 64);
-            if (name.empty()) fail(http::status::bad_request, wire::err::InvalidParams, "empty name");
+            if (name.empty())
+                fail(http::status::bad_request, wire::err::InvalidParams, "empty name");
             std::int64_t value = intField(st, "Value");
             if (name == wire::kStatWeekly) {
                 // The weekly gain adds up the sent changes and restarts each week.
-                auto s = c.db.query("SELECT value, week FROM stats WHERE account_id = ?1 AND name = ?2",
-                                    c.player, name);
+                auto s =
+                    c.db.query("SELECT value, week FROM stats WHERE account_id = ?1 AND name = ?2",
+                               c.player, name);
                 std::int64_t current = s.step() && s.i64(1) == week ? s.i64(0) : 0;
-                value = current + value;
+                value = current + clampInt32(value);
             }
-            c.db.query("INSERT INTO stats(account_id, name, value, week) VALUES (?1, ?2, ?3, ?4) "
-                       "ON CONFLICT(account_id, name) DO UPDATE SET value = excluded.value, "
-                       "week = excluded.week",
-                       c.player, name, static_cast<std::int64_t>(clampInt32(value)), week)
+            c.db.query(
+                    "INSERT INTO stats(account_id, name, value, week) VALUES (?1, ?2, ?3, ?4) "
+                    "ON CONFLICT(account_id, name) DO UPDATE SET value = excluded.value, "
+                    "week = excluded.week",
+                    c.player, name, static_cast<std::int64_t>(clampInt32(value)), week)
                 .run();
         }
         return json::object();
@@ -399,8 +416,10 @@ void Backend::addAccountCalls() {
 
     add(wire::call::UpdateUserData, true, [](Call& c, const json& body) {
         const json empty = json::object();
-        const json& data = body.contains("Data") ? field(body, "Data", json::value_t::object) : empty;
-        if (data.size() > 20) fail(http::status::bad_request, wire::err::InvalidParams, "too many keys");
+        const json& data =
+            body.contains("Data") ? field(body, "Data", json::value_t::object) : empty;
+        if (data.size() > 20)
+            fail(http::status::bad_request, wire::err::InvalidParams, "too many keys");
         for (auto& [key, value] : data.items()) {
             if (key.empty() || key.size() > 64)
                 fail(http::status::bad_request, wire::err::InvalidParams, "bad key");
@@ -412,7 +431,8 @@ void Backend::addAccountCalls() {
         std::vector<std::string> removals;
         if (body.contains("KeysToRemove")) {
             for (const auto& k : field(body, "KeysToRemove", json::value_t::array)) {
-                if (!k.is_string()) fail(http::status::bad_request, wire::err::InvalidParams, "bad key");
+                if (!k.is_string())
+                    fail(http::status::bad_request, wire::err::InvalidParams, "bad key");
                 removals.push_back(k.get<std::string>());
             }
         }
@@ -423,13 +443,15 @@ void Backend::addAccountCalls() {
                 if (value.is_string() && value.get<std::string>() == "1") return;
             }
             if (value.is_null())
-                c.db.query("DELETE FROM user_data WHERE account_id = ?1 AND key = ?2", c.player, key)
+                c.db.query("DELETE FROM user_data WHERE account_id = ?1 AND key = ?2", c.player,
+                           key)
                     .run();
             else
-                c.db.query("INSERT INTO user_data(account_id, key, value, updated) "
-                           "VALUES (?1, ?2, ?3, ?4) ON CONFLICT(account_id, key) DO UPDATE SET "
-                           "value = excluded.value, updated = excluded.updated",
-                           c.player, key, value.get<std::string>(), c.now)
+                c.db.query(
+                        "INSERT INTO user_data(account_id, key, value, updated) "
+                        "VALUES (?1, ?2, ?3, ?4) ON CONFLICT(account_id, key) DO UPDATE SET "
+                        "value = excluded.value, updated = excluded.updated",
+                        c.player, key, value.get<std::string>(), c.now)
                     .run();
         };
         for (auto& [key, value] : data.items()) apply(key, value);
@@ -438,7 +460,8 @@ void Backend::addAccountCalls() {
     });
     add(wire::call::GetUserData, true, [](Call& c, const json& body) {
         json out = json::object();
-        auto s = c.db.query("SELECT key, value, updated FROM user_data WHERE account_id = ?1", c.player);
+        auto s =
+            c.db.query("SELECT key, value, updated FROM user_data WHERE account_id = ?1", c.player);
         std::vector<std::string> keys;
         if (body.contains("Keys"))
             for (const auto& k : field(body, "Keys", json::value_t::array))
@@ -477,9 +500,13 @@ void Backend::addAccountCalls() {
 
     add(wire::call::WritePlayerEvent, true, [](Call& c, const json& body) {
         std::string name = stringField(body, "EventName", 64);
-        if (name.empty() || name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") != std::string::npos)
+        if (name.empty() ||
+            name.find_first_not_of(
+                "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") !=
+                std::string::npos)
             fail(http::status::bad_request, wire::err::InvalidParams, "bad event name");
-        json b = body.contains("Body") ? field(body, "Body", json::value_t::object) : json::object();
+        json b =
+            body.contains("Body") ? field(body, "Body", json::value_t::object) : json::object();
         c.db.query("INSERT INTO events(account_id, name, body, at) VALUES (?1, ?2, ?3, ?4)",
                    c.player, name, b.dump(), c.now)
             .run();
@@ -502,28 +529,28 @@ void Backend::addAccountCalls() {
         return json{{"DisplayName", name}};
     });
 
-    add(wire::call::AndroidDevicePushNotificationRegistration, true,
-        [](Call& c, const json& body) {
-            std::string token = stringField(body, "DeviceToken", 512);
-            if (token.empty()) fail(http::status::bad_request, wire::err::InvalidParams, "empty token");
-            bool confirm = optBoolField(body, "SendPushNotificationConfirmation", false);
-            auto message = optStringField(body, "ConfirmationMessage", 256);
-            // A token belongs to one device, hence to the account that registered it last.
-            c.db.query("INSERT INTO push_tokens(token, account_id, at) VALUES (?1, ?2, ?3) "
-                       "ON CONFLICT(token) DO UPDATE SET account_id = excluded.account_id, "
-                       "at = excluded.at",
-                       token, c.player, c.now)
-                .run();
-            if (confirm && message) {
-                json msg{{"notification", {{"title", "Zintu Online HD"}, {"body", *message}}},
-                         {"data", json::object()}};
-                Context* ctx = &c.ctx;
-                c.afterCommit.push_back([ctx, token, msg] {
-                    if (ctx->deliverPush) ctx->deliverPush(token, msg);
-                });
-            }
-            return json::object();
-        });
+    add(wire::call::AndroidDevicePushNotificationRegistration, true, [](Call& c, const json& body) {
+        std::string token = stringField(body, "DeviceToken", 512);
+        if (token.empty()) fail(http::status::bad_request, wire::err::InvalidParams, "empty token");
+        bool confirm = optBoolField(body, "SendPushNotificationConfirmation", false);
+        auto message = optStringField(body, "ConfirmationMessage", 256);
+        // A token belongs to one device, hence to the account that registered it last.
+        c.db.query(
+                "INSERT INTO push_tokens(token, account_id, at) VALUES (?1, ?2, ?3) "
+                "ON CONFLICT(token) DO UPDATE SET account_id = excluded.account_id, "
+                "at = excluded.at",
+                token, c.player, c.now)
+            .run();
+        if (confirm && message) {
+            json msg{{"notification", {{"title", "Zintu Online HD"}, {"body", *message}}},
+                     {"data", json::object()}};
+            Context* ctx = &c.ctx;
+            c.afterCommit.push_back([ctx, token, msg] {
+                if (ctx->deliverPush) ctx->deliverPush(token, msg);
+            });
+        }
+        return json::object();
+    });
 
     add(wire::call::ReportPlayer, true, [](Call& c, const json& body) {
         std::string reportee = stringField(body, "ReporteeId", 32);

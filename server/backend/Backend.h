@@ -21,7 +21,7 @@ struct Call {
 };
 
 class Backend {
-public:
+  public:
     explicit Backend(Context& ctx);
     // Registers "/Client/" on the server.
     void mount(Server& server);
@@ -31,7 +31,7 @@ public:
 
     using Handler = std::function<nlohmann::json(Call&, const nlohmann::json& body)>;
 
-private:
+  private:
     struct Route {
         bool needsTicket;
         Handler fn;
@@ -42,7 +42,10 @@ private:
     void addSocialCalls();
     void addCloudFunctions();
 
+    const nlohmann::json& titleData() const { return titleData_; }
+
     Context& ctx_;
+    nlohmann::json titleData_;
     std::map<std::string, Route, std::less<>> routes_;
     std::map<std::string, Handler, std::less<>> functions_;
 };

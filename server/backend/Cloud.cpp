@@ -27,8 +27,10 @@ std::string fullNameOf(Db& db, const std::string& id) {
         id);
     if (!s.step()) return {};
     std::string name;
-    if (!s.isNull(0)) name = s.text(0) + " " + s.text(1);
-    else if (!s.isNull(2)) name = s.text(2);
+    if (!s.isNull(0))
+        name = s.text(0) + " " + s.text(1);
+    else if (!s.isNull(2))
+        name = s.text(2);
     return wire::recordSafe(name);
 }
 
@@ -51,11 +53,13 @@ bool hasTag(const std::string& tags, std::string_view tag) {
 
 std::string textParam(const json& body, bool required) {
     if (!body.contains("FunctionParameter") || body["FunctionParameter"].is_null()) {
-        if (required) fail(http::status::bad_request, wire::err::InvalidParams, "missing parameter");
+        if (required)
+            fail(http::status::bad_request, wire::err::InvalidParams, "missing parameter");
         return {};
     }
     const auto& p = body["FunctionParameter"];
-    if (!p.is_string()) fail(http::status::bad_request, wire::err::InvalidParams, "parameter is a text");
+    if (!p.is_string())
+        fail(http::status::bad_request, wire::err::InvalidParams, "parameter is a text");
     if (p.get_ref<const std::string&>().size() > 256)
         fail(http::status::bad_request, wire::err::InvalidParams, "parameter too long");
     return p.get<std::string>();
@@ -100,20 +104,24 @@ void Backend::addSocialCalls() {
         std::string friendId = playerParam(c.db, stringField(body, "FriendPlayFabId", 32));
         if (friendId == c.player)
             fail(http::status::bad_request, wire::err::InvalidParams, "cannot befriend yourself");
-        int added = c.db.query("INSERT OR IGNORE INTO friends(account_id, friend_id, tags, created) "
-                               "VALUES (?1, ?2, '', ?3)",
-                               c.player, friendId, c.now)
+        int added = c.db.query(
+                            "INSERT OR IGNORE INTO friends(account_id, friend_id, tags, created) "
+                            "VALUES (?1, ?2, '', ?3)",
+                            c.player, friendId, c.now)
                         .run();
-        if (added == 0) fail(http::status::bad_request, wire::err::UsersAlreadyFriends, "already friends");
+        if (added == 0)
+            fail(http::status::bad_request, wire::err::UsersAlreadyFriends, "already friends");
         return json{{"Created", true}};
     });
     add(wire::call::SetFriendTags, true, [](Call& c, const json& body) {
         std::string friendId = stringField(body, "FriendPlayFabId", 32);
         const auto& tags = field(body, "Tags", json::value_t::array);
-        if (tags.size() > 10) fail(http::status::bad_request, wire::err::InvalidParams, "too many tags");
+        if (tags.size() > 10)
+            fail(http::status::bad_request, wire::err::InvalidParams, "too many tags");
         std::string joined;
         for (const auto& t : tags) {
-            if (!t.is_string()) fail(http::status::bad_request, wire::err::InvalidParams, "tags are texts");
+            if (!t.is_string())
+                fail(http::status::bad_request, wire::err::InvalidParams, "tags are texts");
             const auto& s = t.get_ref<const std::string&>();
             if (s.empty() || s.size() > 32 || s.find(',') != std::string::npos)
                 fail(http::status::bad_request, wire::err::InvalidParams, "bad tag");
@@ -123,7 +131,8 @@ void Backend::addSocialCalls() {
         int n = c.db.query("UPDATE friends SET tags = ?3 WHERE account_id = ?1 AND friend_id = ?2",
                            c.player, friendId, joined)
                     .run();
-        if (n == 0) fail(http::status::bad_request, wire::err::NotFriends, "not on the friend list");
+        if (n == 0)
+            fail(http::status::bad_request, wire::err::NotFriends, "not on the friend list");
         return json::object();
     });
 
@@ -139,11 +148,13 @@ void Backend::addSocialCalls() {
         // Coins come from the title data the client was shown, never from the client.
         std::int64_t coins = 0;
         if (product == wire::kDiscountProduct) {
-            auto offer = json::parse(store::titleData(c.db, "SPECIAL_OFFER").value_or(""), nullptr, false);
+            auto offer =
+                json::parse(store::titleData(c.db, "SPECIAL_OFFER").value_or(""), nullptr, false);
             if (offer.is_object() && offer.contains("coins") && offer["coins"].is_number_integer())
                 coins = offer["coins"].get<std::int64_t>();
         } else {
-            auto packs = json::parse(store::titleData(c.db, "MARKET_PACKS").value_or(""), nullptr, false);
+            auto packs =
+                json::parse(store::titleData(c.db, "MARKET_PACKS").value_or(""), nullptr, false);
             for (std::size_t k = 0; k + 1 < std::size(wire::kProducts); ++k) {
                 if (product != wire::kProducts[k]) continue;
                 if (packs.is_object() && packs.contains("marketpacks") &&
@@ -155,12 +166,16 @@ void Backend::addSocialCalls() {
                 }
             }
         }
-        if (coins <= 0) fail(http::status::bad_request, wire::err::InvalidReceipt, "unknown product");
-        int fresh = c.db.query("INSERT OR IGNORE INTO receipts(receipt_id, account_id, product, coins, at) "
-                               "VALUES (?1, ?2, ?3, ?4, ?5)",
-                               rid, c.player, product, coins, c.now)
-                        .run();
-        if (fresh == 0) fail(http::status::bad_request, wire::err::ReceiptAlreadyUsed, "receipt used");
+        if (coins <= 0)
+            fail(http::status::bad_request, wire::err::InvalidReceipt, "unknown product");
+        int fresh =
+            c.db.query(
+                    "INSERT OR IGNORE INTO receipts(receipt_id, account_id, product, coins, at) "
+                    "VALUES (?1, ?2, ?3, ?4, ?5)",
+                    rid, c.player, product, coins, c.now)
+                .run();
+        if (fresh == 0)
+            fail(http::status::bad_request, wire::err::ReceiptAlreadyUsed, "receipt used");
         std::int64_t balance = store::changeBalance(c.db, c.player, coins);
         return json{{"ProductId", product}, {"Coins", coins}, {"Balance", balance}};
     });
@@ -189,7 +204,8 @@ void Backend::addCloudFunctions() {
             std::int64_t last, coins;
         };
         std::vector<Row> rows;
-        while (s.step()) rows.push_back({s.text(0), s.text(1), s.isNull(2) ? 0 : s.i64(2), s.i64(3)});
+        while (s.step())
+            rows.push_back({s.text(0), s.text(1), s.isNull(2) ? 0 : s.i64(2), s.i64(3)});
         for (auto& r : rows)
             records.push_back(wire::joinRecord(
                 {r.id, isoTime(r.last), socialOf(c.db, r.id),
@@ -265,9 +281,10 @@ void Backend::addCloudFunctions() {
             "WHERE a.account_id = ?1 AND b.account_id = ?2 LIMIT 1",
             legacy, c.player);
         if (!same.step()) refuse();
-        int claimed = c.db.query("INSERT OR IGNORE INTO legacy_transfers(legacy_id, claimed_by, at) "
-                                 "VALUES (?1, ?2, ?3)",
-                                 legacy, c.player, c.now)
+        int claimed = c.db.query(
+                              "INSERT OR IGNORE INTO legacy_transfers(legacy_id, claimed_by, at) "
+                              "VALUES (?1, ?2, ?3)",
+                              legacy, c.player, c.now)
                           .run();
         if (claimed == 0) refuse();
         return envelope(counterRecords(c.db, legacy));
@@ -290,7 +307,8 @@ void Backend::addCloudFunctions() {
         auto q = c.db.query("SELECT COUNT(*) FROM push_log WHERE sender = ?1 AND at > ?2", c.player,
                             c.now - hours * 3600);
         q.step();
-        if (q.i64(0) >= max) fail(http::status::too_many_requests, wire::err::PushQuotaExceeded, "quota");
+        if (q.i64(0) >= max)
+            fail(http::status::too_many_requests, wire::err::PushQuotaExceeded, "quota");
         c.db.query("INSERT INTO push_log(sender, target, at) VALUES (?1, ?2, ?3)", c.player, target,
                    c.now)
             .run();

@@ -60,9 +60,10 @@ void fail(http::status status, std::string_view name, std::string message) {
 
 const json& field(const json& body, const char* key, json::value_t type) {
     auto it = body.find(key);
-    if (it == body.end()) fail(http::status::bad_request, "InvalidParams", std::string("missing ") + key);
-    bool ok = it->type() == type ||
-              (type == json::value_t::number_integer && it->is_number_unsigned());
+    if (it == body.end())
+        fail(http::status::bad_request, "InvalidParams", std::string("missing ") + key);
+    bool ok =
+        it->type() == type || (type == json::value_t::number_integer && it->is_number_unsigned());
     if (!ok) fail(http::status::bad_request, "InvalidParams", std::string("wrong type of ") + key);
     return *it;
 }
@@ -70,7 +71,8 @@ const json& field(const json& body, const char* key, json::value_t type) {
 std::string stringField(const json& body, const char* key, std::size_t maxLen) {
     const auto& v = field(body, key, json::value_t::string);
     const auto& s = v.get_ref<const std::string&>();
-    if (s.size() > maxLen) fail(http::status::bad_request, "InvalidParams", std::string(key) + " too long");
+    if (s.size() > maxLen)
+        fail(http::status::bad_request, "InvalidParams", std::string(key) + " too long");
     return s;
 }
 
@@ -82,7 +84,8 @@ std::optional<std::string> optStringField(const json& body, const char* key, std
 std::int64_t intField(const json& body, const char* key) {
     const auto& v = field(body, key, json::value_t::number_integer);
     if (v.is_number_unsigned() &&
-        v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        v.get<std::uint64_t>() >
+            static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         fail(http::status::bad_request, "InvalidParams", std::string(key) + " out of range");
     return v.get<std::int64_t>();
 }
@@ -187,9 +190,10 @@ void seedTitleData(Db& db, const std::filesystem::path& file) {
             // Title data values are texts; records and lists are kept as their JSON text.
             std::string v = value.is_string() ? value.get<std::string>() : value.dump();
             if (replace)
-                d.query("INSERT INTO title_data(key, value) VALUES (?1, ?2) "
-                        "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-                        key, v)
+                d.query(
+                     "INSERT INTO title_data(key, value) VALUES (?1, ?2) "
+                     "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                     key, v)
                     .run();
             else
                 d.query("INSERT OR IGNORE INTO title_data(key, value) VALUES (?1, ?2)", key, v)

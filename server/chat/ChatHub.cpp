@@ -11,7 +11,9 @@ using json = nlohmann::json;
 
 namespace {
 
-void reply(rooms::Peer& p, const json& j) { p.send(rooms::makeFrame(j.dump())); }
+void reply(rooms::Peer& p, const json& j) {
+    p.send(rooms::makeFrame(j.dump()));
+}
 
 void error(rooms::Peer& p, std::string_view op, std::string_view code, std::string_view msg) {
     reply(p, json{{"ev", "error"}, {"op", op}, {"code", code}, {"message", msg}});
@@ -75,7 +77,8 @@ void ChatHub::receive(std::uint64_t id, std::string_view frame) {
     auto targets = byUser_.find(*to);
     if (targets == byUser_.end()) return;  // live only: nobody there, nothing kept
     // The sender is the verified user of this connection, whatever the message says.
-    auto out = rooms::makeFrame(json{{"ev", "message"}, {"from", c.userId}, {"text", *text}}.dump());
+    auto out =
+        rooms::makeFrame(json{{"ev", "message"}, {"from", c.userId}, {"text", *text}}.dump());
     for (auto target : targets->second) clients_.at(target).peer->send(out);
 }
 

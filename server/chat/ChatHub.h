@@ -15,7 +15,7 @@
 namespace zintu::server::chat {
 
 class ChatHub : public rooms::Endpoint {
-public:
+  public:
     explicit ChatHub(rooms::Verifier verify);
 
     std::uint64_t open(std::shared_ptr<rooms::Peer> peer) override;
@@ -24,7 +24,7 @@ public:
 
     std::size_t connections(const std::string& userId) const;
 
-private:
+  private:
     struct Client {
         std::shared_ptr<rooms::Peer> peer;
         std::string userId;  // empty until the ticket was accepted

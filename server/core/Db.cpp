@@ -16,8 +16,7 @@ Stmt& Stmt::bind(int i, std::int64_t v) {
 
 Stmt& Stmt::bind(int i, std::string_view v) {
     check(sqlite3_db_handle(s_),
-          sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT),
-          "bind");
+          sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT), "bind");
     return *this;
 }
 
@@ -46,9 +45,9 @@ std::string Stmt::text(int col) const {
 }
 
 Db::Db(const std::filesystem::path& file) {
-    int rc = sqlite3_open_v2(file.string().c_str(), &db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(file.string().c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);

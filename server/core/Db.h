@@ -20,7 +20,7 @@ struct DbError : std::runtime_error {
 
 // A cached prepared statement, reset when this handle goes away.
 class Stmt {
-public:
+  public:
     explicit Stmt(sqlite3_stmt* s) : s_(s) {}
     ~Stmt() {
         if (s_) {
@@ -38,9 +38,7 @@ public:
     Stmt& bind(int i, const std::string& v) { return bind(i, std::string_view(v)); }
     Stmt& bind(int i, const char* v) { return bind(i, std::string_view(v)); }
     Stmt& bindNull(int i);
-    Stmt& bind(int i, const std::optional<std::string>& v) {
-        return v ? bind(i, *v) : bindNull(i);
-    }
+    Stmt& bind(int i, const std::optional<std::string>& v) { return v ? bind(i, *v) : bindNull(i); }
 
     // True while a row is available.
     bool step();
@@ -51,13 +49,13 @@ public:
     std::string text(int col) const;
     bool isNull(int col) const { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
 
-private:
+  private:
     sqlite3_stmt* s_;
     int col_ = 0;
 };
 
 class Db {
-public:
+  public:
     explicit Db(const std::filesystem::path& file);
     ~Db();
     Db(const Db&) = delete;
@@ -96,7 +94,7 @@ public:
     void exec(const char* sql);
     std::int64_t lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
     std::mutex mutex_;
     std::unordered_map<std::string, sqlite3_stmt*> cache_;

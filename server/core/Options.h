@@ -19,8 +19,8 @@ struct Options {
     int maxUsers = 10000;                 // room service capacity
     std::size_t maxBodyBytes = 64 * 1024;
     std::int64_t ticketLifetimeSeconds = 24 * 3600;
-    std::int64_t initialCoins = 1000;   // "BC" of a new account
-    NowFn now = systemNow;  // wall clock (virtual in tests)
+    std::int64_t initialCoins = 1000;  // "BC" of a new account
+    NowFn now = systemNow;             // wall clock (virtual in tests)
 };
 
 }  // namespace zintu::server

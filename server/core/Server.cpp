@@ -1,9 +1,11 @@
 #include "server/core/Server.h"
 
+#include <openssl/rand.h>
+
+#include <array>
 #include <boost/beast/websocket.hpp>
 #include <iostream>
 #include <nlohmann/json.hpp>
-#include <array>
 #include <set>
 
 namespace zintu::server {
@@ -211,7 +213,14 @@ void dropRegistry(const Server* s) {
 }
 }  // namespace
 
-Server::Server(Options options) : options_(std::move(options)) {}
+Server::Server(Options options) : options_(std::move(options)) {
+    // A key of its own until the backend installs the stored one, so tickets() always works.
+    unsigned char raw[32];
+    if (RAND_bytes(raw, sizeof raw) != 1) throw std::runtime_error("no randomness");
+    tickets_ = std::make_unique<Tickets>(std::string(reinterpret_cast<char*>(raw), sizeof raw),
+                                         std::chrono::seconds(options_.ticketLifetimeSeconds),
+                                         options_.now);
+}
 
 Server::~Server() {
     stop();
@@ -287,19 +296,25 @@ std::uint16_t Server::start() {
 }
 
 void Server::doAccept() {
-    acceptor_->async_accept(
-        asio::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
-            if (ec) {
-                if (ec == asio::error::operation_aborted || !acceptor_->is_open()) return;
-            } else {
-                beast::error_code ignored;
-                socket.set_option(tcp::no_delay(true), ignored);
-                auto s = std::make_shared<Session>(std::move(socket), *this);
-                registryFor(this)->add(s);
-                s->run();
-            }
-            doAccept();
-        });
+    acceptor_->async_accept(asio::make_strand(io_), [this](beast::error_code ec,
+                                                           tcp::socket socket) {
+        if (ec) {
+            if (ec == asio::error::operation_aborted || !acceptor_->is_open()) return;
+            // Out of descriptors or similar: wait a little instead of spinning.
+            auto timer = std::make_shared<asio::steady_timer>(io_, std::chrono::milliseconds(50));
+            timer->async_wait([this, timer](beast::error_code e) {
+                if (!e && acceptor_ && acceptor_->is_open()) doAccept();
+            });
+            return;
+        } else {
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            auto s = std::make_shared<Session>(std::move(socket), *this);
+            registryFor(this)->add(s);
+            s->run();
+        }
+        doAccept();
+    });
 }
 
 void Server::stop() {

@@ -80,10 +80,12 @@ void mountFiles(Server& server, Context& ctx) {
         auto player = h == req.end() ? std::nullopt
                                      : c->server->tickets().verifyTicket(std::string(h->value()));
         if (!player)
-            return errorReply(req, http::status::unauthorized, std::string(wire::err::NotAuthenticated));
+            return errorReply(req, http::status::unauthorized,
+                              std::string(wire::err::NotAuthenticated));
         json body = json::parse(req.body(), nullptr, false);
         if (!body.is_object() || !body.contains("ProductId") || !body["ProductId"].is_string())
-            return errorReply(req, http::status::bad_request, std::string(wire::err::InvalidParams));
+            return errorReply(req, http::status::bad_request,
+                              std::string(wire::err::InvalidParams));
         std::string product = body["ProductId"];
         bool known = false;
         for (auto p : wire::kProducts) known = known || p == product;
@@ -99,8 +101,8 @@ void mountFiles(Server& server, Context& ctx) {
                                                                       {"rid", rid},
                                                                       {"iat", now},
                                                                       {"exp", now + 30 * 86400}});
-        return jsonReply(req, json{{"ProductId", product}, {"TransactionId", rid}, {"Receipt", receipt}}
-                                  .dump());
+        return jsonReply(
+            req, json{{"ProductId", product}, {"TransactionId", rid}, {"Receipt", receipt}}.dump());
     });
 }
 

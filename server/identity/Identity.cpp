@@ -30,10 +30,12 @@ std::string cleanName(const std::string& raw) {
     std::string name = b == std::string::npos ? std::string() : raw.substr(b, e - b + 1);
     std::size_t chars = 0;
     for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7f) fail(http::status::bad_request, wire::err::InvalidParams, "bad name");
+        if (c < 0x20 || c == 0x7f)
+            fail(http::status::bad_request, wire::err::InvalidParams, "bad name");
         if ((c & 0xC0) != 0x80) ++chars;
     }
-    if (chars < 1 || chars > 40) fail(http::status::bad_request, wire::err::InvalidParams, "bad name");
+    if (chars < 1 || chars > 40)
+        fail(http::status::bad_request, wire::err::InvalidParams, "bad name");
     return name;
 }
 
@@ -75,7 +77,8 @@ std::string profilePicture(const std::string& socialId) {
     unsigned char bg[3] = {static_cast<unsigned char>(200 + h[0] % 56),
                            static_cast<unsigned char>(200 + h[1] % 56),
                            static_cast<unsigned char>(200 + h[2] % 56)};
-    unsigned char fg[3] = {static_cast<unsigned char>(h[3] % 160), static_cast<unsigned char>(h[4] % 160),
+    unsigned char fg[3] = {static_cast<unsigned char>(h[3] % 160),
+                           static_cast<unsigned char>(h[4] % 160),
                            static_cast<unsigned char>(h[5] % 160)};
     for (int y = 0; y < hgt; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -114,19 +117,20 @@ void mountIdentity(Server& server, Context& ctx) {
                 auto sp = name.find(' ');
                 std::string first = sp == std::string::npos ? name : name.substr(0, sp);
                 std::string last = sp == std::string::npos ? std::string() : name.substr(sp + 1);
-                db.query("INSERT INTO social_users(id, login_name, first_name, last_name, email) "
-                         "VALUES (?1, ?2, ?3, ?4, ?5)",
-                         fresh, name, first, last, email.value_or(""))
+                db.query(
+                      "INSERT INTO social_users(id, login_name, first_name, last_name, email) "
+                      "VALUES (?1, ?2, ?3, ?4, ?5)",
+                      fresh, name, first, last, email.value_or(""))
                     .run();
                 return fresh;
             });
             std::int64_t now = c->now();
-            std::string token = identity::signToken(
-                c->keys.social, json{{"iss", "zintu-social"},
-                                     {"aud", "zintu-backend"},
-                                     {"sub", id},
-                                     {"iat", now},
-                                     {"exp", now + kSocialTokenSeconds}});
+            std::string token =
+                identity::signToken(c->keys.social, json{{"iss", "zintu-social"},
+                                                         {"aud", "zintu-backend"},
+                                                         {"sub", id},
+                                                         {"iat", now},
+                                                         {"exp", now + kSocialTokenSeconds}});
             json reply{{"access_token", token},
                        {"user_id", id},
                        {"token_type", "bearer"},
@@ -146,12 +150,13 @@ void mountIdentity(Server& server, Context& ctx) {
                     token = std::string(h->value().substr(7));
             }
             auto claims = identity::verifyToken(c->keys.social, token, "zintu-backend", c->now());
-            if (!claims) return graphError(req, http::status::bad_request, "Invalid OAuth access token.");
+            if (!claims)
+                return graphError(req, http::status::bad_request, "Invalid OAuth access token.");
             std::string id = (*claims)["sub"];
             json me{{"id", id}};
             bool found = c->db->transaction([&](Db& db) {
-                auto s = db.query("SELECT first_name, last_name, email FROM social_users WHERE id = ?1",
-                                  id);
+                auto s = db.query(
+                    "SELECT first_name, last_name, email FROM social_users WHERE id = ?1", id);
                 if (!s.step()) return false;
                 std::string fields = queryParam(req, "fields");
                 if (fields.empty()) fields = "name";
@@ -161,7 +166,8 @@ void mountIdentity(Server& server, Context& ctx) {
                 };
                 if (want("first_name")) me["first_name"] = s.text(0);
                 if (want("last_name")) me["last_name"] = s.text(1);
-                if (want("name")) me["name"] = s.text(1).empty() ? s.text(0) : s.text(0) + " " + s.text(1);
+                if (want("name"))
+                    me["name"] = s.text(1).empty() ? s.text(0) : s.text(0) + " " + s.text(1);
                 if (want("email") && !s.text(2).empty()) me["email"] = s.text(2);
                 return true;
             });
@@ -175,8 +181,9 @@ void mountIdentity(Server& server, Context& ctx) {
                 return graphError(req, http::status::bad_request, "Invalid user id.");
             std::string url = c->baseUrl() + "/pictures/" + id + ".bmp";
             if (queryParam(req, "redirect") == "false" || queryParam(req, "redirect") == "0") {
-                json reply{{"data",
-                            {{"url", url}, {"width", 128}, {"height", 128}, {"is_silhouette", false}}}};
+                json reply{
+                    {"data",
+                     {{"url", url}, {"width", 128}, {"height", 128}, {"is_silhouette", false}}}};
                 return jsonReply(req, reply.dump());
             }
             HttpResponse res{http::status::found, req.version()};
@@ -208,17 +215,18 @@ void mountIdentity(Server& server, Context& ctx) {
                 fail(http::status::method_not_allowed, wire::err::InvalidRequest, "use POST");
             json body = parseBody(req);
             std::string user = stringField(body, "user", 256);
-            if (user.empty()) fail(http::status::bad_request, wire::err::InvalidParams, "empty user");
+            if (user.empty())
+                fail(http::status::bad_request, wire::err::InvalidParams, "empty user");
             // A stable subject per user, not revealing the user text itself.
             auto mac = crypto::hmacSha256(crypto::toBytes(c->keys.apple), crypto::toBytes(user));
             std::string sub = "001" + crypto::toHex(mac).substr(0, 32);
             std::int64_t now = c->now();
-            std::string token = identity::signToken(
-                c->keys.apple, json{{"iss", "zintu-apple"},
-                                    {"aud", "zintu-backend"},
-                                    {"sub", sub},
-                                    {"iat", now},
-                                    {"exp", now + kAppleTokenSeconds}});
+            std::string token =
+                identity::signToken(c->keys.apple, json{{"iss", "zintu-apple"},
+                                                        {"aud", "zintu-backend"},
+                                                        {"sub", sub},
+                                                        {"iat", now},
+                                                        {"exp", now + kAppleTokenSeconds}});
             return jsonReply(req, json{{"identityToken", token}, {"user", sub}}.dump());
         });
     });

@@ -10,10 +10,12 @@ namespace websocket = beast::websocket;
 using nlohmann::json;
 
 class PushConnection : public std::enable_shared_from_this<PushConnection> {
-public:
+  public:
     PushConnection(beast::tcp_stream&& stream, PushService& service, std::string player,
                    std::string token)
-        : ws_(std::move(stream)), service_(service), player_(std::move(player)),
+        : ws_(std::move(stream)),
+          service_(service),
+          player_(std::move(player)),
           token_(std::move(token)) {}
 
     const std::string& player() const { return player_; }
@@ -22,15 +24,19 @@ public:
         ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
         ws_.async_accept(req, [self = shared_from_this()](beast::error_code ec) {
             if (ec) return self->service_.remove(self.get());
+            // Pushes that came during the handshake wait until it is written.
+            self->open_ = true;
+            if (!self->queue_.empty()) self->writeNext();
             self->read();
         });
     }
 
     void send(std::string text) {
-        asio::post(ws_.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
-            self->queue_.push_back(std::move(text));
-            if (self->queue_.size() == 1) self->writeNext();
-        });
+        asio::post(ws_.get_executor(),
+                   [self = shared_from_this(), text = std::move(text)]() mutable {
+                       self->queue_.push_back(std::move(text));
+                       if (self->open_ && self->queue_.size() == 1) self->writeNext();
+                   });
     }
 
     void close() {
@@ -40,7 +46,7 @@ public:
         });
     }
 
-private:
+  private:
     void read() {
         ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) return self->service_.remove(self.get());
@@ -64,6 +70,7 @@ private:
     PushService& service_;
     std::string player_, token_;
     std::deque<std::string> queue_;
+    bool open_ = false;  // touched only on the connection's strand
 };
 
 void PushService::mount(Server& server) {

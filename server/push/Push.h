@@ -13,7 +13,7 @@ namespace zintu::server {
 class PushConnection;
 
 class PushService {
-public:
+  public:
     explicit PushService(Context& ctx) : ctx_(ctx) {}
     void mount(Server& server);
     // Sends to the open connections of token, when the token belongs to their account.
@@ -22,7 +22,7 @@ public:
 
     void remove(PushConnection* c);
 
-private:
+  private:
     Context& ctx_;
     std::mutex m_;
     std::multimap<std::string, std::weak_ptr<PushConnection>> byToken_;

@@ -39,16 +39,16 @@ std::shared_ptr<RoomHub> mount(Server& server, const RoomOptions& options) {
     auto chat = std::make_shared<chat::ChatHub>(verify);
     auto sessions = std::make_shared<Sessions>();
     auto limits = options.limits;
-    server.registerWebSocket("/rooms", [hub, sessions, limits](beast::tcp_stream&& stream,
-                                                               HttpRequest&& req) {
-        if (auto s = WsSession::start(std::move(stream), std::move(req), hub, limits))
-            sessions->add(s);
-    });
-    server.registerWebSocket("/chat", [chat, sessions, limits](beast::tcp_stream&& stream,
-                                                               HttpRequest&& req) {
-        if (auto s = WsSession::start(std::move(stream), std::move(req), chat, limits))
-            sessions->add(s);
-    });
+    server.registerWebSocket(
+        "/rooms", [hub, sessions, limits](beast::tcp_stream&& stream, HttpRequest&& req) {
+            if (auto s = WsSession::start(std::move(stream), std::move(req), hub, limits))
+                sessions->add(s);
+        });
+    server.registerWebSocket(
+        "/chat", [chat, sessions, limits](beast::tcp_stream&& stream, HttpRequest&& req) {
+            if (auto s = WsSession::start(std::move(stream), std::move(req), chat, limits))
+                sessions->add(s);
+        });
     server.onStop([sessions] { sessions->abortAll(); });
     return hub;
 }

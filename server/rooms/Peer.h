@@ -11,7 +11,7 @@ namespace zintu::server::rooms {
 using Frame = std::shared_ptr<const std::string>;
 
 class Peer {
-public:
+  public:
     virtual ~Peer() = default;
     // Queues one frame; never blocks. Frames leave in the order of the calls.
     virtual void send(Frame frame) = 0;
@@ -21,13 +21,15 @@ public:
 
 // What a WebSocket session feeds: a service that takes frames from its connections.
 class Endpoint {
-public:
+  public:
     virtual ~Endpoint() = default;
     virtual std::uint64_t open(std::shared_ptr<Peer> peer) = 0;
     virtual void receive(std::uint64_t id, std::string_view frame) = 0;
     virtual void closed(std::uint64_t id) = 0;
 };
 
-inline Frame makeFrame(std::string s) { return std::make_shared<const std::string>(std::move(s)); }
+inline Frame makeFrame(std::string s) {
+    return std::make_shared<const std::string>(std::move(s));
+}
 
 }  // namespace zintu::server::rooms

@@ -50,7 +50,9 @@ std::size_t RoomHub::roomCount() const {
     return rooms_.size();
 }
 
-void RoomHub::sendTo(Client& c, const Json& j) { c.peer->send(makeFrame(j.dump())); }
+void RoomHub::sendTo(Client& c, const Json& j) {
+    c.peer->send(makeFrame(j.dump()));
+}
 
 void RoomHub::sendError(Client& c, std::string_view op, std::string_view code,
                         std::string_view msg) {

@@ -29,7 +29,7 @@ struct HubOptions {
 };
 
 class RoomHub : public Endpoint {
-public:
+  public:
     explicit RoomHub(HubOptions options);
 
     std::uint64_t open(std::shared_ptr<Peer> peer) override;
@@ -39,7 +39,7 @@ public:
     std::size_t connectedUsers() const;
     std::size_t roomCount() const;
 
-private:
+  private:
     struct Client {
         std::shared_ptr<Peer> peer;
         bool welcomed = false;

@@ -24,8 +24,7 @@ std::shared_ptr<WsSession> WsSession::start(beast::tcp_stream&& stream, Request&
     return self;
 }
 
-WsSession::WsSession(tcp::socket&& socket, std::shared_ptr<Endpoint> endpoint,
-                     SessionLimits limits)
+WsSession::WsSession(tcp::socket&& socket, std::shared_ptr<Endpoint> endpoint, SessionLimits limits)
     : ws_(std::move(socket)), endpoint_(std::move(endpoint)), limits_(limits) {}
 
 void WsSession::accept(Request req) {

@@ -1,7 +1,9 @@
 #pragma once
 // One WebSocket connection of the room or chat service. Reads frames into an Endpoint and
 // writes the endpoint's frames in order; all of its work runs on its own strand.
+// clang-format off
 #include <utility>  // before Asio: its awaitable header needs std::exchange
+// clang-format on
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -20,7 +22,7 @@ struct SessionLimits {
 };
 
 class WsSession : public Peer, public std::enable_shared_from_this<WsSession> {
-public:
+  public:
     using tcp = boost::asio::ip::tcp;
     using Request = boost::beast::http::request<boost::beast::http::string_body>;
 
@@ -36,7 +38,7 @@ public:
 
     WsSession(tcp::socket&& socket, std::shared_ptr<Endpoint> endpoint, SessionLimits limits);
 
-private:
+  private:
     void accept(Request req);
     void read();
     void write();

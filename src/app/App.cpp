@@ -25,7 +25,8 @@
 
 namespace zintu::app {
 
-void registerScene(engine::AppContext& ctx, const std::string& name, int buildIndex, SceneBuilder build) {
+void registerScene(engine::AppContext& ctx, const std::string& name, int buildIndex,
+                   SceneBuilder build) {
     ctx.scenes().registerScene(name, buildIndex, std::move(build));
 }
 
@@ -90,7 +91,8 @@ int runHeadless(engine::AppContext& ctx, const CliOptions& o) {
     bool saved = render::savePng(target.draw(ctx.scenes().roots()), o.screenshot, &error);
     ctx.engine().quit();
     if (!saved) {
-        std::fprintf(stderr, "zintu: could not write %s: %s\n", o.screenshot.c_str(), error.c_str());
+        std::fprintf(stderr, "zintu: could not write %s: %s\n", o.screenshot.c_str(),
+                     error.c_str());
         return 1;
     }
     return 0;

@@ -19,7 +19,8 @@ namespace zintu::app {
 
 using SceneBuilder = std::function<void(engine::Node& root)>;
 
-void registerScene(engine::AppContext& ctx, const std::string& name, int buildIndex, SceneBuilder build);
+void registerScene(engine::AppContext& ctx, const std::string& name, int buildIndex,
+                   SceneBuilder build);
 
 // The showcase stand-ins, then every real scene the build holds.
 void installScenes(engine::AppContext& ctx);

@@ -23,7 +23,8 @@ bool parseServer(const std::string& s, std::string& host, int& port) {
     std::string h, p;
     if (!s.empty() && s[0] == '[') {
         auto close = s.find(']');
-        if (close == std::string::npos || close + 1 >= s.size() || s[close + 1] != ':') return false;
+        if (close == std::string::npos || close + 1 >= s.size() || s[close + 1] != ':')
+            return false;
         h = s.substr(1, close - 1);
         p = s.substr(close + 2);
     } else {
@@ -35,8 +36,8 @@ bool parseServer(const std::string& s, std::string& host, int& port) {
     }
     if (h.empty() || h.size() > 253) return false;
     for (char c : h) {
-        bool okc = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                   c == '-' || c == ':';
+        bool okc = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   c == '.' || c == '-' || c == ':';
         if (!okc) return false;
     }
     if (!parsePort(p, port)) return false;
@@ -49,7 +50,8 @@ bool parseSeconds(const std::string& s, double& out) {
     errno = 0;
     char* end = nullptr;
     double v = std::strtod(s.c_str(), &end);
-    if (errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v) || v < 0 || v > 3600) return false;
+    if (errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v) || v < 0 || v > 3600)
+        return false;
     out = v;
     return true;
 }
@@ -59,8 +61,8 @@ bool parseSeconds(const std::string& s, double& out) {
 bool validProfileName(const std::string& name) {
     if (name.empty() || name.size() > 64) return false;
     for (char c : name) {
-        bool okc = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                   c == '_';
+        bool okc = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   c == '-' || c == '_';
         if (!okc) return false;
     }
     return true;
@@ -84,7 +86,9 @@ std::string usageText() {
            "  --version                show the version and exit\n";
 }
 
-std::string versionText() { return "zintu 0.1.0\n"; }
+std::string versionText() {
+    return "zintu 0.1.0\n";
+}
 
 CliParse parseCommandLine(const std::vector<std::string>& args) {
     CliParse r;
@@ -127,7 +131,8 @@ CliParse parseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--profile") {
             if (!takeValue(value)) return r;
             if (!validProfileName(value)) {
-                r.error = "bad profile name '" + value + "' (letters, digits, '-' and '_', at most 64)";
+                r.error =
+                    "bad profile name '" + value + "' (letters, digits, '-' and '_', at most 64)";
                 return r;
             }
             o.profile = value;

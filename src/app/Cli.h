@@ -7,7 +7,7 @@
 namespace zintu::app {
 
 struct CliOptions {
-    std::string scene;    // "Offline" or "Online"; empty: the first scene of the build
+    std::string scene;  // "Offline" or "Online"; empty: the first scene of the build
     std::string profile = "default";
     std::string serverHost;  // empty: the embedded default
     int serverPort = 0;

@@ -21,8 +21,7 @@ bool serverAnswers(const std::string& host, std::uint16_t port, int timeoutMs) {
 
 EmbeddedServer::~EmbeddedServer() = default;
 
-std::unique_ptr<EmbeddedServer> EmbeddedServer::ensure(const std::string& host,
-                                                       std::uint16_t port,
+std::unique_ptr<EmbeddedServer> EmbeddedServer::ensure(const std::string& host, std::uint16_t port,
                                                        const std::filesystem::path& dataDir,
                                                        std::string* error) {
     std::unique_ptr<EmbeddedServer> out(new EmbeddedServer());

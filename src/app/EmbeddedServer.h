@@ -17,7 +17,7 @@ namespace zintu::app {
 bool serverAnswers(const std::string& host, std::uint16_t port, int timeoutMs = 300);
 
 class EmbeddedServer {
-public:
+  public:
     ~EmbeddedServer();
 
     // Uses what answers on host:port; otherwise, for a loopback host only, starts the server
@@ -31,7 +31,7 @@ public:
     std::uint16_t port() const { return port_; }
     std::string baseUrl() const { return "http://" + host_ + ":" + std::to_string(port_); }
 
-private:
+  private:
     EmbeddedServer() = default;
     std::string host_;
     std::uint16_t port_ = 0;

@@ -26,9 +26,9 @@ Node* image(Node* parent, const std::string& name, const std::string& sprite, Ve
     return n;
 }
 
-Node* label(Node* parent, const std::string& name, const std::string& text, int size, Vec2 pos, Vec2 box,
-            Color color = Color::white(), engine::TextAnchor align = engine::TextAnchor::MiddleCenter,
-            bool bold = false) {
+Node* label(Node* parent, const std::string& name, const std::string& text, int size, Vec2 pos,
+            Vec2 box, Color color = Color::white(),
+            engine::TextAnchor align = engine::TextAnchor::MiddleCenter, bool bold = false) {
     Node* n = parent->addChild(name);
     auto& t = n->add<engine::Text>();
     t.text = text;
@@ -42,12 +42,14 @@ Node* label(Node* parent, const std::string& name, const std::string& text, int 
     return n;
 }
 
-Node* roundPicture(Node* parent, const std::string& name, const std::string& sprite, Vec2 pos, float d) {
+Node* roundPicture(Node* parent, const std::string& name, const std::string& sprite, Vec2 pos,
+                   float d) {
     Node* frame = image(parent, name, "avatarFrame", pos, {d + 16, d + 16});
     Node* mask = image(frame, "Mask", "circleMask", {0, 0}, {d, d});
     mask->add<engine::Mask>().circle = true;
     mask->get<engine::Image>()->raycastTarget = false;
-    image(mask, "ProfileImage", sprite, {0, 0}, {d, d})->get<engine::Image>()->raycastTarget = false;
+    image(mask, "ProfileImage", sprite, {0, 0}, {d, d})->get<engine::Image>()->raycastTarget =
+        false;
     return frame;
 }
 
@@ -60,7 +62,8 @@ void buildShowcase(Node& root) {
     bg->stretchToParent();
     bg->get<engine::Image>()->raycastTarget = false;
 
-    label(&root, "Title", "ZİNTU", 84, {0, 590}, {700, 110}, gold, engine::TextAnchor::MiddleCenter, true);
+    label(&root, "Title", "ZİNTU", 84, {0, 590}, {700, 110}, gold, engine::TextAnchor::MiddleCenter,
+          true);
 
     // Texts in the four languages, on a see-through panel.
     Node* langs = image(&root, "Languages", "panel", {0, 420}, {700, 230});
@@ -72,8 +75,8 @@ void buildShowcase(Node& root) {
         "Français : Bonne chance, amusez-vous ! éèçà",
     };
     for (int i = 0; i < 4; ++i)
-        label(langs, "Line" + std::to_string(i), lines[i], 26, {0, 78.f - i * 50.f}, {660, 44}, Color::white(),
-              engine::TextAnchor::MiddleLeft);
+        label(langs, "Line" + std::to_string(i), lines[i], 26, {0, 78.f - i * 50.f}, {660, 44},
+              Color::white(), engine::TextAnchor::MiddleLeft);
 
     // Opponent: picture with the turn ring, hand face down.
     Node* opp = roundPicture(&root, "OpponentPicture", "profile_1", {-270, 200}, 120);
@@ -85,9 +88,11 @@ void buildShowcase(Node& root) {
     ringImg.setColor(Color::rgba8(90, 230, 120));
     ringImg.raycastTarget = false;
     engine::tween::fill(&ringImg, 0.f, 12.0).setEase(engine::Ease::Linear).setLoops(-1);
-    label(opp, "Name", "Ayşe", 26, {0, -100}, {200, 36}, Color::white(), engine::TextAnchor::MiddleCenter, true);
+    label(opp, "Name", "Ayşe", 26, {0, -100}, {200, 36}, Color::white(),
+          engine::TextAnchor::MiddleCenter, true);
     for (int i = 0; i < 4; ++i)
-        image(&root, "OppCard" + std::to_string(i), "cardBG", {-60.f + i * 50.f, 210}, {105, 147}, 9.f - i * 6.f);
+        image(&root, "OppCard" + std::to_string(i), "cardBG", {-60.f + i * 50.f, 210}, {105, 147},
+              9.f - i * 6.f);
 
     // The centre pile, its top card glowing.
     Node* glow = image(&root, "PileGlow", "glowCard", {30, 0}, {228, 300});
@@ -98,9 +103,11 @@ void buildShowcase(Node& root) {
     image(&root, "Pile2", "kupa_J", {30, 0}, {150, 210}, -3);
 
     // Bluff answer buttons.
-    const char* answers[3][2] = {{"BluffButton", "bluffButton"}, {"AcceptButton", "acceptButton"},
+    const char* answers[3][2] = {{"BluffButton", "bluffButton"},
+                                 {"AcceptButton", "acceptButton"},
                                  {"ChallengeButton", "challengeButton"}};
-    Node* status = label(&root, "Status", "Bir karta dokunun", 28, {0, -175}, {700, 40}, Color::rgba8(230, 240, 230));
+    Node* status = label(&root, "Status", "Bir karta dokunun", 28, {0, -175}, {700, 40},
+                         Color::rgba8(230, 240, 230));
     for (int i = 0; i < 3; ++i) {
         Node* b = image(&root, answers[i][0], answers[i][1], {290, 120.f - i * 120.f}, {110, 110});
         std::string nm = answers[i][0];
@@ -113,8 +120,9 @@ void buildShowcase(Node& root) {
     // The player's hand.
     const char* hand[4] = {"maca_A", "kupa_Q", "karo_K", "sinek_5"};
     for (int i = 0; i < 4; ++i) {
-        Node* c = image(&root, std::string("Hand") + std::to_string(i), hand[i], {-165.f + i * 110.f, -330.f - (i == 1 || i == 2 ? 0 : 12)},
-                        {150, 210}, 9.f - i * 6.f);
+        Node* c = image(&root, std::string("Hand") + std::to_string(i), hand[i],
+                        {-165.f + i * 110.f, -330.f - (i == 1 || i == 2 ? 0 : 12)}, {150, 210},
+                        9.f - i * 6.f);
         std::string nm = hand[i];
         c->add<engine::Button>().onClick.addListener([status, nm] {
             status->get<engine::Text>()->text = "Atılan kart: " + nm;
@@ -122,11 +130,13 @@ void buildShowcase(Node& root) {
         });
     }
     Node* me = roundPicture(&root, "PlayerPicture", "profile_4", {-290, -140}, 96);
-    label(me, "Name", "Sen", 24, {0, -80}, {160, 32}, Color::white(), engine::TextAnchor::MiddleCenter, true);
+    label(me, "Name", "Sen", 24, {0, -80}, {160, 32}, Color::white(),
+          engine::TextAnchor::MiddleCenter, true);
 
     // Coins, a gift and a level bar.
     image(&root, "Coin", "coin", {150, 590}, {56, 56});
-    label(&root, "Coins", "12.500", 34, {270, 590}, {170, 50}, gold, engine::TextAnchor::MiddleLeft, true)
+    label(&root, "Coins", "12.500", 34, {270, 590}, {170, 50}, gold, engine::TextAnchor::MiddleLeft,
+          true)
         ->setAnchoredPosition({265, 590});
     image(&root, "Gift", "giftIcon", {-300, 590}, {64, 64});
     image(&root, "LevelBack", "barBg", {0, -470}, {520, 30});
@@ -136,7 +146,8 @@ void buildShowcase(Node& root) {
     barImg.fillMethod = engine::FillMethod::Horizontal;
     barImg.setFillAmount(0.65f);
     barImg.setColor(Color::rgba8(255, 200, 60));
-    label(&root, "Level", "Seviye 7", 22, {0, -470}, {300, 30}, Color::white(), engine::TextAnchor::MiddleCenter, true);
+    label(&root, "Level", "Seviye 7", 22, {0, -470}, {300, 30}, Color::white(),
+          engine::TextAnchor::MiddleCenter, true);
 
     // Menu buttons.
     const char* buttons[3][3] = {{"NewGame", "button_green", "Yeni Oyun"},
@@ -144,7 +155,8 @@ void buildShowcase(Node& root) {
                                  {"Quit", "button_red", "Çıkış"}};
     for (int i = 0; i < 3; ++i) {
         Node* b = image(&root, buttons[i][0], buttons[i][1], {-235.f + i * 235.f, -580}, {220, 90});
-        label(b, "Text", buttons[i][2], 32, {0, 3}, {210, 80}, Color::white(), engine::TextAnchor::MiddleCenter, true);
+        label(b, "Text", buttons[i][2], 32, {0, 3}, {210, 80}, Color::white(),
+              engine::TextAnchor::MiddleCenter, true);
         std::string caption = buttons[i][2];
         b->add<engine::Button>().onClick.addListener([status, caption] {
             status->get<engine::Text>()->text = "Dokunuldu: " + caption;

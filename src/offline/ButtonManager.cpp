@@ -18,6 +18,7 @@
 #include "shared/FirebaseManager.h"
 #include "shared/Localization.h"
 #include "shop/AdManager.h"
+#include "shop/HouseAds.h"
 
 extern char** environ;
 
@@ -101,7 +102,9 @@ ButtonManager* ButtonManager::instance() {
     return slot ? slot->instance : nullptr;
 }
 
-GameManager* ButtonManager::gm() const { return GameManager::instance(); }
+GameManager* ButtonManager::gm() const {
+    return GameManager::instance();
+}
 
 void ButtonManager::Awake() {
     context().get<ButtonManagerSlot>().instance = this;
@@ -130,6 +133,7 @@ void ButtonManager::OnDestroy() {
     if (slot && slot->instance == this) slot->instance = nullptr;
     if (auto* local = games::LocalGames()) local->SetShowHandler({});
     if (auto* ads = shop::AdManager::instance()) ads->offline = {};
+    if (auto* house = shop::HouseAds::instance()) house->infoPanel = {};
 }
 
 void ButtonManager::Relabel() {
@@ -164,10 +168,21 @@ void ButtonManager::Start() {
         };
         side.rewardedOnce = [this, self] { return self && rewardedOnce; };
         if (GameManager* g = gm()) {
-            side.rewardedVideoButton = g->rewardedVideoButton ? g->rewardedVideoButton->nodePtr() : nullptr;
+            side.rewardedVideoButton =
+                g->rewardedVideoButton ? g->rewardedVideoButton->nodePtr() : nullptr;
             side.rewardedText = g->rewardedText ? g->rewardedText->nodePtr() : nullptr;
             side.otherGames = g->otherGames;
         }
+    }
+    if (auto* house = shop::HouseAds::instance()) {
+        house->infoPanel.panel = InfoPanel;
+        house->infoPanel.title = info_TitleText ? info_TitleText->nodePtr() : nullptr;
+        house->infoPanel.description =
+            info_DescriptionText ? info_DescriptionText->nodePtr() : nullptr;
+        NodeRef self = node().ref();
+        house->infoPanel.open = [this, self] {
+            if (self && InfoPanel) SlidePanel(InfoPanel, 0);
+        };
     }
     games::Games().Activate(true);
     AdjustStoreVaraibles();
@@ -275,11 +290,9 @@ void ButtonManager::SlideOutPanel(Node* tr) {
     if (auto* backdrop = tr->get<Image>()) tween::fade(backdrop, 0, tweenDelayFade);
     NodeRef ref = tr->ref();
     if (Node* content = tr->child(0)) {
-        tween::moveLocalY(content, -1334, tweenDelayFade)
-            .setEase(Ease::Flash)
-            .onComplete([ref] {
-                if (ref) ref->setActive(false);
-            });
+        tween::moveLocalY(content, -1334, tweenDelayFade).setEase(Ease::Flash).onComplete([ref] {
+            if (ref) ref->setActive(false);
+        });
     } else {
         tr->setActive(false);
     }
@@ -334,7 +347,9 @@ void ButtonManager::SetZero(Node* tr) {
 
 // ---- choices ----
 
-void ButtonManager::SlideProfilePic() { SlidePanel(profileSelectPanel, 0); }
+void ButtonManager::SlideProfilePic() {
+    SlidePanel(profileSelectPanel, 0);
+}
 
 void ButtonManager::ProfileSelectClicked() {
     Node* tapped = context().input().selected();
@@ -494,7 +509,9 @@ void ButtonManager::ApplyMode(int index) {
     SetModeLayout(index != 0);
 }
 
-void ButtonManager::SetGameModeText(const std::string& text) { SetText(gameModeText, text); }
+void ButtonManager::SetGameModeText(const std::string& text) {
+    SetText(gameModeText, text);
+}
 
 void ButtonManager::boi_NewGame() {
     Node* tapped = context().input().selected();
@@ -623,12 +640,24 @@ void ButtonManager::BlofClick() {
 
 // ---- sounds ----
 
-void ButtonManager::PlayWin() { winAudio.Play(); }
-void ButtonManager::PlayLose() { loseAudio.Play(); }
-void ButtonManager::PlayZintu() { zintuAudio.Play(); }
-void ButtonManager::PlayAAA() { aaaAudio.Play(); }
-void ButtonManager::StopAAA() { aaaAudio.Stop(); }
-void ButtonManager::PlayGift() { giftAudio.Play(); }
+void ButtonManager::PlayWin() {
+    winAudio.Play();
+}
+void ButtonManager::PlayLose() {
+    loseAudio.Play();
+}
+void ButtonManager::PlayZintu() {
+    zintuAudio.Play();
+}
+void ButtonManager::PlayAAA() {
+    aaaAudio.Play();
+}
+void ButtonManager::StopAAA() {
+    aaaAudio.Stop();
+}
+void ButtonManager::PlayGift() {
+    giftAudio.Play();
+}
 
 void ButtonManager::PlayThrow() {
     const bool first = throwbool;
@@ -815,7 +844,8 @@ void ButtonManager::FillLeaderboardView(const std::string& leaderboardId) {
         row->setAnchoredPosition({0, -y});
         row->add<Image>().setColor(r.rank % 2 ? Color::rgba8(255, 255, 255, 30)
                                               : Color::rgba8(255, 255, 255, 12));
-        auto addText = [&](const char* name, const std::string& s, float x0, float x1, TextAnchor a) {
+        auto addText = [&](const char* name, const std::string& s, float x0, float x1,
+                           TextAnchor a) {
             Node* t = row->addChild(name);
             t->setAnchors({x0, 0}, {x1, 1});
             t->setSizeDelta({-20, 0});
@@ -827,8 +857,8 @@ void ButtonManager::FillLeaderboardView(const std::string& leaderboardId) {
         };
         addText("Rank", std::to_string(r.rank), 0, 0.15f, TextAnchor::MiddleCenter);
         addText("Name", r.playerName, 0.15f, 0.65f, TextAnchor::MiddleLeft);
-        addText("Score", formatNumber(static_cast<double>(r.score), "n0",
-                                      Venkor::Localization::Language()),
+        addText("Score",
+                formatNumber(static_cast<double>(r.score), "n0", Venkor::Localization::Language()),
                 0.65f, 1, TextAnchor::MiddleRight);
         y += 76;
     }

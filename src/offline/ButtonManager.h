@@ -32,7 +32,7 @@ struct SoundSource {
 };
 
 class ButtonManager : public engine::Component, public TableMenus {
-public:
+  public:
     using Node = engine::Node;
     using Text = engine::Text;
 
@@ -79,6 +79,10 @@ public:
     Node* loginButton = nullptr;
     Node* leaderBoardButton = nullptr;
     Node* leaderboardRows = nullptr;  // rows of the in-app leaderboard view
+    // The maker's announcement from the remote info file.
+    Node* InfoPanel = nullptr;
+    Text* info_TitleText = nullptr;
+    Text* info_DescriptionText = nullptr;
     // Gold labels of the panels.
     GoldLabels goldLabels;
     // Opens a store page; the default hands a checked http(s) address to the desktop's opener.
@@ -170,7 +174,7 @@ public:
     std::vector<std::pair<Text*, int>> menuLabels;
     void Relabel();
 
-private:
+  private:
     GameManager* gm() const;
     void ApplyMode(int index);
     void SetTargetLabels(int target);

@@ -1,9 +1,8 @@
 #include "offline/ButtonManagerLayout.h"
 
-#include "app/OfflineScene.h"
-
 #include <memory>
 
+#include "app/OfflineScene.h"
 #include "offline/ButtonManager.h"
 #include "offline/GameManager.h"
 #include "platform/engine/Context.h"
@@ -21,7 +20,9 @@ namespace L = zintu::labels::offline;
 
 // ---- the table's view of the ad manager ----
 
-bool AdManagerTableAds::IsInitialized() { return services::ads::Sdk().IsInitialized(); }
+bool AdManagerTableAds::IsInitialized() {
+    return services::ads::Sdk().IsInitialized();
+}
 
 bool AdManagerTableAds::IsRewardedReady() {
     auto* m = shop::AdManager::instance();
@@ -179,6 +180,9 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
         Node* n = canvas.addChild("HouseAds");
         n->add<shop::HouseAds>();
     }
+    // The menus' labels come from the scene's localisation component.
+    if (!menus->root()->getInChildren<LocalizationManagerOffline>(true))
+        menus->add<LocalizationManagerOffline>();
     auto& info = menus->add<shop::ZintuInfo>();
     info.applySwitches = [&gm, &bm](bool android, bool ios, bool wrongMove) {
         gm.Json_Android_Int = android;
@@ -214,24 +218,27 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
 
     // ---- settings pop-up ----
     Node* popup = menus->addChild("SettingsPopUp");
-    popup->setSizeDelta({680, 1160});
-    popup->setAnchoredPosition({0, -10});
+    popup->setSizeDelta({680, 1080});
+    popup->setAnchoredPosition({0, 60});
     Picture(popup, "panel");
     bm.settingsPopUp = popup;
-    label(Label(popup, "Title", "AYARLAR", 40, {300, 70}, {40, 470}, TextAnchor::MiddleCenter, kGold),
-          L::kSettings);
-    MakeButton(popup, "Close", "closeButton", {72, 72}, {290, 540}, "", 0, [&bm] { bm.OpenSettings(); });
-    Node* coin = Place(popup, "Coin", {52, 52}, {-270, 540});
+    label(
+        Label(popup, "Title", "AYARLAR", 40, {400, 64}, {0, 425}, TextAnchor::MiddleCenter, kGold),
+        L::kSettings);
+    MakeButton(popup, "Close", "closeButton", {72, 72}, {290, 490}, "", 0,
+               [&bm] { bm.OpenSettings(); });
+    Node* coin = Place(popup, "Coin", {52, 52}, {-270, 490});
     Picture(coin, "coin");
     // The hidden developer tap target lies on the coin.
     Clickable(coin, [&bm] { bm.GodMode(); })->colors.pressed = Color::white();
     bm.goldLabels.generalGoldText = Label(popup, "GeneralGold", std::to_string(gm.usGold), 30,
-                                          {200, 52}, {-130, 540}, TextAnchor::MiddleLeft, kGold);
+                                          {200, 52}, {-130, 490}, TextAnchor::MiddleLeft, kGold);
 
-    float y = 390;
-    const float step = 80;
+    float y = 350;
+    const float step = 70;
     auto rowTitle = [&](const std::string& name, int labelIndex) {
-        Text* t = Label(popup, name + "Label", "", 30, {300, 64}, {-150, y}, TextAnchor::MiddleLeft);
+        Text* t =
+            Label(popup, name + "Label", "", 30, {300, 64}, {-150, y}, TextAnchor::MiddleLeft);
         label(t, labelIndex);
         return t;
     };
@@ -240,7 +247,8 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
         Text* title = Label(row, "Label", "", 30, {300, 64}, {-150, 0}, TextAnchor::MiddleLeft);
         label(title, labelIndex);
         Text* state = nullptr;
-        MakeButton(row, "Switch", "button_blue", {220, 68}, {190, 0}, "", 28, std::move(fn), &state);
+        MakeButton(row, "Switch", "button_blue", {220, 62}, {190, 0}, "", 28, std::move(fn),
+                   &state);
         y -= step;
         return std::make_pair(row, state);
     };
@@ -252,15 +260,16 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
 
     rowTitle("Ending", L::kFinish);
     Text* ending = nullptr;
-    MakeButton(popup, "EndingButton", "button_orange", {220, 68}, {190, y}, "", 30,
-               [&bm] { bm.EndCountSelect(); }, &ending);
+    MakeButton(
+        popup, "EndingButton", "button_orange", {220, 62}, {190, y}, "", 30,
+        [&bm] { bm.EndCountSelect(); }, &ending);
     bm.endingText = ending;
     y -= step;
 
     auto wideButton = [&](const std::string& name, const std::string& sprite, int labelIndex,
                           std::function<void()> fn) {
         Text* caption = nullptr;
-        MakeButton(popup, name, sprite, {600, 72}, {0, y}, "", 30, std::move(fn), &caption);
+        MakeButton(popup, name, sprite, {600, 64}, {0, y}, "", 30, std::move(fn), &caption);
         label(caption, labelIndex);
         y -= step;
     };
@@ -270,44 +279,50 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
                [&bm] { bm.SlideProfilePic(); });
 
     rowTitle("Name", L::kYourName);
-    bm.inputName = MakeInput(popup, "NameInput", {250, 64}, {60, y}, 16);
-    if (app.prefs().hasKey("username")) bm.inputName->setText(app.prefs().getString("username"), false);
+    bm.inputName = MakeInput(popup, "NameInput", {230, 60}, {20, y}, 16);
+    if (app.prefs().hasKey("username"))
+        bm.inputName->setText(app.prefs().getString("username"), false);
     Text* save = nullptr;
-    MakeButton(popup, "SaveName", "button_green", {150, 64}, {240, y}, "", 26, [&bm] { bm.GetName(); },
-               &save);
+    MakeButton(
+        popup, "SaveName", "button_green", {150, 60}, {225, y}, "", 26, [&bm] { bm.GetName(); },
+        &save);
     label(save, L::kSave);
     y -= step;
 
     // New game in a chosen mode: the button's place among its siblings picks the mode.
-    rowTitle("NewGameRow", L::kNewGame);
-    Node* modes = Place(popup, "NewGameModes", {330, 68}, {135, y});
+    Text* newGame = Label(popup, "NewGameLabel", "", 26, {600, 36}, {0, y + 22});
+    label(newGame, L::kNewGame);
+    Node* modes = Place(popup, "NewGameModes", {600, 50}, {0, y - 20});
     const int modeLabels[3] = {L::kTwoPlayers, L::kFourPlayers, L::kPartners};
     for (int i = 0; i < 3; ++i) {
         Text* caption = nullptr;
-        MakeButton(modes, "Mode" + std::to_string(i), "button_green", {106, 64},
-                   {-112.0f + 112.0f * i, 0}, "", 20, [&bm] { bm.boi_NewGame(); }, &caption);
+        MakeButton(
+            modes, "Mode" + std::to_string(i), "button_green", {190, 50}, {-200.0f + 200.0f * i, 0},
+            "", 20, [&bm] { bm.boi_NewGame(); }, &caption);
+        caption->wrap = false;
         label(caption, modeLabels[i]);
     }
-    y -= step;
+    y -= 96;
 
     rowTitle("Language", L::kLanguage);
     const char* flags[4] = {"flag_tr", "flag_en", "flag_de", "flag_fr"};
     for (int i = 0; i < 4; ++i) {
         MakeButton(popup, std::string("Language") + std::to_string(i), flags[i], {72, 48},
-                   {40.0f + 84.0f * i, y}, "", 0, [i] {
-                       if (auto* loc = LocalizationManagerOffline::instance()) loc->SelectLanguage(i);
+                   {-12.0f + 84.0f * i, y}, "", 0, [i] {
+                       if (auto* loc = LocalizationManagerOffline::instance())
+                           loc->SelectLanguage(i);
                    });
     }
     y -= step;
 
     wideButton("OnlineButton", "button_orange", L::kPlayOnline, [&gm] { gm.LoadOnlineLevel(); });
 
-    Text* others = Label(popup, "OtherGamesLabel", "", 26, {600, 40}, {0, y + 14});
+    Text* others = Label(popup, "OtherGamesLabel", "", 26, {600, 40}, {0, y + 16});
     label(others, L::kOurOtherGames);
-    Node* icons = Place(popup, "OtherGames", {400, 80}, {0, y - 44});
+    Node* icons = Place(popup, "OtherGames", {400, 70}, {0, y - 36});
     const char* iconSprites[3] = {"profile_3", "profile_7", "profile_10"};
     for (int i = 0; i < 3; ++i) {
-        MakeButton(icons, "Icon" + std::to_string(i), iconSprites[i], {76, 76},
+        MakeButton(icons, "Icon" + std::to_string(i), iconSprites[i], {64, 64},
                    {-120.0f + 120.0f * i, 0}, "", 0, [&bm] { bm.IconClicked(); });
     }
     popup->setActive(false);
@@ -358,9 +373,9 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
                [&bm] { bm.SlideOutPanel(bm.gameModePanel); });
     for (int i = 0; i < 3; ++i) {
         Text* caption = nullptr;
-        Node* b = MakeButton(content, "Mode" + std::to_string(i), "button_blue", {440, 88},
-                             {0, 150.0f - 110.0f * i}, "", 34, [&bm] { bm.GameModOnClicked(); },
-                             &caption);
+        Node* b = MakeButton(
+            content, "Mode" + std::to_string(i), "button_blue", {440, 88}, {0, 150.0f - 110.0f * i},
+            "", 34, [&bm] { bm.GameModOnClicked(); }, &caption);
         // The tick is the button's first child.
         Node* tick = b->addChild("Tick");
         tick->setSizeDelta({56, 56});
@@ -372,8 +387,9 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
         bm.gameModList.push_back(b);
     }
     Text* startCaption = nullptr;
-    bm.startGameMode = MakeButton(content, "Start", "button_green", {300, 88}, {0, -230}, "", 34,
-                                  [&bm] { bm.ModeChange(); }, &startCaption);
+    bm.startGameMode = MakeButton(
+        content, "Start", "button_green", {300, 88}, {0, -230}, "", 34, [&bm] { bm.ModeChange(); },
+        &startCaption);
     label(startCaption, L::kStart);
     bm.startGameMode->setActive(false);
 
@@ -382,18 +398,21 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
           L::kWarning);
     label(Label(content, "Text", "", 30, {520, 150}, {0, 20}), L::kTargetLocked);
     Text* ok = nullptr;
-    MakeButton(content, "Ok", "button_green", {240, 80}, {0, -130}, "", 32,
-               [&bm] { bm.SlideOutPanel(bm.warningPanel); }, &ok);
+    MakeButton(
+        content, "Ok", "button_green", {240, 80}, {0, -130}, "", 32,
+        [&bm] { bm.SlideOutPanel(bm.warningPanel); }, &ok);
     label(ok, L::kOk);
 
     bm.areYouSureLeavePanel = MakePanel(menus, "AreYouSureLeavePanel", {600, 400}, &content);
     label(Label(content, "Text", "", 34, {520, 160}, {0, 70}), L::kQuitQuestion);
     Text* yes = nullptr;
     Text* no = nullptr;
-    MakeButton(content, "Yes", "button_red", {220, 84}, {-130, -110}, "", 32, [&bm] { bm.AppQuit(); },
-               &yes);
-    MakeButton(content, "No", "button_green", {220, 84}, {130, -110}, "", 32,
-               [&bm] { bm.SlideOutPanel(bm.areYouSureLeavePanel); }, &no);
+    MakeButton(
+        content, "Yes", "button_red", {220, 84}, {-130, -110}, "", 32, [&bm] { bm.AppQuit(); },
+        &yes);
+    MakeButton(
+        content, "No", "button_green", {220, 84}, {130, -110}, "", 32,
+        [&bm] { bm.SlideOutPanel(bm.areYouSureLeavePanel); }, &no);
     label(yes, L::kYes);
     label(no, L::kNo);
 
@@ -405,6 +424,17 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
     Node* rows = Place(content, "Rows", {600, 800}, {0, -40});
     bm.leaderboardRows = rows;
 
+    // ---- the maker's announcement ----
+    bm.InfoPanel = MakePanel(menus, "InfoPanel", {620, 560}, &content);
+    bm.info_TitleText =
+        Label(content, "Title", "", 38, {560, 70}, {0, 210}, TextAnchor::MiddleCenter, kGold);
+    bm.info_DescriptionText = Label(content, "Description", "", 28, {540, 300}, {0, 10});
+    Text* infoOk = nullptr;
+    MakeButton(
+        content, "Ok", "button_green", {240, 80}, {0, -200}, "", 32,
+        [&bm] { bm.SlideOutPanel(bm.InfoPanel); }, &infoOk);
+    label(infoOk, L::kOk);
+
     // ---- developer panel ----
     bm.godPanel = MakePanel(menus, "GodPanel", {560, 360}, &content);
     MakeButton(content, "Close", "closeButton", {72, 72}, {240, 140}, "", 0,
@@ -412,8 +442,9 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
     bm.godName = MakeInput(content, "Code", {400, 72}, {0, 30}, 32);
     bm.godName->contentType = ContentType::Password;
     Text* godOk = nullptr;
-    MakeButton(content, "Ok", "button_green", {220, 80}, {0, -100}, "", 32, [&bm] { bm.GodPanel(); },
-               &godOk);
+    MakeButton(
+        content, "Ok", "button_green", {220, 80}, {0, -100}, "", 32, [&bm] { bm.GodPanel(); },
+        &godOk);
     label(godOk, L::kOk);
 
     bm.devPanel = MakePanel(menus, "DevPanel", {600, 460}, &content);
@@ -429,8 +460,9 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
     bm.setTurn1Mark = devRow("SetTurn", "No further deal", 140, [&bm] { bm.setTurn(); });
     bm.setEnd1Mark = devRow("SetEnd", "Target score 1", 30, [&bm] { bm.setEnd(); });
     Text* devOk = nullptr;
-    MakeButton(content, "Ok", "button_green", {220, 80}, {0, -140}, "", 32, [&bm] { bm.GodTamam(); },
-               &devOk);
+    MakeButton(
+        content, "Ok", "button_green", {220, 80}, {0, -140}, "", 32, [&bm] { bm.GodTamam(); },
+        &devOk);
     label(devOk, L::kOk);
 
     // The gift animation's text over the balance.
@@ -462,15 +494,17 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
     if (gm.vsPanel && gm.winnerPointText && gm.loserPointText) {
         const Vec3 w = gm.winnerPointText->node().position();
         const Vec3 l = gm.loserPointText->node().position();
-        bm.goldLabels.winnerGoldText = worldLabel(gm.vsPanel, "WinnerGold", {w.x, w.y - 48}, {200, 40}, 30);
-        bm.goldLabels.loserGoldText = worldLabel(gm.vsPanel, "LoserGold", {l.x, l.y - 48}, {200, 40}, 30);
+        bm.goldLabels.winnerGoldText =
+            worldLabel(gm.vsPanel, "WinnerGold", {w.x, w.y - 48}, {200, 40}, 30);
+        bm.goldLabels.loserGoldText =
+            worldLabel(gm.vsPanel, "LoserGold", {l.x, l.y - 48}, {200, 40}, 30);
     }
     if (gm.dortluPanel) {
         for (int r = 0; r < 4; ++r) {
             if (!gm.endPanelDortluPoints[r]) continue;
             const Vec3 p = gm.endPanelDortluPoints[r]->node().position();
-            bm.goldLabels.endPanelDortluGolds[r] =
-                worldLabel(gm.dortluPanel, "Gold" + std::to_string(r), {p.x + 95, p.y}, {90, 40}, 24);
+            bm.goldLabels.endPanelDortluGolds[r] = worldLabel(
+                gm.dortluPanel, "Gold" + std::to_string(r), {p.x + 95, p.y}, {90, 40}, 24);
         }
     }
     auto rewire = [](Node* n, std::function<void()> fn) {

@@ -16,7 +16,7 @@ class GameManager;
 
 // The table's view of the ad manager.
 class AdManagerTableAds : public TableAds {
-public:
+  public:
     bool IsInitialized() override;
     bool IsRewardedReady() override;
     bool IsHouseAdsInited() override;

@@ -6,7 +6,7 @@
 namespace zintu::offline {
 
 class DeveloperGate {
-public:
+  public:
     static constexpr int kTapsToOpen = 8;
     // Counts one tap; true on the tap that opens the code entry (the count starts over).
     bool Tap() {
@@ -16,7 +16,7 @@ public:
     }
     int count() const { return count_; }
 
-private:
+  private:
     int count_ = 0;
 };
 

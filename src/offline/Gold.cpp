@@ -9,6 +9,7 @@
 #include "platform/engine/Context.h"
 #include "platform/engine/Widgets.h"
 #include "shared/ValueCodecs.h"
+#include "shop/AdManager.h"
 
 namespace zintu::offline {
 
@@ -52,7 +53,9 @@ std::string RewardedOfferText(std::int64_t gain) {
     return "Ödüllü video izle <color=orange>10</color> puan kazan.";
 }
 
-int PendingBonus(std::int64_t gain) { return gain > 10 ? ClampGold(gain) : 10; }
+int PendingBonus(std::int64_t gain) {
+    return gain > 10 ? ClampGold(gain) : 10;
+}
 
 GameEndPayout SettleGame(const GameEndGold& in) {
     GameEndPayout out;
@@ -69,7 +72,8 @@ GameEndPayout SettleGame(const GameEndGold& in) {
         const auto gains = FourSeatGains(in.playerPoints);
         // Seat 0 mirrors the human's balance whatever the array held before.
         out.playersGold[0] = in.usGold;
-        for (int s = 0; s < 4; ++s) out.playersGold[s] = AddGoldClamped(out.playersGold[s], gains[s]);
+        for (int s = 0; s < 4; ++s)
+            out.playersGold[s] = AddGoldClamped(out.playersGold[s], gains[s]);
         const auto rows = EndRowSeats(in.isEsli);
         for (int r = 0; r < 4; ++r) out.rowGains[r] = gains[rows[r]];
         out.usGold = out.playersGold[0];
@@ -144,6 +148,13 @@ int PayPendingBonus(GameManager& gm, const GoldLabels& labels) {
     StoreGold(gm.usGold, gm.password.empty() ? GoldPassword() : gm.password);
     if (auto* bm = ButtonManager::instance()) bm->ReportScore(gm.usGold);
     return *bonus;
+}
+
+void AddRewardedGift(GameManager& gm) {
+    auto* ads = shop::AdManager::instance();
+    if (!ads || !ads->isRewardedGive) return;
+    gm.AddRewarded();
+    ads->isRewardedGive = false;
 }
 
 }  // namespace zintu::offline

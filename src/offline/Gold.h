@@ -20,7 +20,8 @@ struct TwoSeatGains {
     std::int64_t human = 0;
     std::int64_t computer = 0;
 };
-// Final totals of the human and the computer: the winner takes twice its total, a draw doubles both.
+// Final totals of the human and the computer: the winner takes twice its total, a draw doubles
+// both.
 TwoSeatGains TwoSeatGain(int usPoint, int opponentPoint);
 
 // Four-seat modes: every seat at the highest total gains twice its total, the others their total.
@@ -51,7 +52,7 @@ struct GameEndPayout {
     int opponentGold = 0;
     std::array<int, 4> playersGold{};
     std::int64_t humanGain = 0;
-    std::int64_t computerGain = 0;        // two seats only
+    std::int64_t computerGain = 0;           // two seats only
     std::array<std::int64_t, 4> rowGains{};  // four seats, in the rows' order
     std::string offerText;
     int pendingBonus = 10;
@@ -63,7 +64,7 @@ GameEndPayout SettleGame(const GameEndGold& in);
 // The video bonus of the last finished game. It is paid at most once, and only between the end
 // of that game and the start of the next.
 class PendingGoldBonus {
-public:
+  public:
     void Offer(int bonus) { bonus_ = bonus; }
     void Clear() { bonus_.reset(); }
     bool IsPending() const { return bonus_.has_value(); }
@@ -74,7 +75,7 @@ public:
         return b;
     }
 
-private:
+  private:
     std::optional<int> bonus_;
 };
 
@@ -100,6 +101,9 @@ void StoreGold(int gold, const std::string& password);
 void ShowGameEndGold(GameManager& gm, const GoldLabels& labels);
 // Pays the pending video bonus, if any; returns the amount paid (0 when none was pending).
 int PayPendingBonus(GameManager& gm, const GoldLabels& labels);
+// The gift control's entry: runs the table's end-of-video step only while the ad manager has a
+// reward to hand over, then clears it.
+void AddRewardedGift(GameManager& gm);
 // Shows the balance on every label that carries it.
 void ShowGold(GameManager& gm, const GoldLabels& labels);
 

@@ -29,7 +29,8 @@ struct ConsentTexts {
 };
 ConsentTexts ConsentTextsFor(const std::string& lang) {
     if (lang == "tr")
-        return {"Gizliliğiniz", "Reklamları sizin için kişiselleştirmek üzere verilerinizi kullanabilir miyiz?",
+        return {"Gizliliğiniz",
+                "Reklamları sizin için kişiselleştirmek üzere verilerinizi kullanabilir miyiz?",
                 "KABUL ET", "REDDET"};
     if (lang == "de")
         return {"Ihre Privatsphäre",
@@ -90,9 +91,13 @@ void AdManager::OnDestroy() {
     if (slot && slot->instance == this) slot->instance = nullptr;
 }
 
-bool AdManager::AdsRemoved() { return context().prefs().hasKey("CAN_SHOW_AD"); }
+bool AdManager::AdsRemoved() {
+    return context().prefs().hasKey("CAN_SHOW_AD");
+}
 
-bool AdManager::InOffline() { return context().scenes().activeScene().name == "Offline"; }
+bool AdManager::InOffline() {
+    return context().scenes().activeScene().name == "Offline";
+}
 
 void AdManager::InitApplovin() {
     if (isApplovinInit) {
@@ -344,7 +349,8 @@ void AdManager::OnRewardedHidden() {
     isRewardedLoaded = false;
     isRewardedGive = false;
     const bool wrong = offline.wrongMove && offline.wrongMove();
-    context().log().info(std::string("GameManager.instance.wrongMove->") + (wrong ? "True" : "False"));
+    context().log().info(std::string("GameManager.instance.wrongMove->") +
+                         (wrong ? "True" : "False"));
     isRewardedGive = true;
     if (offline.AddRewarded) offline.AddRewarded();
 }
@@ -362,7 +368,7 @@ void AdManager::BuildOverlays() {
     Node* banner = root.addChild("Banner");
     banner->setAnchors({0, 0}, {1, 0});
     banner->setPivot({0.5f, 0});
-    banner->setSizeDelta({0, 100});
+    banner->setSizeDelta({0, 80});
     banner->setAnchoredPosition({0, 0});
     banner->add<Image>().setColor(Color::rgba8(24, 24, 32));
     Node* bannerText = banner->addChild("Text");

@@ -13,10 +13,10 @@
 namespace zintu::shop {
 
 class AdManager : public engine::Component {
-public:
+  public:
     static AdManager* instance();
 
-    std::string adUnitId;          // interstitial
+    std::string adUnitId;  // interstitial
     std::string bannerAdUnitId;
     std::string adUnitIdRewarded;
     bool isApplovinInit = false;
@@ -70,7 +70,7 @@ public:
     engine::Node* bannerNode() const { return banner_.get(); }
     engine::Node* consentNode() const { return consent_.get(); }
 
-private:
+  private:
     bool AdsRemoved();
     bool InOffline();
     void OnSdkReady();

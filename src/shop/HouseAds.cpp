@@ -4,6 +4,8 @@
 
 #include "platform/engine/Context.h"
 #include "platform/engine/Widgets.h"
+#include "platform/net/Http.h"
+#include "shared/Localization.h"
 
 namespace zintu::shop {
 
@@ -11,7 +13,20 @@ namespace {
 struct HouseAdsSlot {
     HouseAds* instance = nullptr;
     InfoFetcher fetcher;
+    std::unique_ptr<net::HttpClient> http;
+    int hook = 0;
 };
+
+// The file's address: the setting, else the game server's web endpoint.
+std::string InfoUrl(engine::AppContext& app) {
+    const auto& s = app.settings();
+    std::string url = s.getString("remote.info_url", "");
+    if (url.empty()) {
+        url = "http://" + s.getString("server.host", "127.0.0.1") + ":" +
+              std::to_string(s.getInt("server.port", 7350)) + "/zintu_info.json";
+    }
+    return url;
+}
 
 template <class T>
 void Read(const nlohmann::json& j, const char* key, T& out) {
@@ -68,7 +83,30 @@ std::optional<VenkorGamesInfo> VenkorGamesInfo::Parse(const std::string& text) {
     return i;
 }
 
-InfoFetcher& RemoteInfoFetcher() { return engine::ctx().get<HouseAdsSlot>().fetcher; }
+InfoFetcher& RemoteInfoFetcher() {
+    auto& app = engine::ctx();
+    auto& slot = app.get<HouseAdsSlot>();
+    if (!slot.fetcher) {
+        // Plain HTTP GET through the game's client, polled once per frame.
+        slot.http = std::make_unique<net::HttpClient>(app.dispatch());
+        net::HttpClient* http = slot.http.get();
+        slot.hook = app.engine().addFrameHook("remote-info", [http] { http->poll(); });
+        slot.fetcher = [http](const std::string& url,
+                              std::function<void(std::optional<std::string>)> done) {
+            net::HttpRequest req;
+            req.url = url;
+            req.timeoutMs = 10000;
+            http->send(req, [done](const net::HttpResult& r) {
+                if (r.ok()) {
+                    done(r.body);
+                } else {
+                    done(std::nullopt);
+                }
+            });
+        };
+    }
+    return slot.fetcher;
+}
 
 HouseAds* HouseAds::instance() {
     auto* slot = engine::ctx().find<HouseAdsSlot>();
@@ -83,7 +121,7 @@ void HouseAds::Awake() {
     }
     slot.instance = this;
     engine::DontDestroyOnLoad(nodePtr());
-    if (info_url.empty()) info_url = context().settings().getString("remote.info_url", "");
+    if (info_url.empty()) info_url = InfoUrl(context());
 }
 
 void HouseAds::Start() {
@@ -96,31 +134,40 @@ void HouseAds::OnDestroy() {
 }
 
 void HouseAds::LoadTextInfoFromVenkorGames() {
-    auto done = [self = nodePtr() ? nodePtr()->ref() : engine::NodeRef(), this](
-                    std::optional<std::string> body) {
+    auto done = [self = nodePtr() ? nodePtr()->ref() : engine::NodeRef(),
+                 this](std::optional<std::string> body) {
         if (!self) return;
         isInfoLoaded = true;
         info_string_from_webSite = body.value_or("");
         LoadVenkorGamesContentToPanel();
     };
-    auto& fetch = RemoteInfoFetcher();
-    if (!fetch || info_url.empty()) {
-        // No way to download: the same as a failed download, later than the call.
-        context().dispatch().post([done] { done(std::nullopt); });
-        return;
-    }
-    fetch(info_url, done);
+    RemoteInfoFetcher()(info_url, done);
 }
 
 void HouseAds::LoadVenkorGamesContentToPanel() {
     auto parsed = VenkorGamesInfo::Parse(info_string_from_webSite);
     if (!parsed) return;
     zintu_info = parsed;
-    if (auto* t = infoPanel.title.get()) {
-        if (auto* text = t->get<engine::Text>()) text->text = parsed->TITLE;
-    }
-    if (auto* d = infoPanel.description.get()) {
-        if (auto* text = d->get<engine::Text>()) text->text = parsed->DESCRIPTION;
+    const std::string lang = Venkor::Localization::Language();
+    if (lang == "tr" || lang == "en" || lang == "fr" || lang == "de") {
+        if (auto* t = infoPanel.title.get()) {
+            if (auto* text = t->get<engine::Text>()) text->text = parsed->TITLE;
+        }
+        if (auto* d = infoPanel.description.get()) {
+            if (auto* text = d->get<engine::Text>()) text->text = parsed->DESCRIPTION;
+        }
+        // The panel's OK label, from the scene's own table of that language.
+        const bool online = context().scenes().activeScene().name == "Online";
+        LocalizationBase* loc =
+            online ? static_cast<LocalizationBase*>(LocalizationManager::instance())
+                   : static_cast<LocalizationBase*>(LocalizationManagerOffline::instance());
+        const std::size_t slotIndex = online ? 28 : 25;
+        if (loc && loc->duplicatedTextList.size() > slotIndex &&
+            loc->duplicatedTextList[slotIndex]) {
+            if (const std::string* ok =
+                    loc->TableFor(lang).find(online ? "textList_30" : "textList_5"))
+                loc->duplicatedTextList[slotIndex]->text = *ok;
+        }
     }
     if (parsed->ENABLED) {
         invoke("OpenKuvelaInfoPanel", 0.5, [this] {
@@ -139,15 +186,13 @@ void HouseAds::LoadVenkorGamesContentToPanel() {
 }
 
 void ZintuInfo::Start() {
-    if (info_url.empty()) info_url = context().settings().getString("remote.info_url", "");
+    if (info_url.empty()) info_url = InfoUrl(context());
     auto done = [self = node().ref(), this](std::optional<std::string> body) {
         if (!self || !body) return;
         info_string_from_webSite = *body;
         LoadVenkorGamesContentToPanel();
     };
-    auto& fetch = RemoteInfoFetcher();
-    if (!fetch || info_url.empty()) return;  // nothing to download: the switches stay as built
-    fetch(info_url, done);
+    RemoteInfoFetcher()(info_url, done);
 }
 
 void ZintuInfo::LoadVenkorGamesContentToPanel() {

@@ -35,12 +35,13 @@ struct VenkorGamesInfo {
 // Downloads a text by HTTP GET; calls back later with the body, or nothing on failure.
 using InfoFetcher =
     std::function<void(const std::string& url, std::function<void(std::optional<std::string>)>)>;
-// The fetcher the remote-info readers use (installed by the app; none means every download fails).
+// The fetcher the remote-info readers use: the game's HTTP client unless the app or a test
+// installs another.
 InfoFetcher& RemoteInfoFetcher();
 
 // The run-wide holder of the remote information.
 class HouseAds : public engine::Component {
-public:
+  public:
     static HouseAds* instance();
 
     std::string info_url;
@@ -70,7 +71,7 @@ public:
 
 // The offline scene's own copy of the remote switches.
 class ZintuInfo : public engine::Component {
-public:
+  public:
     std::string info_url;
     std::string info_string_from_webSite;
 

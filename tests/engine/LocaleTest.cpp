@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <locale>
 
 #include "platform/engine/Clock.h"
 #include "platform/engine/Locale.h"

@@ -74,15 +74,15 @@ TEST_F(ServicesTest, LogRecordsAndHidesSecrets) {
 TEST_F(ServicesTest, SettingsReadDottedKeysWithDefaultsAndUserOverrides) {
     {
         std::ofstream f(dataDir() / "settings.json");
-        f << R"({"server": {"port": 9999, "host": "10.0.0.2"}, "flags": {"debug": true}})";
+        f << R"({"enginetest": {"port": 9999, "host": "10.0.0.2"}, "enginetestflags": {"debug": true}})";
     }
     Settings s;
     s.load(dataDir());
-    EXPECT_EQ(s.getInt("server.port", 1), 9999);
-    EXPECT_EQ(s.getString("server.host"), "10.0.0.2");
-    EXPECT_TRUE(s.getBool("flags.debug"));
-    EXPECT_EQ(s.getInt("server.missing", 17), 17);
-    EXPECT_EQ(s.getString("server.port"), "9999");
+    EXPECT_EQ(s.getInt("enginetest.port", 1), 9999);
+    EXPECT_EQ(s.getString("enginetest.host"), "10.0.0.2");
+    EXPECT_TRUE(s.getBool("enginetestflags.debug"));
+    EXPECT_EQ(s.getInt("enginetest.missing", 17), 17);
+    EXPECT_EQ(s.getString("enginetest.port"), "9999");
     s.set("a.b.c", 3);
     EXPECT_EQ(s.getInt("a.b.c"), 3);
     {
@@ -91,7 +91,7 @@ TEST_F(ServicesTest, SettingsReadDottedKeysWithDefaultsAndUserOverrides) {
     }
     Settings t;
     t.load(dataDir(), &ctx().log());
-    EXPECT_FALSE(t.has("server.port"));
+    EXPECT_FALSE(t.has("enginetest.port"));
     EXPECT_TRUE(logContains("settings"));
 }
 

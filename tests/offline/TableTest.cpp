@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 
 #include "offline/TableFixture.h"
 #include "platform/engine/Tween.h"
@@ -85,11 +88,29 @@ TEST_F(TableTest, IkiliHandOnTheVirtualClock) {
     double opThrowStart = -1;
     double captureAt = -1;
     engine::Node* capturer = nullptr;
+    // Stock position -> seat that received it, and the seat to move when each deal began.
+    std::map<int, int> receivedBy;
+    std::map<int, engine::Node*> moverAtDeal;
+    std::set<std::uint64_t> dealtNodes;
+    auto posOf = [&](int id) {
+        return static_cast<int>(std::find(stock.begin(), stock.end(), id) - stock.begin());
+    };
     while (!active(gm->turnEndPanel) && now() < t0 + 120) {
         if (humanToPlay()) tapCard(hand(0)[0]);
         engine::Node* mover = gm->currentPlayer;
         advanceFrame();
         watchGarbage();
+        for (int seat = 0; seat < 2; ++seat) {
+            auto cards = hand(seat);
+            for (auto* c : gm->cardsIn(seat == 0 ? gm->rotationParent : gm->rotationOpponentParent))
+                cards.push_back(c);
+            for (auto* c : cards) {
+                if (!dealtNodes.insert(c->id()).second) continue;
+                const int pos = posOf(idOf(c));
+                receivedBy[pos] = seat;
+                if (pos % 8 == 7) moverAtDeal[pos] = gm->currentPlayer;
+            }
+        }
         if (hand(1).size() < opBefore) opThrowStart = now();
         opBefore = hand(1).size();
         if (captureAt >= 0 && gm->currentPlayer != capturer) {
@@ -113,6 +134,16 @@ TEST_F(TableTest, IkiliHandOnTheVirtualClock) {
     }
     ASSERT_TRUE(active(gm->turnEndPanel));
     EXPECT_FALSE(active(gm->popUpEnding));
+    // Every later deal continues down the stock in groups of four, the seat to move first.
+    for (int top = 39; top >= 7; top -= 8) {
+        SCOPED_TRACE("deal from position " + std::to_string(top));
+        ASSERT_TRUE(moverAtDeal.count(top));
+        const int first = gm->seatOf(moverAtDeal[top]);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(receivedBy[top - k], first);
+            EXPECT_EQ(receivedBy[top - 4 - k], 1 - first);
+        }
+    }
     // A capturing last card opens the panel when the pause ends, a plain one when the last pile
     // has reached its taker.
     EXPECT_NEAR(now() - lastRun, lastCaptured ? 0.5 : 0.25, kTol);
@@ -291,12 +322,15 @@ TEST_F(TableTest, ArmedBluffDoesNotReachTheNextGame) {
 TEST_F(TableTest, TwoQuickTapsPlayOneCard) {
     open({{"gameMod", "İKİLİ"}, {"Blof", "OFF"}, {"roundEnd", "500"}});
     ASSERT_TRUE(advanceUntil([&] { return humanToPlay(); }, 20));
+    advance(0.3);  // let the fan settle
     auto cards = hand(0);
+    // A real tap on the top card of the fan, then a quick second one on another card.
+    ASSERT_TRUE(tapNode(cards.back()));
     tapCard(cards[0]);
-    tapCard(cards[1]);
     advance(0.1);
     EXPECT_EQ(hand(0).size(), cards.size() - 1);
-    EXPECT_TRUE(cards[1]->isChildOf(gm->us));
+    EXPECT_FALSE(cards.back()->isChildOf(gm->us));
+    EXPECT_TRUE(cards[0]->isChildOf(gm->us));
 }
 
 TEST_F(TableTest, TakenStripShowsTheFaceDownCardsTheHumanTakes) {
@@ -336,4 +370,128 @@ TEST_F(TableTest, OneCardArtHolderPerRun) {
     advanceFrames(2);
     EXPECT_EQ(AllCardsHolder::instance(), first);
     EXPECT_EQ(ctx().scenes().keptRoot().getAllInChildren<AllCardsHolder>(true).size(), 1u);
+}
+
+TEST_F(TableTest, TwoSeatGameEndPanel) {
+    struct Case {
+        int us, op, result;
+        const char* headline;
+        engine::Color usColour, opColour;
+        bool usMark, opMark;
+        const char* sound;  // nullptr: none
+    } cases[] = {
+        {60, 55, 1, "KAZANDINIZ!", {0, 1, 0, 1}, {1, 0, 0, 1}, true, false, "win"},
+        {55, 60, -1, "KAYBETTİNİZ!", {1, 0, 0, 1}, {0, 1, 0, 1}, false, true, "lose"},
+        {53, 53, 0, "BERABERE!", {1, 1, 1, 1}, {1, 1, 1, 1}, false, false, nullptr},
+    };
+    open({{"gameMod", "İKİLİ"}, {"Audio", "ON"}});
+    advanceFrame();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.headline);
+        ctx().audio().clearPlayed();
+        gm->usPoint = c.us;
+        gm->opponentPoint = c.op;
+        gm->EndGamePanelAttiributes(c.result);
+        EXPECT_EQ(gm->winLoseText->text, c.headline);
+        EXPECT_EQ(gm->loserPointText->text, std::to_string(c.us));  // the human's slot
+        EXPECT_EQ(gm->winnerPointText->text, std::to_string(c.op));
+        EXPECT_EQ(gm->loserPointText->color(), c.usColour);
+        EXPECT_EQ(gm->winnerPointText->color(), c.opColour);
+        EXPECT_EQ(gm->loserImage->node().child(0)->activeSelf(), c.usMark);
+        EXPECT_EQ(gm->winnerImage->node().child(0)->activeSelf(), c.opMark);
+        const auto& played = ctx().audio().played();
+        const bool win = std::find(played.begin(), played.end(), "win") != played.end();
+        const bool lose = std::find(played.begin(), played.end(), "lose") != played.end();
+        EXPECT_EQ(win, c.sound && std::string(c.sound) == "win");
+        EXPECT_EQ(lose, c.sound && std::string(c.sound) == "lose");
+        if (c.result == -1) {
+            EXPECT_EQ(gm->effectImage->color(), engine::Color(1, 0, 0, 1));
+            EXPECT_EQ(gm->effectImage->sprite, gm->defaultEffectSprite);
+        } else {
+            EXPECT_TRUE(gm->effectisAlive);  // the turning light runs
+            EXPECT_EQ(gm->effectImage->sprite, gm->rotatingEffectSprite);
+        }
+    }
+}
+
+TEST_F(TableTest, FourSeatGameEndRows) {
+    struct Case {
+        const char* gameMod;
+        std::array<int, 4> totals;
+        std::array<bool, 4> greenRows;
+    } cases[] = {
+        {"DÖRTLÜ", {60, 60, 10, 5}, {true, true, false, false}},
+        {"DÖRTLÜ", {55, 60, 20, 30}, {false, true, false, false}},
+        {"EŞLİ", {55, 40, 55, 40}, {true, true, false, false}},
+        {"EŞLİ", {40, 55, 40, 55}, {false, false, true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.gameMod) + " " + std::to_string(c.totals[0]));
+        open({{"gameMod", c.gameMod}});
+        advanceFrame();
+        gm->playerPoints = c.totals;
+        const bool won = fourSeatHumanWins(*gm, gm->mode());
+        gm->EndDortluGamePanelAttiributes(won);
+        EXPECT_EQ(gm->winLoseText->text, won ? "KAZANDINIZ!" : "KAYBETTİNİZ!");
+        for (int r = 0; r < 4; ++r) {
+            EXPECT_EQ(gm->endPanelDortluPoints[r]->color(),
+                      c.greenRows[r] ? engine::Color(0, 1, 0, 1) : engine::Color(1, 0, 0, 1))
+                << "row " << r;
+            EXPECT_EQ(gm->endPanelDortluPics[r]->node().child(0)->activeSelf(), c.greenRows[r]);
+        }
+        if (gm->isEsli) {  // partners stand in adjacent rows
+            EXPECT_EQ(gm->endPanelDortluPoints[1]->text, std::to_string(c.totals[2]));
+        }
+    }
+}
+
+TEST_F(TableTest, NewGameDrawsComputerGold) {
+    open({{"gameMod", "İKİLİ"}});
+    advanceFrame();
+    ASSERT_EQ(gm->usGold, 0);
+    gm->NewGame();
+    EXPECT_EQ(gm->opponentGold, 0);  // the clean-up draw with no gold of one's own
+    for (int s = 1; s <= 3; ++s) {
+        EXPECT_GE(gm->playersGold[s], 50);
+        EXPECT_LE(gm->playersGold[s], 99);
+    }
+    EXPECT_EQ(gm->sentEvents.back(), "start_new_game");
+}
+
+TEST_F(TableTest, HandEndPanelAndContinue) {
+    for (bool interstitial : {true, false}) {
+        SCOPED_TRACE(interstitial ? "interstitial on" : "interstitial off");
+        FakeAds ads;
+        open({{"gameMod", "İKİLİ"}}, &ads);
+        advanceFrame();
+        gm->Json_Android_Int = interstitial;
+        gm->turnUs = 7;
+        gm->TurnEndSlideNoCard();
+        EXPECT_EQ(ads.interstitialsShown, interstitial ? 1 : 0);
+        EXPECT_TRUE(active(gm->turnEndPanel));
+        EXPECT_TRUE(active(gm->turnEndIkili));
+        EXPECT_FALSE(active(gm->turnEndDortlu));
+        EXPECT_EQ(gm->turnEndUsPlusPoint->text, "+7");
+    }
+    // A side at the target: continue only closes the panel.
+    gm->CleanGame();
+    gm->usPoint = gm->endingNumber;
+    gm->DevamButton();
+    EXPECT_FALSE(active(gm->turnEndPanel));
+    advance(3);
+    EXPECT_TRUE(pile().empty());
+    EXPECT_TRUE(hand(0).empty());
+    EXPECT_EQ(gm->turnUs, 0);
+}
+
+TEST_F(TableTest, LoadOnlineLevelSwitchesAfterASecond) {
+    ctx().scenes().registerScene("Online", 1, [](engine::Node&) {});
+    open({{"gameMod", "İKİLİ"}});
+    advanceFrame();
+    gm->LoadOnlineLevel();
+    advance(0.9);
+    EXPECT_EQ(ctx().scenes().activeScene().name, "Offline");
+    advance(0.2);
+    EXPECT_EQ(ctx().scenes().activeScene().name, "Online");
+    EXPECT_EQ(GameManager::instance(), nullptr);
 }

@@ -14,10 +14,14 @@ using shop::AdManager;
 namespace {
 
 class AdManagerTest : public test::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         ctx().settings().set("consent.required", false);
         ctx().settings().set("ads.rewarded_seconds", 5);
+        // No remote info file: every download fails, later than the call.
+        shop::RemoteInfoFetcher() = [this](const std::string&, auto done) {
+            ctx().dispatch().post([done] { done(std::nullopt); });
+        };
         ctx().scenes().registerScene("Offline", 0, [this](Node& root) { Build(root); });
         ctx().scenes().loadNow("Offline");
         advanceFrames(2);

@@ -35,7 +35,9 @@ struct Recorder {
         e.OnInterstitialDisplayed = [this](const ads::AdInfo&) { seen.push_back("inter shown"); };
         e.OnInterstitialHidden = [this](const ads::AdInfo&) { seen.push_back("inter hidden"); };
         e.OnRewardedLoaded = [this](const ads::AdInfo&) { seen.push_back("video loaded"); };
-        e.OnRewardedLoadFailed = [this](const std::string&, int) { seen.push_back("video failed"); };
+        e.OnRewardedLoadFailed = [this](const std::string&, int) {
+            seen.push_back("video failed");
+        };
         e.OnRewardedDisplayed = [this](const ads::AdInfo&) { seen.push_back("video shown"); };
         e.OnRewardedReceivedReward = [this](const ads::AdInfo&) { seen.push_back("reward"); };
         e.OnRewardedHidden = [this](const ads::AdInfo&) { seen.push_back("video hidden"); };
@@ -85,8 +87,8 @@ TEST(AdsService, RewardedVideoPaysOnlyAfterTheWholeCountdown) {
     EXPECT_TRUE(s.CloseOverlay());
     q.drain();
     EXPECT_FALSE(s.overlay().has_value());
-    const std::vector<std::string> want = {"init",   "video loaded", "video shown",
-                                           "reward", "video hidden"};
+    const std::vector<std::string> want = {"init", "video loaded", "video shown", "reward",
+                                           "video hidden"};
     EXPECT_EQ(r.seen, want);
 }
 

@@ -27,10 +27,9 @@ struct Queue {
 };
 
 class GamesServiceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("zintu_games_" + std::to_string(std::random_device{}()));
+        dir = fs::temp_directory_path() / ("zintu_games_" + std::to_string(std::random_device{}()));
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }

@@ -57,7 +57,8 @@ TEST(BackKeyChain, Table) {
 TEST(TargetScore, CycleAndBlock) {
     const std::vector<int> list = {51, 81, 101, 151, 201};
     const std::pair<int, std::optional<int>> cycle[] = {
-        {51, 81}, {81, 101}, {101, 151}, {151, 201}, {201, 51}, {1, std::nullopt}, {60, std::nullopt}};
+        {51, 81},  {81, 101},         {101, 151},        {151, 201},
+        {201, 51}, {1, std::nullopt}, {60, std::nullopt}};
     for (auto [from, to] : cycle) EXPECT_EQ(NextTarget(from, list), to) << from;
 
     EXPECT_TRUE(TargetChangeBlocked(52, 40, 51));

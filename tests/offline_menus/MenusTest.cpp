@@ -10,6 +10,7 @@
 #include "platform/engine/Widgets.h"
 #include "platform/services/games/GamesPlatform.h"
 #include "shared/ValueCodecs.h"
+#include "shop/HouseAds.h"
 #include "support/EngineHarness.h"
 
 using namespace zintu;
@@ -21,7 +22,7 @@ namespace {
 
 // A games service that records every call and answers as scripted, through the queue.
 class ScriptedGames : public services::games::GamesService {
-public:
+  public:
     explicit ScriptedGames(engine::AppContext& app) : app_(app) {}
     bool signInWorks = true;
     std::optional<std::int64_t> ownScore;
@@ -47,14 +48,18 @@ public:
     }
     void ShowLeaderboardUI(const std::string&) override { calls.push_back("show"); }
 
-private:
+  private:
     engine::AppContext& app_;
 };
 
 class MenusTest : public test::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         ctx().settings().set("consent.required", false);
+        // No remote info file: every download fails, later than the call.
+        shop::RemoteInfoFetcher() = [this](const std::string&, auto done) {
+            ctx().dispatch().post([done] { done(std::nullopt); });
+        };
         auto games = std::make_unique<ScriptedGames>(ctx());
         games_ = games.get();
         services::games::InstallGames(std::move(games));

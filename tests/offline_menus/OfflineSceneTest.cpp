@@ -10,13 +10,17 @@
 #include "app/OfflineScene.h"
 #include "offline/ButtonManager.h"
 #include "offline/ButtonManagerLayout.h"
+#include "offline/Card.h"
 #include "offline/GameManager.h"
+#include "platform/engine/Locale.h"
 #include "platform/engine/Widgets.h"
 #include "platform/render/Offscreen.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/services/ads/AdsPlatform.h"
+#include "shared/Localization.h"
 #include "shared/ValueCodecs.h"
 #include "shop/AdManager.h"
+#include "shop/HouseAds.h"
 #include "support/EngineHarness.h"
 
 using namespace zintu;
@@ -28,10 +32,14 @@ namespace {
 namespace fs = std::filesystem;
 
 class OfflineSceneTest : public test::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         ctx().settings().set("consent.required", false);
         ctx().settings().set("ads.rewarded_seconds", 5);
+        // No remote info file: every download fails, later than the call.
+        shop::RemoteInfoFetcher() = [this](const std::string&, auto done) {
+            ctx().dispatch().post([done] { done(std::nullopt); });
+        };
         InstallOfflineMenus(ctx());
         app::registerOfflineScene(ctx());
         render::registerSprites(ctx().sprites());
@@ -97,7 +105,8 @@ protected:
             if (g->currentPlayer == g->us && g->mayPlay) {
                 auto cards = g->cardsIn(g->us);
                 auto* blof = ButtonOf(g->blofButton);
-                if (bluff && blof && blof->interactable && !g->isBlof && g->cardsIn(g->throwedCards).size() == 1) {
+                if (bluff && blof && blof->interactable && !g->isBlof &&
+                    g->cardsIn(g->throwedCards).size() == 1) {
                     EXPECT_TRUE(tapNode(&blof->node()));
                     ++c.bluffsLaid;
                 }
@@ -107,14 +116,6 @@ protected:
                 }
             }
             advanceFrame();
-            static double lastPrint = 0;
-            if (std::getenv("ZINTU_DEBUG_PLAY") && now() - lastPrint > 10) {
-                lastPrint = now();
-                std::fprintf(stderr, "t=%.1f cur=%d may=%d us=%zu pile=%zu deck=%zu pts=%d:%d\n", now(),
-                             g->currentPlayerNumber, g->mayPlay, g->cardsIn(g->us).size(),
-                             g->cardsIn(g->throwedCards).size(), g->deckList.size(), g->usPoint,
-                             g->opponentPoint);
-            }
         }
         return false;
     }
@@ -225,6 +226,14 @@ TEST_F(OfflineSceneTest, EsliGameWithBluffsToTheDoubledReward) {
     }
     EXPECT_GT(c.accepted, 0);
     EXPECT_GT(c.challenged, 0);
+    // The back key on the game-over panel starts a new game and leaves the quit question shut.
+    ASSERT_TRUE(Shown(gm()->popUpEnding));
+    CloseInterstitial();
+    pressBack();
+    advance(0.5);
+    EXPECT_FALSE(Shown(gm()->popUpEnding));
+    EXPECT_FALSE(Shown(bm()->areYouSureLeavePanel));
+    EXPECT_FALSE(bm()->rewardedOnce);
     const int stored = StoredGold();
     ASSERT_TRUE(ctx().scenes().loadNow("Offline"));
     advance(0.5);
@@ -232,12 +241,140 @@ TEST_F(OfflineSceneTest, EsliGameWithBluffsToTheDoubledReward) {
     EXPECT_EQ(gm()->playersGold[0], stored);
 }
 
+TEST_F(OfflineSceneTest, MenusSpeakEveryLanguage) {
+    Start("İKİLİ");
+    auto* loc = LocalizationManagerOffline::instance();
+    ASSERT_NE(loc, nullptr);
+    Node* popup = bm()->settingsPopUp;
+    struct Lang {
+        int button;
+        const char* code;
+    };
+    for (Lang l : {Lang{0, "tr"}, Lang{1, "en"}, Lang{2, "de"}, Lang{3, "fr"}}) {
+        SCOPED_TRACE(l.code);
+        bm()->OpenSettings();
+        advance(0.4);
+        ASSERT_TRUE(tapNode(popup->find("Language" + std::to_string(l.button))));
+        advance(0.4);
+        const auto& table = loc->TableFor(l.code);
+        EXPECT_EQ(popup->find("Title")->get<engine::Text>()->text, *table.find("textList_0"));
+        EXPECT_EQ(bm()->audioText->text, *table.find("AÇIK"));
+        EXPECT_EQ(bm()->blofText->text, *table.find("KAPALI"));
+        for (auto& [t, index] : bm()->menuLabels) EXPECT_NE(t->text, "?") << index;
+    }
+}
+
+TEST_F(OfflineSceneTest, LeaderboardViewShowsTheStoredBoard) {
+    Start("İKİLİ");
+    gm()->usGold = 4321;
+    ASSERT_TRUE(tapNode(bm()->loginButton));
+    advanceFrames(3);
+    EXPECT_TRUE(Shown(bm()->leaderBoardButton));
+    EXPECT_FALSE(Shown(bm()->loginButton));
+    // An empty board has no own row, so the sign-in sync changes nothing; a payout reports.
+    bm()->ReportScore(gm()->usGold);
+    advanceFrames(2);
+    ASSERT_TRUE(tapNode(bm()->leaderBoardButton));
+    advance(0.5);
+    ASSERT_TRUE(Shown(bm()->rootPanel));
+    Node* row = bm()->leaderboardRows->find("Row1");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->find("Score")->get<engine::Text>()->text,
+              engine::formatNumber(4321, "n0", Venkor::Localization::Language()));
+    Screenshot("offline_leaderboard");
+    pressBack();
+    advance(0.5);
+    EXPECT_FALSE(Shown(bm()->rootPanel));
+}
+
+TEST_F(OfflineSceneTest, RemoteInfoSwitchesTheHelpAndOpensTheAnnouncement) {
+    int downloads = 0;
+    shop::RemoteInfoFetcher() = [this, &downloads](const std::string&, auto done) {
+        ++downloads;
+        ctx().dispatch().post([done] {
+            done(std::string(
+                R"({"ENABLED": true, "TITLE": "Yeni oyun!", "DESCRIPTION": "Hemen dene.",
+                                 "ANDROID_INTERSTIAL_NEW_ROUND_ENABLED": false,
+                                 "REWARDED_AFTER_WRONG_MOVE_ENABLED": false})"));
+        });
+    };
+    Start("İKİLİ");
+    EXPECT_EQ(downloads, 2) << "the run's holder and the offline copy each download once";
+    EXPECT_FALSE(gm()->Json_Android_Int);
+    EXPECT_FALSE(gm()->Json_Rewarded_WrongMove);
+    EXPECT_FALSE(bm()->gameHelpButton->activeSelf()) << "no help switch without the video help";
+    EXPECT_TRUE(Shown(bm()->InfoPanel));
+    EXPECT_EQ(bm()->info_TitleText->text, "Yeni oyun!");
+    EXPECT_EQ(bm()->info_DescriptionText->text, "Hemen dene.");
+    EXPECT_EQ(shop::HouseAds::instance()->zintu_info->INTER_Capping, 181);
+}
+
+TEST_F(OfflineSceneTest, RewardedGiftRunsOnlyWithARewardToHandOver) {
+    Start("İKİLİ");
+    auto* ads = shop::AdManager::instance();
+    gm()->pendingGoldBonus.Offer(25);
+    const int before = gm()->usGold;
+    ads->isRewardedGive = false;
+    AddRewardedGift(*gm());
+    advance(0.5);
+    EXPECT_EQ(gm()->usGold, before);
+    ads->isRewardedGive = true;
+    AddRewardedGift(*gm());
+    EXPECT_FALSE(ads->isRewardedGive);
+    advance(0.5);
+    EXPECT_EQ(gm()->usGold, before + 25);
+}
+
+TEST_F(OfflineSceneTest, CardBackAndPictureChoicesApplyAndSurviveARestart) {
+    Start("İKİLİ");
+    ASSERT_TRUE(advanceUntil([&] { return gm()->mayPlay; }, 30));
+    // Play until a face-up card lies on the pile, so both kinds of card are on the table.
+    const std::string faceUp = [&] {
+        for (Node* c : gm()->cardsIn(gm()->throwedCards))
+            if (auto* card = c->get<Card>(); card && !card->faceDown) return c->get<engine::Image>()->sprite;
+        return std::string();
+    }();
+    bm()->CardSelect();
+    advance(0.5);
+    ASSERT_TRUE(tapNode(bm()->cardSelectInnerParent->child(2)));
+    advance(0.5);
+    EXPECT_FALSE(Shown(bm()->cardSelectPanel));
+    EXPECT_EQ(gm()->cardBG, "cardBG_2");
+    EXPECT_EQ(gm()->deckHolder->sprite, "cardBG_2");
+    for (Node* c : gm()->cardsIn(gm()->opponent)) EXPECT_EQ(c->get<engine::Image>()->sprite, "cardBG_2");
+    for (Node* c : gm()->cardsIn(gm()->throwedCards)) {
+        auto* card = c->get<Card>();
+        if (card && !card->faceDown) EXPECT_NE(c->get<engine::Image>()->sprite, "cardBG_2");
+    }
+    if (!faceUp.empty()) EXPECT_NE(faceUp, "cardBG_2");
+    EXPECT_EQ(ctx().prefs().getString("selectedCard"), "2");
+
+    bm()->SlideProfilePic();
+    advance(0.5);
+    ASSERT_TRUE(tapNode(bm()->innerprofileparent->child(5)->child(0)->child(0)));
+    EXPECT_EQ(gm()->usImage->sprite, "profile_5");
+    EXPECT_EQ(ctx().prefs().getString("selectedPic"), "5");
+    EXPECT_FALSE(Shown(bm()->profileSelectPanel));
+
+    ASSERT_TRUE(ctx().scenes().loadNow("Offline"));
+    advance(0.5);
+    EXPECT_EQ(gm()->cardBG, "cardBG_2");
+    EXPECT_EQ(gm()->deckHolder->sprite, "cardBG_2");
+    EXPECT_EQ(gm()->usImage->sprite, "profile_5");
+}
+
 TEST_F(OfflineSceneTest, ScreenshotsOfTheTableAndTheSettings) {
     for (const char* mode : {"İKİLİ", "DÖRTLÜ", "EŞLİ"}) {
         Start(mode);
-        advance(3.0);  // mid-hand: the deal done, a few moves made
-        Screenshot(std::string("offline_table_") +
-                   (mode == std::string("İKİLİ") ? "ikili" : mode == std::string("DÖRTLÜ") ? "dortlu" : "esli"));
+        // Mid-hand: the deal done and the human to play; one card played.
+        ASSERT_TRUE(
+            advanceUntil([&] { return gm()->mayPlay && gm()->cardsIn(gm()->us).size() == 4; }, 30));
+        advance(0.3);
+        tapNode(gm()->cardsIn(gm()->us).back());
+        advance(1.2);
+        Screenshot(std::string("offline_table_") + (mode == std::string("İKİLİ")    ? "ikili"
+                                                    : mode == std::string("DÖRTLÜ") ? "dortlu"
+                                                                                    : "esli"));
     }
     ASSERT_TRUE(tapNode(bm()->settingsPopUp ? root().findDeep("SettingsButton") : nullptr));
     advance(0.5);

@@ -26,7 +26,8 @@ int countPixels(SDL_Surface* s, const std::function<bool(Px)>& pred) {
     int n = 0;
     SDL_LockSurface(s);
     for (int y = 0; y < s->h; ++y) {
-        auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
         for (int x = 0; x < s->w; ++x) n += pred(unpack(row[x])) ? 1 : 0;
     }
     SDL_UnlockSurface(s);
@@ -37,9 +38,9 @@ TEST(CardPictures, NamesFollowSuitAndRankOfTheId) {
     struct Case {
         int id;
         const char* name;
-    } cases[] = {{0, "karo_1"},   {8, "karo_9"},   {9, "karo_J"},   {10, "karo_Q"},  {11, "karo_K"},
-                 {12, "karo_A"},  {13, "kupa_1"},  {26, "maca_1"},  {38, "maca_A"},  {39, "sinek_1"},
-                 {47, "sinek_9"}, {51, "sinek_A"}, {-1, ""},        {52, ""}};
+    } cases[] = {{0, "karo_1"},   {8, "karo_9"},   {9, "karo_J"},  {10, "karo_Q"}, {11, "karo_K"},
+                 {12, "karo_A"},  {13, "kupa_1"},  {26, "maca_1"}, {38, "maca_A"}, {39, "sinek_1"},
+                 {47, "sinek_9"}, {51, "sinek_A"}, {-1, ""},       {52, ""}};
     for (auto& c : cases) EXPECT_EQ(render::cardPictureName(c.id), c.name) << "id " << c.id;
 }
 
@@ -75,8 +76,8 @@ TEST(CardPictures, RedSuitsAreRedAndBlackSuitsAreNot) {
 
 TEST(Pictures, ChoicesAreDistinctAndEveryListedPictureIsDrawnAtItsSize) {
     auto& art = sharedGraphics().art;
-    for (auto list : {render::cardBackNames(), render::profilePictureNames(), render::giftPictureNames(),
-                      render::flagNames()}) {
+    for (auto list : {render::cardBackNames(), render::profilePictureNames(),
+                      render::giftPictureNames(), render::flagNames()}) {
         ASSERT_GE(list.size(), 4u);
         std::set<std::string> images;
         for (auto& n : list) {
@@ -94,8 +95,9 @@ TEST(Pictures, ChoicesAreDistinctAndEveryListedPictureIsDrawnAtItsSize) {
         // Nothing is drawn fully transparent by mistake.
         EXPECT_GT(countPixels(s, [](Px p) { return p.a > 0; }), 0) << info.name;
     }
-    for (const char* n : {"defaultPlayerIcon", "defaultLeaderBoardIcon", "glow", "bluffButton", "acceptButton",
-                          "challengeButton", "coin", "giftIcon", "venkorMark", "tableBackground", "panel"})
+    for (const char* n :
+         {"defaultPlayerIcon", "defaultLeaderBoardIcon", "glow", "bluffButton", "acceptButton",
+          "challengeButton", "coin", "giftIcon", "venkorMark", "tableBackground", "panel"})
         EXPECT_NE(art.surface(n), nullptr) << n;
 }
 

@@ -19,8 +19,9 @@ namespace {
 using app::parseCommandLine;
 
 TEST(CommandLine, ReadsEveryOption) {
-    auto r = parseCommandLine({"--scene", "Online", "--profile", "ali_2", "--server", "127.0.0.1:7001", "--lang=de",
-                               "--screenshot", "out.png", "--after", "2.5"});
+    auto r =
+        parseCommandLine({"--scene", "Online", "--profile", "ali_2", "--server", "127.0.0.1:7001",
+                          "--lang=de", "--screenshot", "out.png", "--after", "2.5"});
     ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.options.scene, "Online");
     EXPECT_EQ(r.options.profile, "ali_2");
@@ -95,8 +96,8 @@ Outcome zintu(const std::string& args, const std::string& env = "") {
 TEST(Program, HelpListsTheOptions) {
     Outcome r = zintu("--help");
     EXPECT_EQ(r.code, 0);
-    for (const char* opt : {"--scene", "--profile", "--server", "--lang", "--screenshot", "--after", "--help",
-                            "--version"})
+    for (const char* opt : {"--scene", "--profile", "--server", "--lang", "--screenshot", "--after",
+                            "--help", "--version"})
         EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
     Outcome v = zintu("--version");
     EXPECT_EQ(v.code, 0);
@@ -112,7 +113,7 @@ TEST(Program, UnknownOptionIsAClearError) {
 TEST(Program, WithoutADisplayItSaysHowToRunHeadless) {
     TempDir data;
     Outcome r = zintu("", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ZINTU_DATA_DIR='" +
-                          data.path().string() + "'");
+                              data.path().string() + "'");
     EXPECT_NE(r.code, 0);
     EXPECT_NE(r.out.find("--screenshot"), std::string::npos) << r.out;
 }
@@ -120,8 +121,9 @@ TEST(Program, WithoutADisplayItSaysHowToRunHeadless) {
 TEST(Program, ScreenshotWritesTheWholeLayout) {
     TempDir data;
     std::string png = (data.path() / "shot.png").string();
-    Outcome r = zintu("--screenshot '" + png + "' --after 0.5",
-                  "env -u DISPLAY SDL_AUDIODRIVER=dummy ZINTU_DATA_DIR='" + data.path().string() + "'");
+    Outcome r =
+        zintu("--screenshot '" + png + "' --after 0.5",
+              "env -u DISPLAY SDL_AUDIODRIVER=dummy ZINTU_DATA_DIR='" + data.path().string() + "'");
     ASSERT_EQ(r.code, 0) << r.out;
     SDL_Surface* s = IMG_Load(png.c_str());
     ASSERT_NE(s, nullptr) << IMG_GetError();
@@ -133,13 +135,14 @@ TEST(Program, ScreenshotWritesTheWholeLayout) {
     Uint32 first = static_cast<Uint32*>(c->pixels)[0];
     for (int y = 0; y < c->h; y += 7)
         for (int x = 0; x < c->w; x += 7)
-            distinct += reinterpret_cast<Uint32*>(static_cast<Uint8*>(c->pixels) + y * c->pitch)[x] != first;
+            distinct += reinterpret_cast<Uint32*>(static_cast<Uint8*>(c->pixels) +
+                                                  y * c->pitch)[x] != first;
     EXPECT_GT(distinct, 1000);
     SDL_FreeSurface(c);
     SDL_FreeSurface(s);
 
     Outcome bad = zintu("--screenshot '" + (data.path() / "missing" / "x.png").string() + "'",
-                    "env -u DISPLAY ZINTU_DATA_DIR='" + data.path().string() + "'");
+                        "env -u DISPLAY ZINTU_DATA_DIR='" + data.path().string() + "'");
     EXPECT_NE(bad.code, 0);
     EXPECT_NE(bad.out.find("could not write"), std::string::npos) << bad.out;
 }

@@ -11,10 +11,11 @@ using engine::Color;
 using engine::Node;
 
 class DrawTest : public EngineTest {
-protected:
+  protected:
     render::Offscreen off{sharedGraphics()};
 
-    Node* solid(Node* parent, const std::string& name, float x, float y, float w, float h, Color c) {
+    Node* solid(Node* parent, const std::string& name, float x, float y, float w, float h,
+                Color c) {
         Node* n = placed(parent, name, x, y, w, h);
         n->add<engine::Image>().setColor(c);
         return n;
@@ -39,7 +40,8 @@ TEST_F(DrawTest, RedRectangleFillsItsRectangleOnly) {
     for (float x : {101.f, 200.f, 298.f})
         for (float y : {201.f, 250.f, 298.f}) EXPECT_TRUE(isRed(at(x, y))) << x << "," << y;
     // Outside, next to each edge and far away.
-    for (auto [x, y] : {std::pair{98.f, 250.f}, {302.f, 250.f}, {200.f, 198.f}, {200.f, 302.f}, {600.f, 1000.f}})
+    for (auto [x, y] :
+         {std::pair{98.f, 250.f}, {302.f, 250.f}, {200.f, 198.f}, {200.f, 302.f}, {600.f, 1000.f}})
         EXPECT_FALSE(isRed(at(x, y))) << x << "," << y;
     EXPECT_EQ(countIn(0, 0, 750, 1334, isRed), 200 * 100);
 }
@@ -216,8 +218,8 @@ TEST(Letterbox, KeepsTheLayoutAspectInsideAnyOutput) {
         int w, h;
         float x, y, scale;
     } cases[] = {
-        {750, 1334, 0, 0, 1},       {375, 667, 0, 0, 0.5f},    {1000, 1334, 125, 0, 1},
-        {750, 2000, 0, 333, 1},     {1500, 2668, 0, 0, 2},
+        {750, 1334, 0, 0, 1},   {375, 667, 0, 0, 0.5f}, {1000, 1334, 125, 0, 1},
+        {750, 2000, 0, 333, 1}, {1500, 2668, 0, 0, 2},
     };
     for (auto& c : cases) {
         render::Viewport v = render::letterbox(c.w, c.h);
@@ -236,7 +238,7 @@ TEST(Letterbox, KeepsTheLayoutAspectInsideAnyOutput) {
 }
 
 class WideDrawTest : public EngineTest {
-protected:
+  protected:
     render::Offscreen off{sharedGraphics(), 1000, 1334};
 };
 

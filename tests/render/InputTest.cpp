@@ -40,7 +40,7 @@ struct PauseProbe : engine::Cloneable<PauseProbe> {
 };
 
 class InputTest : public EngineTest {
-protected:
+  protected:
     render::EventTranslator events{ctx().input()};
     std::vector<std::string> clicks;
 

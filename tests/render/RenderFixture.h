@@ -17,11 +17,16 @@ inline render::Graphics& sharedGraphics() {
 struct Px {
     int r, g, b, a;
 };
-inline Px unpack(std::uint32_t v) { return {int((v >> 16) & 0xff), int((v >> 8) & 0xff), int(v & 0xff), int(v >> 24)}; }
-inline bool isRed(Px p) { return p.r > 200 && p.g < 60 && p.b < 60; }
+inline Px unpack(std::uint32_t v) {
+    return {int((v >> 16) & 0xff), int((v >> 8) & 0xff), int(v & 0xff), int(v >> 24)};
+}
+inline bool isRed(Px p) {
+    return p.r > 200 && p.g < 60 && p.b < 60;
+}
 
 // A node placed by its bottom-left corner in layout units (y up), sized w x h.
-inline engine::Node* placed(engine::Node* parent, const std::string& name, float x, float y, float w, float h) {
+inline engine::Node* placed(engine::Node* parent, const std::string& name, float x, float y,
+                            float w, float h) {
     engine::Node* n = parent->addChild(name);
     n->setAnchors({0, 0}, {0, 0});
     n->setPivot({0, 0});

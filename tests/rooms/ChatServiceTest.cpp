@@ -1,5 +1,7 @@
 // The chat service over loopback: live private messages with the verified sender.
+// clang-format off
 #include <utility>  // before Asio: its awaitable header needs std::exchange
+// clang-format on
 #include <boost/asio.hpp>
 #include <boost/beast/websocket.hpp>
 
@@ -30,7 +32,7 @@ struct ChatDevice {
 };
 
 class ChatServiceLoopback : public testing::Test {
-protected:
+  protected:
     LoopbackServer server;
     std::shared_ptr<zintu::net::NetThread> net = std::make_shared<zintu::net::NetThread>();
     std::vector<std::unique_ptr<ChatDevice>> devices;
@@ -74,13 +76,15 @@ TEST_F(ChatServiceLoopback, MessagesReachEveryConnectionOfTheTargetLiveOnly) {
     ASSERT_TRUE(b.client->SendPrivateMessage("A", "FriendRequest/Ali B./B"));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(phone.inbox.got.empty());
-    ASSERT_TRUE(pumpUntil([&] { return phone.inbox.got.size() == 1 && tablet.inbox.got.size() == 1; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return phone.inbox.got.size() == 1 && tablet.inbox.got.size() == 1; }));
     EXPECT_EQ(phone.inbox.got[0], "B>FriendRequest/Ali B./B");
     EXPECT_EQ(tablet.inbox.got[0], "B>FriendRequest/Ali B./B");
 
     // A device claim to one's own id reaches the account's other device, and this one.
     phone.client->SendPrivateMessage("A", "DEVICE_ID/phone");
-    ASSERT_TRUE(pumpUntil([&] { return phone.inbox.got.size() == 2 && tablet.inbox.got.size() == 2; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return phone.inbox.got.size() == 2 && tablet.inbox.got.size() == 2; }));
     EXPECT_EQ(tablet.inbox.got[1], "A>DEVICE_ID/phone");
     EXPECT_TRUE(b.inbox.got.empty());
 
@@ -122,7 +126,8 @@ TEST_F(ChatServiceLoopback, TheSenderIsTheTicketsUserAndBadFramesAreRefused) {
     EXPECT_EQ(say(R"({"op":"send","to":"A"})")["code"], "Malformed");
     EXPECT_EQ(say(std::string(70 * 1024, ' '))["code"], "FrameTooLarge");
     // Names A as the sender; A hears it from M.
-    ws.write(asio::buffer(std::string(R"({"op":"send","to":"A","from":"A","text":"FriendRequestAccept/A/Ali"})")));
+    ws.write(asio::buffer(
+        std::string(R"({"op":"send","to":"A","from":"A","text":"FriendRequestAccept/A/Ali"})")));
     ASSERT_TRUE(pumpUntil([&] { return !a.inbox.got.empty(); }));
     EXPECT_EQ(a.inbox.got[0], "M>FriendRequestAccept/A/Ali");
 }

@@ -30,10 +30,10 @@ TEST(LobbyFilter, TheLobbyFiltersMatchTheRightTables) {
     const MatchCase cases[] = {
         {quick, table(1000, 0, 0, 2, 1), true},
         {quick, table(1, 0, 0, 2, 0), true},
-        {quick, table(1001, 0, 0, 2, 1), false},   // stake above the ceiling
-        {quick, table(500, 1, 0, 2, 1), false},    // another table kind
-        {quick, table(500, 0, 1, 2, 1), false},    // private or started
-        {quick, table(500, 0, 0, 3, 1), false},    // another app version
+        {quick, table(1001, 0, 0, 2, 1), false},            // stake above the ceiling
+        {quick, table(500, 1, 0, 2, 1), false},             // another table kind
+        {quick, table(500, 0, 1, 2, 1), false},             // private or started
+        {quick, table(500, 0, 0, 3, 1), false},             // another app version
         {quick, {{"C0", 5}, {"C1", 0}, {"C3", 2}}, false},  // no "C2": compares false
         {quick, {{"C0", std::string("5")}, {"C1", 0}, {"C2", 0}, {"C3", 2}}, false},  // text
         {searchAny, table(2000, 0, 0, 2, 0), true},
@@ -141,14 +141,18 @@ TEST(RoomWriters, OnlyTheMasterWritesTheTableAndPlayersTheirOwnCoins) {
 }
 
 TEST(WireValues, EveryTypeComesBackAsSent) {
-    const Args args{Value{}, Value{std::int32_t{-7}}, Value{true}, Value{0.25f},
-                    Value{std::vector<std::int32_t>{51, 0, -1}}, Value{std::string("ü/x")}};
+    const Args args{Value{},
+                    Value{std::int32_t{-7}},
+                    Value{true},
+                    Value{0.25f},
+                    Value{std::vector<std::int32_t>{51, 0, -1}},
+                    Value{std::string("ü/x")}};
     auto back = wire::argsFromJson(wire::json::parse(wire::argsToJson(args).dump()));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, args);
-    for (const char* bad : {R"([{"i":2147483648}])", R"([{"i":1.5}])", R"([{"b":1}])",
-                            R"([{"a":[1,"x"]}])", R"([{"q":1}])", R"([{"i":1,"b":true}])",
-                            R"([5])", R"({"i":1})"})
+    for (const char* bad :
+         {R"([{"i":2147483648}])", R"([{"i":1.5}])", R"([{"b":1}])", R"([{"a":[1,"x"]}])",
+          R"([{"q":1}])", R"([{"i":1,"b":true}])", R"([5])", R"({"i":1})"})
         EXPECT_FALSE(wire::argsFromJson(wire::json::parse(bad))) << bad;
 }
 

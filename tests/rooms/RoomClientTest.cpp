@@ -43,9 +43,13 @@ struct Recorder : RoomListener {
     void OnServiceFull() override { log.push_back("full"); }
     void OnCreatedRoom() override { log.push_back("created"); }
     void OnJoinedRoom() override { log.push_back("joined:" + client->roomName()); }
-    void OnCreateRoomFailed(const ErrorInfo& e) override { log.push_back("createFailed:" + e.code); }
+    void OnCreateRoomFailed(const ErrorInfo& e) override {
+        log.push_back("createFailed:" + e.code);
+    }
     void OnJoinRoomFailed(const ErrorInfo& e) override { log.push_back("joinFailed:" + e.code); }
-    void OnJoinRandomFailed(const ErrorInfo& e) override { log.push_back("randomFailed:" + e.code); }
+    void OnJoinRandomFailed(const ErrorInfo& e) override {
+        log.push_back("randomFailed:" + e.code);
+    }
     void OnLeftRoom() override { log.push_back("left"); }
     void OnPlayerEnteredRoom(const Player& p) override {
         log.push_back("entered:" + p.userId);
@@ -54,7 +58,9 @@ struct Recorder : RoomListener {
     void OnPlayerLeftRoom(const Player& p) override {
         log.push_back("playerLeft:" + p.userId + (client->isMasterClient() ? " (master)" : ""));
     }
-    void OnMasterClientSwitched(const Player& p) override { log.push_back("newMaster:" + p.userId); }
+    void OnMasterClientSwitched(const Player& p) override {
+        log.push_back("newMaster:" + p.userId);
+    }
     void OnRoomPropertiesUpdate(const Properties& changed, const MessageInfo& info) override {
         for (const auto& [k, v] : changed)
             log.push_back("prop:" + k + "=" + text(v) + " from " + info.senderUserId);
@@ -72,7 +78,7 @@ struct Recorder : RoomListener {
 };
 
 class RoomClientTest : public testing::Test {
-protected:
+  protected:
     struct Device {
         zintu::engine::Dispatch dispatch;
         std::unique_ptr<RoomClient> client;
@@ -86,7 +92,8 @@ protected:
         auto d = std::make_unique<Device>();
         auto* raw = d.get();
         d->client = std::make_unique<RoomClient>(
-            server.connector(), [raw](std::function<void()> fn) { raw->dispatch.post(std::move(fn)); },
+            server.connector(),
+            [raw](std::function<void()> fn) { raw->dispatch.post(std::move(fn)); },
             [](const std::string&) {});
         d->rec.client = d->client.get();
         d->client->addListener(&d->rec);
@@ -180,16 +187,18 @@ TEST_F(RoomClientTest, TwoClientsSeeOneOrderOfRelayedCallsAndUpdates) {
 
 TEST_F(RoomClientTest, DirectCallsRunOnTheSenderFirst) {
     auto [a, b] = pair();
-    a->client->rpc("match", "ArrangeCardsAgainRPC", Target::All, {Value{std::vector<std::int32_t>{1, 2}}});
+    a->client->rpc("match", "ArrangeCardsAgainRPC", Target::All,
+                   {Value{std::vector<std::int32_t>{1, 2}}});
     EXPECT_EQ(a->rec.take(), (std::vector<std::string>{"call:ArrangeCardsAgainRPC ? from A"}));
-    a->client->rpc("match", "PhotonRPCIhaleli_PlayerCardReceived", Target::AllViaServer, {Value{0}});
+    a->client->rpc("match", "PhotonRPCIhaleli_PlayerCardReceived", Target::AllViaServer,
+                   {Value{0}});
     drain();
     // Not echoed to the sender, and before anything the sender relayed after it.
     EXPECT_EQ(a->rec.take(),
               (std::vector<std::string>{"call:PhotonRPCIhaleli_PlayerCardReceived 0 from A"}));
-    EXPECT_EQ(b->rec.take(), (std::vector<std::string>{
-                                 "call:ArrangeCardsAgainRPC ? from A",
-                                 "call:PhotonRPCIhaleli_PlayerCardReceived 0 from A"}));
+    EXPECT_EQ(b->rec.take(),
+              (std::vector<std::string>{"call:ArrangeCardsAgainRPC ? from A",
+                                        "call:PhotonRPCIhaleli_PlayerCardReceived 0 from A"}));
 }
 
 TEST_F(RoomClientTest, TheJoinReplyComesBeforeTheRoomsEvents) {
@@ -207,8 +216,9 @@ TEST_F(RoomClientTest, TheJoinReplyComesBeforeTheRoomsEvents) {
     Device& b = online("B");
     b.client->joinRoom("R");
     drain();
-    EXPECT_EQ(b.rec.take(), (std::vector<std::string>{"joined:R", "prop:SEAT1=B from A",
-                                                      "call:PhotonRPCIhaleli_onSeatUpdated 1 B from A"}));
+    EXPECT_EQ(b.rec.take(),
+              (std::vector<std::string>{"joined:R", "prop:SEAT1=B from A",
+                                        "call:PhotonRPCIhaleli_onSeatUpdated 1 B from A"}));
 }
 
 TEST_F(RoomClientTest, LocalMarksStayUntilARemoteUpdateOfTheirKey) {

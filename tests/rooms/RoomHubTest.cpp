@@ -34,7 +34,7 @@ std::vector<std::string> events(const std::vector<json>& frames) {
 }
 
 class RoomHubTest : public testing::Test {
-protected:
+  protected:
     static constexpr int kMaxUsers = 16;
     RoomHub hub{HubOptions{kMaxUsers, [](const std::string& t) -> std::optional<std::string> {
                                if (t.starts_with("T:") && t.size() > 2) return t.substr(2);
@@ -58,8 +58,9 @@ protected:
     Conn table(const std::string& user, int stake, const std::string& name = "",
                json extra = json::object()) {
         Conn c = connect(user);
-        json props = {{"C0", {{"i", stake}}}, {"C1", {{"i", 0}}}, {"C2", {{"i", 0}}},
-                      {"C3", {{"i", 2}}},     {"C4", {{"i", 1}}}, {"PRIVATE", {{"i", 0}}},
+        json props = {{"C0", {{"i", stake}}}, {"C1", {{"i", 0}}},
+                      {"C2", {{"i", 0}}},     {"C3", {{"i", 2}}},
+                      {"C4", {{"i", 1}}},     {"PRIVATE", {{"i", 0}}},
                       {"TIER", {{"i", 1}}},   {"GAME_MODE", {{"s", "İKİLİ"}}}};
         for (auto& [k, v] : extra.items()) props[k] = v;
         send(c, {{"op", "create"},
@@ -162,7 +163,8 @@ TEST_F(RoomHubTest, RandomJoinFillsTheOldestMatchingRoom) {
     Conn newer = table("C", 200);
     Conn priv = table("D", 50, "", {{"PRIVATE", {{"i", 1}}}, {"C2", {{"i", 1}}}});
     const std::string filter = "C0 <= 1000 AND C1 = 0 AND C2 = 0 AND C3 = 2";
-    json expected = {{"GAME_MODE", {{"s", "İKİLİ"}}}, {"PRIVATE", {{"i", 0}}}, {"TIER", {{"i", 1}}}};
+    json expected = {
+        {"GAME_MODE", {{"s", "İKİLİ"}}}, {"PRIVATE", {{"i", 0}}}, {"TIER", {{"i", 1}}}};
 
     Conn p1 = connect("P1");
     json j1 = joinRandom(p1, filter, expected);
@@ -177,8 +179,7 @@ TEST_F(RoomHubTest, RandomJoinFillsTheOldestMatchingRoom) {
     Conn p3 = connect("P3");
     EXPECT_EQ(joinRandom(p3, filter, expected)["code"], wire::kNoMatchFound);
     // Required values are compared with every room property, listed or not.
-    EXPECT_EQ(joinRandom(p3, "C0 <= 100000", {{"TIER", {{"i", 2}}}})["code"],
-              wire::kNoMatchFound);
+    EXPECT_EQ(joinRandom(p3, "C0 <= 100000", {{"TIER", {{"i", 2}}}})["code"], wire::kNoMatchFound);
     EXPECT_EQ(joinRandom(p3, "C0 <= 100000", {{"GAME_MODE", {{"s", "DÖRTLÜ"}}}})["code"],
               wire::kNoMatchFound);
     EXPECT_EQ(joinRandom(p3, "C0 <= 1000 OR 1=1")["code"], wire::kBadFilter);
@@ -217,8 +218,7 @@ TEST_F(RoomHubTest, WritesFollowTheWriterRules) {
     Conn a = table("A", 100, "R1");
     Conn b = connect("B");
     send(b, {{"op", "join"}, {"name", "R1"}});
-    send(a, {{"op", "setRoom"},
-             {"props", {{"SEAT0", {{"s", "A"}}}, {"SEAT1", {{"s", "B"}}}}}});
+    send(a, {{"op", "setRoom"}, {"props", {{"SEAT0", {{"s", "A"}}}, {"SEAT1", {{"s", "B"}}}}}});
     a.take();
     b.take();
 
@@ -249,7 +249,8 @@ TEST_F(RoomHubTest, WritesFollowTheWriterRules) {
     send(b, {{"op", "setName"}, {"name", "A"}});
     EXPECT_EQ(b.last()["code"], wire::kWriteRefused);
     a.take();
-    send(b, {{"op", "setPlayer"}, {"props", {{"PLAYFAB_ID", {{"s", "B"}}}, {"BC_COIN", {{"i", 7}}}}}});
+    send(b,
+         {{"op", "setPlayer"}, {"props", {{"PLAYFAB_ID", {{"s", "B"}}}, {"BC_COIN", {{"i", 7}}}}}});
     EXPECT_EQ(a.last()["ev"], "playerProps");
     EXPECT_EQ(a.last()["props"]["BC_COIN"]["i"], 7);
 }
@@ -277,8 +278,11 @@ TEST_F(RoomHubTest, CallsCarryTheVerifiedSender) {
     // A direct call is not echoed to its sender.
     a.take();
     b.take();
-    send(a, {{"op", "rpc"}, {"channel", "match"}, {"method", "ArrangeCardsAgainRPC"},
-             {"target", "direct"}, {"args", json::array()}});
+    send(a, {{"op", "rpc"},
+             {"channel", "match"},
+             {"method", "ArrangeCardsAgainRPC"},
+             {"target", "direct"},
+             {"args", json::array()}});
     EXPECT_TRUE(a.take().empty());
     EXPECT_EQ(b.last()["method"], "ArrangeCardsAgainRPC");
 }
@@ -320,7 +324,10 @@ TEST_F(RoomHubTest, BadInputIsNamedAndNothingIsApplied) {
         EXPECT_TRUE(a.take().empty()) << c.frame.substr(0, 80);
     }
     // Still served afterwards.
-    send(b, {{"op", "rpc"}, {"channel", "c"}, {"method", "OnClickOkButton"}, {"target", "server"},
+    send(b, {{"op", "rpc"},
+             {"channel", "c"},
+             {"method", "OnClickOkButton"},
+             {"target", "server"},
              {"args", json::array()}});
     EXPECT_EQ(a.last()["method"], "OnClickOkButton");
 }

@@ -33,7 +33,9 @@ struct Ear : RoomListener {
     }
     void OnServiceFull() override { log.push_back("full"); }
     void OnJoinedRoom() override { log.push_back("joined"); }
-    void OnJoinRandomFailed(const ErrorInfo& e) override { log.push_back("randomFailed:" + e.code); }
+    void OnJoinRandomFailed(const ErrorInfo& e) override {
+        log.push_back("randomFailed:" + e.code);
+    }
     void OnPlayerEnteredRoom(const Player& p) override { log.push_back("entered:" + p.userId); }
     void OnPlayerLeftRoom(const Player& p) override { log.push_back("playerLeft:" + p.userId); }
     void OnMasterClientSwitched(const Player& p) override {
@@ -59,7 +61,7 @@ struct Device {
 };
 
 class RoomServiceLoopback : public testing::Test {
-protected:
+  protected:
     LoopbackServer server{300};
     std::shared_ptr<zintu::net::NetThread> net = std::make_shared<zintu::net::NetThread>();
     std::vector<std::unique_ptr<Device>> devices;
@@ -81,7 +83,8 @@ protected:
             [](const std::string&) {});
         raw->ear.client = raw->client.get();
         raw->client->addListener(&raw->ear);
-        raw->client->connect({"ZintuHDOnlineServer", ticket.empty() ? server.ticket(user) : ticket});
+        raw->client->connect(
+            {"ZintuHDOnlineServer", ticket.empty() ? server.ticket(user) : ticket});
         devices.push_back(std::move(d));
         return *raw;
     }
@@ -130,7 +133,8 @@ TEST_F(RoomServiceLoopback, TheLobbyFiltersFindTheRightTables) {
     EXPECT_EQ(names, (std::set<std::string>{"cheap", "dear"}));
 
     s.client->getCustomRoomList(
-        {"myLobby"}, "C1 = 0 AND C0 >= 500 AND C0 <= 2000 AND C2 = 0 AND C3 = 2 AND C4 = 1 AND C4 = 1");
+        {"myLobby"},
+        "C1 = 0 AND C0 >= 500 AND C0 <= 2000 AND C2 = 0 AND C3 = 2 AND C4 = 1 AND C4 = 1");
     ASSERT_TRUE(pump([&] { return s.ear.lists.size() == 2; }));
     ASSERT_EQ(s.ear.lists.back().size(), 1u);
     EXPECT_EQ(s.ear.lists.back()[0].name, "dear");
@@ -149,8 +153,13 @@ TEST_F(RoomServiceLoopback, HostileFiltersAreRefusedAndServiceGoesOn) {
     createTable(a, "t", 100);
     Device& s = online("S");
     const std::vector<std::string> hostile = {
-        "C0 = '1'", "C0 = 1; DROP TABLE rooms", "C0 = 1 OR 1=1", "GAME_MODE = 1",
-        "C0 = 1 AND C11 = 2", "C0 = \"x\"", std::string(10 * 1024, 'C'),
+        "C0 = '1'",
+        "C0 = 1; DROP TABLE rooms",
+        "C0 = 1 OR 1=1",
+        "GAME_MODE = 1",
+        "C0 = 1 AND C11 = 2",
+        "C0 = \"x\"",
+        std::string(10 * 1024, 'C'),
     };
     for (const auto& f : hostile) {
         std::size_t before = s.ear.errors.size();
@@ -251,7 +260,9 @@ TEST_F(RoomServiceLoopback, AForgedCallArrivesWithItsTrueSender) {
     createTable(a, "R", 100);
     a.client->setRoomProperties({{"SEAT0", std::string("A")}});
     RawSocket mallory(server.port(), "/rooms");
-    mallory.send(json{{"op", "hello"}, {"ticket", server.ticket("M")}, {"version", "ZintuHDOnlineServer"}}.dump());
+    mallory.send(
+        json{{"op", "hello"}, {"ticket", server.ticket("M")}, {"version", "ZintuHDOnlineServer"}}
+            .dump());
     ASSERT_EQ(mallory.read()["ev"], "connected");
     mallory.send(json{{"op", "join"}, {"name", "R"}}.dump());
     ASSERT_EQ(mallory.readEvent("joined")["ev"], "joined");
@@ -277,7 +288,9 @@ TEST_F(RoomServiceLoopback, BadFramesGetAnErrorAndOthersAreStillServed) {
     Device& a = online("A");
     createTable(a, "R", 100);
     RawSocket raw(server.port(), "/rooms");
-    raw.send(json{{"op", "hello"}, {"ticket", server.ticket("X")}, {"version", "ZintuHDOnlineServer"}}.dump());
+    raw.send(
+        json{{"op", "hello"}, {"ticket", server.ticket("X")}, {"version", "ZintuHDOnlineServer"}}
+            .dump());
     ASSERT_EQ(raw.read()["ev"], "connected");
     raw.send(std::string(70 * 1024, ' '));
     EXPECT_EQ(raw.read()["code"], wire::kFrameTooLarge);
@@ -298,7 +311,9 @@ TEST_F(RoomServiceLoopback, AReaderThatFallsBehindIsDisconnected) {
     Device& a = online("A");
     createTable(a, "R", 100);
     RawSocket slow(server.port(), "/rooms", 4096);
-    slow.send(json{{"op", "hello"}, {"ticket", server.ticket("SLOW")}, {"version", "ZintuHDOnlineServer"}}.dump());
+    slow.send(
+        json{{"op", "hello"}, {"ticket", server.ticket("SLOW")}, {"version", "ZintuHDOnlineServer"}}
+            .dump());
     ASSERT_EQ(slow.read()["ev"], "connected");
     slow.send(json{{"op", "join"}, {"name", "R"}}.dump());
     ASSERT_EQ(slow.readEvent("joined")["ev"], "joined");

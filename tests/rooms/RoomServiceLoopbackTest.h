@@ -1,6 +1,9 @@
 #pragma once
 // A zintu-server with the room and chat services on a free loopback port, and game clients
 // that talk to it over WebSockets, each with its own main-thread queue.
+// clang-format off
+#include <utility>  // before Asio: its awaitable header needs std::exchange
+// clang-format on
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,7 +11,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <utility>  // before Asio: its awaitable header needs std::exchange
 #include <vector>
 
 #include "platform/engine/Dispatch.h"
@@ -21,7 +23,7 @@
 namespace zintu::test::rooms {
 
 class LoopbackServer {
-public:
+  public:
     explicit LoopbackServer(int maxUsers = 10000) {
         server::Options o;
         o.host = "127.0.0.1";
@@ -42,7 +44,7 @@ public:
     std::string ticket(const std::string& user) { return server_->tickets().issue(user); }
     server::rooms::RoomHub& hub() { return *hub_; }
 
-private:
+  private:
     std::unique_ptr<server::Server> server_;
     std::shared_ptr<server::rooms::RoomHub> hub_;
     std::uint16_t port_ = 0;

@@ -34,7 +34,8 @@ TEST(BadInput, ClearErrorNothingWrittenAndServerKeepsServing) {
         int status;
         const char* error;
     } cases[] = {
-        {"malformed JSON", "POST", "/Client/UpdateUserData", "{\"Data\": {", auth, 400, "InvalidRequest"},
+        {"malformed JSON", "POST", "/Client/UpdateUserData", "{\"Data\": {", auth, 400,
+         "InvalidRequest"},
         {"not an object", "POST", "/Client/UpdateUserData", "[1,2]", auth, 400, "InvalidRequest"},
         {"wrong type", "POST", "/Client/AddUserVirtualCurrency",
          R"({"VirtualCurrency":"BC","Amount":"5"})", auth, 400, "InvalidParams"},
@@ -44,18 +45,34 @@ TEST(BadInput, ClearErrorNothingWrittenAndServerKeepsServing) {
          "InvalidParams"},
         {"user data value not text", "POST", "/Client/UpdateUserData",
          R"({"Data":{"A":"1","B":2}})", auth, 400, "InvalidParams"},
-        {"body over 64 KiB", "POST", "/Client/UpdateUserData",
-         "{\"Data\":{\"A\":\"" + big + "\"}}", auth, 413, "RequestTooLarge"},
+        {"body over 64 KiB", "POST", "/Client/UpdateUserData", "{\"Data\":{\"A\":\"" + big + "\"}}",
+         auth, 413, "RequestTooLarge"},
         {"unknown call", "POST", "/Client/DeleteEverything", "{}", auth, 404, "NotFound"},
         {"unknown route", "GET", "/nothing/here", "", {}, 404, "NotFound"},
         {"unknown function", "POST", "/Client/ExecuteCloudScript",
          R"({"FunctionName":"dropTables"})", auth, 400, "CloudScriptNotFound"},
-        {"missing ticket", "POST", "/Client/UpdateUserData", R"({"Data":{"A":"1"}})", {}, 401,
+        {"missing ticket",
+         "POST",
+         "/Client/UpdateUserData",
+         R"({"Data":{"A":"1"}})",
+         {},
+         401,
          "NotAuthenticated"},
-        {"forged ticket", "POST", "/Client/UpdateUserData", R"({"Data":{"A":"1"}})",
-         {{"X-Authorization", ticket.substr(0, ticket.size() - 1) + "0"}}, 401, "NotAuthenticated"},
-        {"expired ticket", "POST", "/Client/UpdateUserData", R"({"Data":{"A":"1"}})",
-         {{"X-Authorization", expired}}, 401, "NotAuthenticated"},
+        {"forged ticket",
+         "POST",
+         "/Client/UpdateUserData",
+         R"({"Data":{"A":"1"}})",
+         {{"X-Authorization",
+           ticket.substr(0, ticket.size() - 1) + (ticket.back() == '0' ? "1" : "0")}},
+         401,
+         "NotAuthenticated"},
+        {"expired ticket",
+         "POST",
+         "/Client/UpdateUserData",
+         R"({"Data":{"A":"1"}})",
+         {{"X-Authorization", expired}},
+         401,
+         "NotAuthenticated"},
         {"event with bad name", "POST", "/Client/WritePlayerEvent",
          R"({"EventName":"x'; DROP TABLE events;--"})", auth, 400, "InvalidParams"},
         {"GET on a call", "GET", "/Client/UpdateUserData", "", auth, 405, "InvalidRequest"},
@@ -67,7 +84,8 @@ TEST(BadInput, ClearErrorNothingWrittenAndServerKeepsServing) {
         EXPECT_EQ(rows(), before) << c.what;
     }
     // A whole request that fails half-way writes nothing either.
-    auto half = s.call("UpdateUserData", {{"Data", {{"A", "1"}}}, {"KeysToRemove", {"B", 3}}}, ticket);
+    auto half =
+        s.call("UpdateUserData", {{"Data", {{"A", "1"}}}, {"KeysToRemove", {"B", 3}}}, ticket);
     EXPECT_EQ(half.status, 400);
     EXPECT_EQ(rows(), before);
     EXPECT_EQ(s.call("UpdateUserData", {{"Data", {{"A", "1"}}}}, ticket).status, 200);
@@ -102,9 +120,10 @@ TEST(Currency, AddAndSubtractReturnTheNewBalance) {
         EXPECT_EQ(e.status, 400) << c.what;
         EXPECT_EQ(e.body["error"], c.error) << c.what;
     }
-    EXPECT_EQ(s.call("SubtractUserVirtualCurrency", {{"VirtualCurrency", "XX"}, {"Amount", 1}}, ticket)
-                  .body["error"],
-              "CurrencyNotFound");
+    EXPECT_EQ(
+        s.call("SubtractUserVirtualCurrency", {{"VirtualCurrency", "XX"}, {"Amount", 1}}, ticket)
+            .body["error"],
+        "CurrencyNotFound");
     // The balance stays within int32.
     change("AddUserVirtualCurrency", 2147483647LL);
     EXPECT_EQ(change("AddUserVirtualCurrency", 10).body["data"]["Balance"], 2147483647LL);
@@ -119,8 +138,8 @@ TEST(Currency, ConcurrentAdditionsAreExactAndStayOnTheTicketsAccount) {
     for (int t = 0; t < 20; ++t)
         threads.emplace_back([&] {
             for (int i = 0; i < 10; ++i) {
-                auto r = s.call("AddUserVirtualCurrency", {{"VirtualCurrency", "BC"}, {"Amount", 1}},
-                                ticketA);
+                auto r = s.call("AddUserVirtualCurrency",
+                                {{"VirtualCurrency", "BC"}, {"Amount", 1}}, ticketA);
                 if (r.status == 200) ++ok;
             }
         });
@@ -166,8 +185,11 @@ TEST(Statistics, LastValueAndAWeeklySumThatRestarts) {
 TEST(UserData, WritesRemovalsAndTheOperatorsPhotoBan) {
     TestServer s;
     auto [id, ticket] = s.guest("dev");
-    auto data = [&] { return s.call("GetUserData", nlohmann::json::object(), ticket).body["data"]["Data"]; };
-    s.call("UpdateUserData", {{"Data", {{"LAST_PRIZE_TIME", "04/03/2026 12:00:00"}, {"X", "1"}}}}, ticket);
+    auto data = [&] {
+        return s.call("GetUserData", nlohmann::json::object(), ticket).body["data"]["Data"];
+    };
+    s.call("UpdateUserData", {{"Data", {{"LAST_PRIZE_TIME", "04/03/2026 12:00:00"}, {"X", "1"}}}},
+           ticket);
     s.call("UpdateUserData", {{"KeysToRemove", {"X"}}}, ticket);
     EXPECT_EQ(data()["LAST_PRIZE_TIME"]["Value"], "04/03/2026 12:00:00");
     EXPECT_FALSE(data().contains("X"));
@@ -177,7 +199,9 @@ TEST(UserData, WritesRemovalsAndTheOperatorsPhotoBan) {
     EXPECT_EQ(data()["IS_FBOOK_PHOTO_BAN"]["Value"], "2");
     s.call("UpdateUserData", {{"Data", {{"IS_FBOOK_PHOTO_BAN", "1"}}}}, ticket);
     EXPECT_EQ(data()["IS_FBOOK_PHOTO_BAN"]["Value"], "2");
-    s.sqlExec("UPDATE user_data SET value = '1' WHERE account_id = ?1 AND key = 'IS_FBOOK_PHOTO_BAN'", id);
+    s.sqlExec(
+        "UPDATE user_data SET value = '1' WHERE account_id = ?1 AND key = 'IS_FBOOK_PHOTO_BAN'",
+        id);
     s.call("UpdateUserData", {{"Data", {{"IS_FBOOK_PHOTO_BAN", "0"}}}}, ticket);
     s.call("UpdateUserData", {{"KeysToRemove", {"IS_FBOOK_PHOTO_BAN"}}}, ticket);
     EXPECT_EQ(data()["IS_FBOOK_PHOTO_BAN"]["Value"], "1");
@@ -190,15 +214,21 @@ TEST(Account, DisplayNameEmailAndEvents) {
         std::string name;
         int status;
     } names[] = {{"Ali_12345671234567", 200}, {"Şükrü", 200}, {"ab", 400},
-                 {std::string(26, 'a'), 400},  {"a\nb", 400}, {"ĞĞĞĞĞĞĞĞĞĞĞĞĞĞĞĞĞĞĞĞĞĞĞĞĞ", 200}};
+                 {std::string(26, 'a'), 400}, {"a\nb", 400},  {"ĞĞĞĞĞĞĞĞĞĞĞĞĞĞĞĞĞĞĞĞĞĞĞĞĞ", 200}};
     for (const auto& c : names) {
         auto r = s.call("UpdateUserTitleDisplayName", {{"DisplayName", c.name}}, ticket);
         EXPECT_EQ(r.status, c.status) << c.name;
-        if (c.status == 200) EXPECT_EQ(r.body["data"]["DisplayName"], c.name);
-        else EXPECT_EQ(r.body["error"], "InvalidDisplayName");
+        if (c.status == 200)
+            EXPECT_EQ(r.body["data"]["DisplayName"], c.name);
+        else
+            EXPECT_EQ(r.body["error"], "InvalidDisplayName");
     }
-    EXPECT_EQ(s.call("AddOrUpdateContactEmail", {{"EmailAddress", "ayse@example.com"}}, ticket).status, 200);
-    EXPECT_EQ(s.call("AddOrUpdateContactEmail", {{"EmailAddress", "not-an-address"}}, ticket).status, 400);
+    EXPECT_EQ(
+        s.call("AddOrUpdateContactEmail", {{"EmailAddress", "ayse@example.com"}}, ticket).status,
+        200);
+    EXPECT_EQ(
+        s.call("AddOrUpdateContactEmail", {{"EmailAddress", "not-an-address"}}, ticket).status,
+        400);
     EXPECT_EQ(s.sqlText("SELECT email FROM accounts WHERE id = ?1", id), "ayse@example.com");
 
     auto e = s.call("WritePlayerEvent",

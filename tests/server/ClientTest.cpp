@@ -40,9 +40,9 @@ TEST(BackendClient, LoginThenCallsCarryTheTicketAndAnswerLater) {
     ClientRig rig;
     std::optional<wire::LoginResult> login;
     std::optional<Error> error;
-    rig.backend.loginWithAndroidDeviceId("dev-1", {true, "ZINTU", "dev-1"},
-                                         [&](const wire::LoginResult& r) { login = r; },
-                                         [&](const Error& e) { error = e; });
+    rig.backend.loginWithAndroidDeviceId(
+        "dev-1", {true, "ZINTU", "dev-1"}, [&](const wire::LoginResult& r) { login = r; },
+        [&](const Error& e) { error = e; });
     // Never inside the call.
     EXPECT_FALSE(login || error);
     ASSERT_TRUE(rig.frames([&] { return login || error; }));
@@ -87,8 +87,10 @@ TEST(BackendClient, ErrorsArriveByNameThroughTheErrorCallback) {
     std::vector<std::string> names;
     auto record = [&](const Error& e) { names.push_back(e.name); };
     // No login yet: the ticket is missing.
-    rig.backend.updateUserData({{"A", "1"}}, [] {}, record);
-    rig.backend.loginWithFacebook("forged.token.here", {}, [](const wire::LoginResult&) {}, record);
+    rig.backend.updateUserData(
+        {{"A", "1"}}, [] {}, record);
+    rig.backend.loginWithFacebook(
+        "forged.token.here", {}, [](const wire::LoginResult&) {}, record);
     ASSERT_TRUE(rig.frames([&] { return names.size() == 2; }));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"InvalidFacebookToken", "NotAuthenticated"}));
@@ -114,9 +116,9 @@ TEST(HttpClient, OnlyWebAddressesAreFetched) {
         const char* url;
         bool web;
     } cases[] = {{"http://127.0.0.1:7350/x", true}, {"https://example.com", true},
-                 {"HTTP://example.com", true},       {"file:///etc/passwd", false},
-                 {"ftp://example.com/", false},      {"http:///nohost", false},
-                 {"javascript:alert(1)", false},     {"http://a b", false}};
+                 {"HTTP://example.com", true},      {"file:///etc/passwd", false},
+                 {"ftp://example.com/", false},     {"http:///nohost", false},
+                 {"javascript:alert(1)", false},    {"http://a b", false}};
     for (const auto& c : cases) EXPECT_EQ(zintu::net::isWebUrl(c.url), c.web) << c.url;
 
     std::optional<zintu::net::HttpResult> got;
@@ -137,7 +139,11 @@ TEST(HttpClient, DestroyedClientNeverCallsBack) {
     bool called = false;
     {
         zintu::net::HttpClient http{dispatch};
-        http.send({"GET", "http://127.0.0.1:" + std::to_string(s.port()) + "/zintu_info.json", {}, {}, 15000},
+        http.send({"GET",
+                   "http://127.0.0.1:" + std::to_string(s.port()) + "/zintu_info.json",
+                   {},
+                   {},
+                   15000},
                   [&](const auto&) { called = true; });
         http.poll();
     }
@@ -149,38 +155,47 @@ TEST(HttpClient, DestroyedClientNeverCallsBack) {
 
 TEST(StandIns, SocialSignInGraphStoreAndPushThroughTheClient) {
     ClientRig rig;
-    zintu::backend::StandInClient standIns(rig.http, "http://127.0.0.1:" + std::to_string(rig.s.port()));
+    zintu::backend::StandInClient standIns(rig.http,
+                                           "http://127.0.0.1:" + std::to_string(rig.s.port()));
     std::optional<zintu::backend::SocialLogin> social;
-    standIns.socialLogin("Deniz Ak", "deniz@example.com",
-                         [&](const zintu::backend::SocialLogin& l) { social = l; }, [](const Error&) {});
+    standIns.socialLogin(
+        "Deniz Ak", "deniz@example.com", [&](const zintu::backend::SocialLogin& l) { social = l; },
+        [](const Error&) {});
     ASSERT_TRUE(rig.frames([&] { return social.has_value(); }));
 
     std::optional<nlohmann::json> me, picture;
-    standIns.graphGet("/me?fields=first_name,last_name,email", social->accessToken,
-                      [&](const nlohmann::json& j) { me = j; }, [](const Error&) {});
-    standIns.graphGet("/" + social->userId + "/picture?g&width=128&height=128&redirect=false",
-                      social->accessToken, [&](const nlohmann::json& j) { picture = j; },
-                      [](const Error&) {});
+    standIns.graphGet(
+        "/me?fields=first_name,last_name,email", social->accessToken,
+        [&](const nlohmann::json& j) { me = j; }, [](const Error&) {});
+    standIns.graphGet(
+        "/" + social->userId + "/picture?g&width=128&height=128&redirect=false",
+        social->accessToken, [&](const nlohmann::json& j) { picture = j; }, [](const Error&) {});
     ASSERT_TRUE(rig.frames([&] { return me && picture; }));
     EXPECT_EQ((*me)["first_name"], "Deniz");
     EXPECT_EQ((*me)["email"], "deniz@example.com");
-    EXPECT_NE((*picture)["data"]["url"].get<std::string>().find("/pictures/" + social->userId), std::string::npos);
+    EXPECT_NE((*picture)["data"]["url"].get<std::string>().find("/pictures/" + social->userId),
+              std::string::npos);
 
     std::optional<wire::LoginResult> login;
-    rig.backend.loginWithFacebook(social->accessToken, {}, [&](const wire::LoginResult& r) { login = r; },
-                                  [](const Error&) {});
+    rig.backend.loginWithFacebook(
+        social->accessToken, {}, [&](const wire::LoginResult& r) { login = r; },
+        [](const Error&) {});
     ASSERT_TRUE(rig.frames([&] { return login.has_value(); }));
     EXPECT_EQ(login->facebookId, social->userId);
 
     // Buy a pack: the receipt credits once.
     std::optional<std::string> receipt;
-    standIns.purchase(rig.backend.sessionTicket(), "chip_100", [&](const std::string& r) { receipt = r; },
-                      [](const Error&) {});
+    standIns.purchase(
+        rig.backend.sessionTicket(), "chip_100", [&](const std::string& r) { receipt = r; },
+        [](const Error&) {});
     ASSERT_TRUE(rig.frames([&] { return receipt.has_value(); }));
     std::vector<std::string> outcomes;
     for (int i = 0; i < 2; ++i)
         rig.backend.validateReceipt(
-            *receipt, [&](const zintu::backend::ReceiptResult& r) { outcomes.push_back(std::to_string(r.coins)); },
+            *receipt,
+            [&](const zintu::backend::ReceiptResult& r) {
+                outcomes.push_back(std::to_string(r.coins));
+            },
             [&](const Error& e) { outcomes.push_back(e.name); });
     ASSERT_TRUE(rig.frames([&] { return outcomes.size() == 2; }));
     std::sort(outcomes.begin(), outcomes.end());
@@ -188,17 +203,21 @@ TEST(StandIns, SocialSignInGraphStoreAndPushThroughTheClient) {
 
     // The registration's confirmation push arrives on the main thread through the channel.
     bool registered = false;
-    rig.backend.registerAndroidPush("tok-deniz", false, "", [&] { registered = true; }, [](const Error&) {});
+    rig.backend.registerAndroidPush(
+        "tok-deniz", false, "", [&] { registered = true; }, [](const Error&) {});
     ASSERT_TRUE(rig.frames([&] { return registered; }));
     std::vector<nlohmann::json> pushes;
-    zintu::backend::PushChannel channel("127.0.0.1", rig.s.port(),
-                                        [&](std::function<void()> f) { rig.dispatch.post(std::move(f)); });
-    channel.open(rig.backend.sessionTicket(), "tok-deniz", [&](const nlohmann::json& m) { pushes.push_back(m); });
+    zintu::backend::PushChannel channel("127.0.0.1", rig.s.port(), [&](std::function<void()> f) {
+        rig.dispatch.post(std::move(f));
+    });
+    channel.open(rig.backend.sessionTicket(), "tok-deniz",
+                 [&](const nlohmann::json& m) { pushes.push_back(m); });
     // The channel may still be connecting: send until one arrives.
     ASSERT_TRUE(rig.frames([&] {
         if (pushes.empty())
             rig.s.call("AndroidDevicePushNotificationRegistration",
-                       {{"DeviceToken", "tok-deniz"}, {"SendPushNotificationConfirmation", true},
+                       {{"DeviceToken", "tok-deniz"},
+                        {"SendPushNotificationConfirmation", true},
                         {"ConfirmationMessage", "ok"}},
                        rig.backend.sessionTicket());
         return !pushes.empty();

@@ -25,12 +25,13 @@ struct Fixture {
     std::string ayse, ayseT, bora, boraT, cem, cemT, ayseSocial;
 
     Fixture() {
-        auto a = s.call("LoginWithFacebook",
-                        {{"AccessToken", s.socialToken("Ayşe Nur/Kaya")}, {"CreateAccount", true},
-                         {"InfoRequestParameters", loginParams()}});
+        auto a = s.call("LoginWithFacebook", {{"AccessToken", s.socialToken("Ayşe Nur/Kaya")},
+                                              {"CreateAccount", true},
+                                              {"InfoRequestParameters", loginParams()}});
         ayse = a.body["data"]["PlayFabId"];
         ayseT = a.body["data"]["SessionTicket"];
-        ayseSocial = a.body["data"]["InfoResultPayload"]["AccountInfo"]["FacebookInfo"]["FacebookId"];
+        ayseSocial =
+            a.body["data"]["InfoResultPayload"]["AccountInfo"]["FacebookInfo"]["FacebookId"];
         s.advance(60);
         std::tie(bora, boraT) = s.guest("bora");
         s.call("UpdateUserTitleDisplayName", {{"DisplayName", "Bora"}}, boraT);
@@ -41,11 +42,12 @@ struct Fixture {
         stat(cemT, "BC_COIN", 100);
         stat(ayseT, "BC_WEEKLY", 30);
         stat(boraT, "BC_WEEKLY", 70);
-        s.call("UpdateUserData", {{"Data", {{"NUM_PLAYED", "12"}, {"NUM_WIN", "5"}, {"XP", "640"}}}},
-               boraT);
+        s.call("UpdateUserData",
+               {{"Data", {{"NUM_PLAYED", "12"}, {"NUM_WIN", "5"}, {"XP", "640"}}}}, boraT);
     }
     void stat(const std::string& t, const char* name, int v) {
-        s.call("UpdatePlayerStatistics", {{"Statistics", {{{"StatisticName", name}, {"Value", v}}}}}, t);
+        s.call("UpdatePlayerStatistics",
+               {{"Statistics", {{{"StatisticName", name}, {"Value", v}}}}}, t);
     }
 };
 
@@ -61,17 +63,18 @@ TEST(CloudFunctions, FriendListRecords) {
     EXPECT_EQ(s.call("AddFriend", {{"FriendPlayFabId", f.bora}}, f.boraT).status, 400);
     EXPECT_EQ(s.call("AddFriend", {{"FriendPlayFabId", "0000000000000000"}}, f.boraT).body["error"],
               "AccountNotFound");
-    EXPECT_EQ(s.call("SetFriendTags", {{"FriendPlayFabId", f.cem}, {"Tags", {"Block"}}}, f.boraT).status,
-              200);
+    EXPECT_EQ(
+        s.call("SetFriendTags", {{"FriendPlayFabId", f.cem}, {"Tags", {"Block"}}}, f.boraT).status,
+        200);
     EXPECT_EQ(s.call("SetFriendTags", {{"FriendPlayFabId", f.bora}, {"Tags", {"Block"}}}, f.ayseT)
                   .body["error"],
               "NotFriends");
 
     // Newest login first; a "/" in a name cannot break the record.
-    EXPECT_EQ(records(cloud(s, f.boraT, "loadFriendList")),
-              (Records{"2026-03-04T12:02:00Z",
-                       f.cem + "/2026-03-04T12:02:00Z/undefined/Block//1000",
-                       f.ayse + "/2026-03-04T12:00:00Z/" + f.ayseSocial + "/NoTag/Ayşe Nur-Kaya/1000"}));
+    EXPECT_EQ(
+        records(cloud(s, f.boraT, "loadFriendList")),
+        (Records{"2026-03-04T12:02:00Z", f.cem + "/2026-03-04T12:02:00Z/undefined/Block//1000",
+                 f.ayse + "/2026-03-04T12:00:00Z/" + f.ayseSocial + "/NoTag/Ayşe Nur-Kaya/1000"}));
     s.call("SetFriendTags", {{"FriendPlayFabId", f.cem}, {"Tags", {"NoTag"}}}, f.boraT);
     EXPECT_EQ(records(cloud(s, f.boraT, "loadFriendList"))[1],
               f.cem + "/2026-03-04T12:02:00Z/undefined/NoTag//1000");
@@ -87,17 +90,21 @@ TEST(CloudFunctions, StatsCardRecords) {
     struct Case {
         const char* what;
         nlohmann::json param;
-    } bad[] = {{"missing", nullptr}, {"not an id", "../../etc"}, {"unknown", "0123456789ABCDEF"},
+    } bad[] = {{"missing", nullptr},
+               {"not an id", "../../etc"},
+               {"unknown", "0123456789ABCDEF"},
                {"not a text", 5}};
-    for (const auto& c : bad) EXPECT_EQ(cloud(f.s, f.ayseT, "loadFriendStats", c.param).status, 400) << c.what;
+    for (const auto& c : bad)
+        EXPECT_EQ(cloud(f.s, f.ayseT, "loadFriendStats", c.param).status, 400) << c.what;
 }
 
 TEST(CloudFunctions, LeaderboardRecords) {
     Fixture f;
     auto& s = f.s;
-    EXPECT_EQ(records(cloud(s, f.boraT, "loadLeaderboardGlobal", "BC_COIN")),
-              (Records{"BC_COIN/1", "COUNT/3", "900/" + f.ayse + "/" + f.ayseSocial + "/Ayşe Nur-Kaya",
-                       "500/" + f.bora + "/undefined/Bora", "100/" + f.cem + "/undefined/"}));
+    EXPECT_EQ(
+        records(cloud(s, f.boraT, "loadLeaderboardGlobal", "BC_COIN")),
+        (Records{"BC_COIN/1", "COUNT/3", "900/" + f.ayse + "/" + f.ayseSocial + "/Ayşe Nur-Kaya",
+                 "500/" + f.bora + "/undefined/Bora", "100/" + f.cem + "/undefined/"}));
     EXPECT_EQ(records(cloud(s, f.ayseT, "loadLeaderboardGlobal", "BC_WEEKLY")),
               (Records{"WEEKLY-30/1", "COUNT/2", "70/" + f.bora + "/undefined/Bora",
                        "30/" + f.ayse + "/" + f.ayseSocial + "/Ayşe Nur-Kaya"}));
@@ -109,8 +116,9 @@ TEST(CloudFunctions, LeaderboardRecords) {
               (Records{"?", "COUNT/0"}));
 
     s.call("AddFriend", {{"FriendPlayFabId", f.bora}}, f.cemT);
-    EXPECT_EQ(records(cloud(s, f.cemT, "loadLeaderboardFriend", "BC_COIN")),
-              (Records{"COUNT/2", "500/" + f.bora + "/undefined/Bora", "100/" + f.cem + "/undefined/"}));
+    EXPECT_EQ(
+        records(cloud(s, f.cemT, "loadLeaderboardFriend", "BC_COIN")),
+        (Records{"COUNT/2", "500/" + f.bora + "/undefined/Bora", "100/" + f.cem + "/undefined/"}));
     EXPECT_EQ(cloud(s, f.cemT, "loadLeaderboardGlobal", "XP").body["error"], "InvalidParams");
 }
 
@@ -118,26 +126,31 @@ TEST(CloudFunctions, BlockedSocialAccountTransfersOnceToTheSameInstallation) {
     TestServer s;
     // The old social account signed in from installation "inst-1", with some progress.
     auto old = s.call("LoginWithFacebook", {{"AccessToken", s.socialToken("Eski Hesap")},
-                                            {"CreateAccount", true}, {"InstallId", "inst-1"}});
+                                            {"CreateAccount", true},
+                                            {"InstallId", "inst-1"}});
     std::string legacy = old.body["data"]["PlayFabId"];
     std::string legacyT = old.body["data"]["SessionTicket"];
-    s.call("UpdateUserData", {{"Data", {{"NUM_PLAYED", "40"}, {"NUM_WIN", "22"}, {"XP", "9000"}}}}, legacyT);
+    s.call("UpdateUserData", {{"Data", {{"NUM_PLAYED", "40"}, {"NUM_WIN", "22"}, {"XP", "9000"}}}},
+           legacyT);
     s.call("AddUserVirtualCurrency", {{"VirtualCurrency", "BC"}, {"Amount", 4000}}, legacyT);
 
-    auto [here, hereT] = s.guest("inst-1");      // same installation
+    auto [here, hereT] = s.guest("inst-1");       // same installation
     auto [elsewhere, elseT] = s.guest("inst-2");  // another one
     auto [plainGuest, plainT] = s.guest("inst-3");
     (void)here;
     (void)elsewhere;
 
     EXPECT_EQ(cloud(s, elseT, "loadFBBlockInfo", legacy).body["error"], "LegacyAccountUnavailable");
-    EXPECT_EQ(cloud(s, legacyT, "loadFBBlockInfo", legacy).body["error"], "LegacyAccountUnavailable");
+    EXPECT_EQ(cloud(s, legacyT, "loadFBBlockInfo", legacy).body["error"],
+              "LegacyAccountUnavailable");
     s.call("LoginWithAndroidDeviceID", {{"AndroidDeviceId", "inst-3"}, {"InstallId", "inst-1"}});
     // A guest account is never a legacy social account, even on the same installation.
-    EXPECT_EQ(cloud(s, hereT, "loadFBBlockInfo", plainGuest).body["error"], "LegacyAccountUnavailable");
+    EXPECT_EQ(cloud(s, hereT, "loadFBBlockInfo", plainGuest).body["error"],
+              "LegacyAccountUnavailable");
 
     EXPECT_EQ(records(cloud(s, hereT, "loadFBBlockInfo", legacy)),
               (Records{"NUM_PLAYED/40", "NUM_WIN/22", "XP/9000", "BC/5000"}));
     EXPECT_EQ(cloud(s, hereT, "loadFBBlockInfo", legacy).body["error"], "LegacyAccountUnavailable");
-    EXPECT_EQ(cloud(s, plainT, "loadFBBlockInfo", legacy).body["error"], "LegacyAccountUnavailable");
+    EXPECT_EQ(cloud(s, plainT, "loadFBBlockInfo", legacy).body["error"],
+              "LegacyAccountUnavailable");
 }

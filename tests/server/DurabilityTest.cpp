@@ -74,8 +74,9 @@ TEST(Durability, AcknowledgedWritesSurviveSigkill) {
 
     auto [pid2, port2] = spawnServer(dir);
     ASSERT_GT(port2, 0);
-    auto again = httpRequest(port2, "POST", "/Client/LoginWithAndroidDeviceID",
-                             R"({"AndroidDeviceId":"d","InfoRequestParameters":{"GetUserVirtualCurrency":true}})");
+    auto again = httpRequest(
+        port2, "POST", "/Client/LoginWithAndroidDeviceID",
+        R"({"AndroidDeviceId":"d","InfoRequestParameters":{"GetUserVirtualCurrency":true}})");
     int balance = again.body["data"]["InfoResultPayload"]["UserVirtualCurrency"]["BC"];
     EXPECT_GE(balance, 1000 + acked.load());
     EXPECT_LE(balance, 1000 + sent.load());

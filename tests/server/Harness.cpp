@@ -52,9 +52,12 @@ std::filesystem::path freshDir(const std::string& tag) {
 }
 
 json loginParams() {
-    return json{{"GetUserVirtualCurrency", true}, {"GetPlayerStatistics", true},
-                {"GetTitleData", true},           {"GetUserAccountInfo", true},
-                {"GetUserData", true},            {"GetUserInventory", true}};
+    return json{{"GetUserVirtualCurrency", true},
+                {"GetPlayerStatistics", true},
+                {"GetTitleData", true},
+                {"GetUserAccountInfo", true},
+                {"GetUserData", true},
+                {"GetUserInventory", true}};
 }
 
 TestServer::TestServer(std::filesystem::path dir)

@@ -28,7 +28,7 @@ Reply httpRequest(std::uint16_t port, const std::string& method, const std::stri
 std::filesystem::path freshDir(const std::string& tag);
 
 class TestServer {
-public:
+  public:
     // 2026-03-04 (a Wednesday) 12:00 UTC.
     static constexpr std::int64_t kStart = 1772625600;
 
@@ -55,7 +55,7 @@ public:
 
     const std::filesystem::path& dir() const { return dir_; }
 
-private:
+  private:
     std::filesystem::path dir_;
     std::shared_ptr<std::atomic<std::int64_t>> clock_;
     std::unique_ptr<server::ZintuServer> server_;

@@ -76,7 +76,8 @@ TEST(Login, CombinedResultCarriesStoredStateAndOnlyTheAskedParts) {
 TEST(Login, SocialAndAppleTokensFromTheStandInsLogIn) {
     TestServer s;
     std::string social = s.socialToken("Ayşe Yılmaz");
-    auto a = s.call("LoginWithFacebook", {{"AccessToken", social}, {"CreateAccount", true},
+    auto a = s.call("LoginWithFacebook", {{"AccessToken", social},
+                                          {"CreateAccount", true},
                                           {"InfoRequestParameters", loginParams()}});
     ASSERT_EQ(a.status, 200) << a.raw;
     EXPECT_TRUE(a.body["data"]["NewlyCreated"].get<bool>());
@@ -115,7 +116,8 @@ TEST(Login, ForgedOrExpiredTokensAreRefused) {
         std::string token;
         const char* error;
     } cases[] = {
-        {"social signature", "LoginWithFacebook", "AccessToken", flip(social, 3), "InvalidFacebookToken"},
+        {"social signature", "LoginWithFacebook", "AccessToken", flip(social, 3),
+         "InvalidFacebookToken"},
         {"social payload", "LoginWithFacebook", "AccessToken", flip(social, social.size() / 2),
          "InvalidFacebookToken"},
         {"social foreign", "LoginWithFacebook", "AccessToken", foreign, "InvalidFacebookToken"},
@@ -134,11 +136,12 @@ TEST(Login, ForgedOrExpiredTokensAreRefused) {
 
     // Apple identity tokens live ten minutes, social ones sixty days.
     s.advance(601);
-    EXPECT_EQ(s.call("LoginWithApple", {{"IdentityToken", apple}, {"CreateAccount", true}})
-                  .body["error"],
-              "InvalidAppleToken");
-    EXPECT_EQ(s.call("LoginWithFacebook", {{"AccessToken", social}, {"CreateAccount", true}}).status,
-              200);
+    EXPECT_EQ(
+        s.call("LoginWithApple", {{"IdentityToken", apple}, {"CreateAccount", true}}).body["error"],
+        "InvalidAppleToken");
+    EXPECT_EQ(
+        s.call("LoginWithFacebook", {{"AccessToken", social}, {"CreateAccount", true}}).status,
+        200);
     s.advance(60LL * 86400);
     EXPECT_EQ(s.call("LoginWithFacebook", {{"AccessToken", social}}).body["error"],
               "InvalidFacebookToken");
@@ -148,7 +151,8 @@ TEST(Login, BannedAccountIsRefusedAndGetsNoTicket) {
     TestServer s;
     auto [id, ticket] = s.guest("dev");
     s.sqlExec("UPDATE accounts SET banned = 1 WHERE id = ?1", id);
-    auto r = s.call("LoginWithAndroidDeviceID", {{"AndroidDeviceId", "dev"}, {"CreateAccount", true}});
+    auto r =
+        s.call("LoginWithAndroidDeviceID", {{"AndroidDeviceId", "dev"}, {"CreateAccount", true}});
     EXPECT_EQ(r.status, 403);
     EXPECT_EQ(r.body["error"], "AccountBanned");
     EXPECT_FALSE(r.body.contains("data"));

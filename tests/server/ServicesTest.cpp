@@ -31,7 +31,8 @@ struct PushClient {
     }
 };
 
-Reply push(TestServer& s, const std::string& ticket, const std::string& target, const std::string& text) {
+Reply push(TestServer& s, const std::string& ticket, const std::string& target,
+           const std::string& text) {
     return s.call("ExecuteCloudScript",
                   {{"FunctionName", "SendPushToFriend"},
                    {"FunctionParameter", {{"TargetId", target}, {"FunctionMessage", text}}}},
@@ -90,7 +91,8 @@ TEST(Store, ReceiptCreditsItsPackOnce) {
     auto [b, tb] = s.guest("b");
     auto buy = [&](const std::string& ticket, const std::string& product) {
         auto r = httpRequest(s.port(), "POST", "/store/purchase",
-                             nlohmann::json{{"ProductId", product}}.dump(), {{"X-Authorization", ticket}});
+                             nlohmann::json{{"ProductId", product}}.dump(),
+                             {{"X-Authorization", ticket}});
         EXPECT_EQ(r.status, 200) << r.raw;
         return r.body["Receipt"].get<std::string>();
     };
@@ -99,8 +101,9 @@ TEST(Store, ReceiptCreditsItsPackOnce) {
     ASSERT_EQ(r.status, 200) << r.raw;
     EXPECT_EQ(r.body["data"]["Coins"], 27500);
     EXPECT_EQ(r.body["data"]["Balance"], 28500);
-    EXPECT_EQ(s.call("ValidateReceipt", {{"Receipt", buy(ta, "chip_indirim")}}, ta).body["data"]["Coins"],
-              1200000);
+    EXPECT_EQ(
+        s.call("ValidateReceipt", {{"Receipt", buy(ta, "chip_indirim")}}, ta).body["data"]["Coins"],
+        1200000);
 
     std::string forged = receipt;
     forged[forged.size() / 2] = forged[forged.size() / 2] == 'a' ? 'b' : 'a';
@@ -112,7 +115,8 @@ TEST(Store, ReceiptCreditsItsPackOnce) {
                  {"someone else's", tb, buy(ta, "chip_100"), "InvalidReceipt"},
                  {"forged", ta, forged, "InvalidReceipt"}};
     for (const auto& c : cases)
-        EXPECT_EQ(s.call("ValidateReceipt", {{"Receipt", c.receipt}}, c.ticket).body["error"], c.error)
+        EXPECT_EQ(s.call("ValidateReceipt", {{"Receipt", c.receipt}}, c.ticket).body["error"],
+                  c.error)
             << c.what;
     EXPECT_EQ(s.sqlText("SELECT balance FROM currency WHERE account_id = ?1", a), "1228500");
     EXPECT_EQ(s.sqlText("SELECT balance FROM currency WHERE account_id = ?1", b), "1000");
@@ -120,12 +124,15 @@ TEST(Store, ReceiptCreditsItsPackOnce) {
 
 TEST(Identity, GraphRepliesAndPictures) {
     TestServer s;
-    auto r = httpRequest(s.port(), "POST", "/social/login",
-                         nlohmann::json{{"name", "Ayşe Yılmaz"}, {"email", "ayse@example.com"}}.dump());
+    auto r =
+        httpRequest(s.port(), "POST", "/social/login",
+                    nlohmann::json{{"name", "Ayşe Yılmaz"}, {"email", "ayse@example.com"}}.dump());
     std::string token = r.body["access_token"];
     std::string id = r.body["user_id"];
     auto me = s.get("/graph/me?fields=first_name,last_name,email&access_token=" + token);
-    EXPECT_EQ(me.body, (nlohmann::json{{"id", id}, {"first_name", "Ayşe"}, {"last_name", "Yılmaz"},
+    EXPECT_EQ(me.body, (nlohmann::json{{"id", id},
+                                       {"first_name", "Ayşe"},
+                                       {"last_name", "Yılmaz"},
                                        {"email", "ayse@example.com"}}));
     auto bad = s.get("/graph/me?fields=first_name&access_token=x");
     EXPECT_EQ(bad.status, 400);
@@ -158,7 +165,8 @@ TEST(Files, RemoteInfoAndSupportEndpoint) {
     }
     EXPECT_EQ(s.get("/zintu_info.json").body["TITLE"], "Duyuru");
 
-    auto sent = s.get("/app_support.php?from=a%40b.com&subject=ZintuOnlineHD%20Bug%20-%20X&body=Merhaba%0Av1");
+    auto sent = s.get(
+        "/app_support.php?from=a%40b.com&subject=ZintuOnlineHD%20Bug%20-%20X&body=Merhaba%0Av1");
     EXPECT_EQ(sent.status, 200);
     EXPECT_EQ(s.sqlText("SELECT from_addr || '|' || subject || '|' || body FROM support"),
               "a@b.com|ZintuOnlineHD Bug - X|Merhaba\nv1");

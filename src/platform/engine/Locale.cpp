@@ -1,5 +1,6 @@
 #include "platform/engine/Locale.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -75,9 +76,9 @@ std::string group(const std::string& digits, const std::string& mark) {
 // |v| rounded half away from zero to `decimals`, as integer and fraction digit strings.
 void roundDecimal(double v, int decimals, std::string& intDigits, std::string& fracDigits) {
     char buf[512];
-    // glibc prints the exact binary value, so ties are only real ties.
-    std::snprintf(buf, sizeof buf, "%.40f", std::fabs(v));
-    std::string s(buf);
+    // The exact binary value in decimal (so ties are only real ties), never locale-dependent.
+    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed, 40);
+    std::string s(buf, res.ptr);
     auto dot = s.find('.');
     std::string ip = s.substr(0, dot), fp = s.substr(dot + 1);
     fp.resize(static_cast<std::size_t>(std::max(decimals + 1, 1)), '0');
@@ -124,9 +125,7 @@ std::string formatNumber(double value, std::string_view format, std::string_view
     if (nf.kind == NumFormat::Digits)
         return formatNumber(static_cast<std::int64_t>(std::llround(value)), format, cultureName);
     if (nf.kind == NumFormat::General) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.15g", value);
-        std::string s(buf);
+        std::string s = invariantNumber(value);
         if (auto p = s.find('.'); p != std::string::npos) s.replace(p, 1, c.decimal);
         return s;
     }
@@ -151,8 +150,8 @@ std::string formatNumber(std::int64_t value, std::string_view format,
 
 std::string invariantNumber(double value) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    return buf;
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    return std::string(buf, res.ptr);
 }
 
 // ---- dates ----
@@ -349,10 +348,7 @@ std::string formatDateTime(std::chrono::system_clock::time_point tp, std::string
 
 std::optional<std::chrono::system_clock::time_point> parseDateTimeExact(std::string_view text,
                                                                         std::string_view pattern) {
-    CivilTime c;
-    c.year = 1;
-    c.month = 1;
-    c.day = 1;
+    CivilTime c;  // fields the pattern leaves out read 1970-01-01 00:00:00
     std::size_t pos = 0;
     bool pm = false, hasPm = false, twelve = false;
     auto readNum = [&](std::size_t minLen, std::size_t maxLen, int& out) {
@@ -439,6 +435,8 @@ std::optional<std::chrono::system_clock::time_point> parseDateTimeExact(std::str
     }
     if (c.month < 1 || c.month > 12 || c.day < 1 || c.hour > 23 || c.minute > 59 || c.second > 59)
         return std::nullopt;
+    // The clock counts nanoseconds: keep to the years it can hold.
+    if (c.year < 1678 || c.year > 2261) return std::nullopt;
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     bool leap = (c.year % 4 == 0 && c.year % 100 != 0) || c.year % 400 == 0;
     int maxDay = kDays[c.month - 1] + (c.month == 2 && leap ? 1 : 0);
@@ -478,7 +476,7 @@ std::optional<std::chrono::system_clock::time_point> parseIso8601(std::string_vi
     else
         t = parseDateTimeExact(timePart, "HH:mm:ss");
     if (!t) return std::nullopt;
-    auto result = *date + (*t - fromCivil(CivilTime{1, 1, 1, 0, 0, 0, 0, 0, 1}));
+    auto result = *date + (*t - std::chrono::system_clock::time_point{});
     if (!frac.empty()) {
         if (frac.size() > 9) return std::nullopt;
         for (char ch : frac)
@@ -491,7 +489,7 @@ std::optional<std::chrono::system_clock::time_point> parseIso8601(std::string_vi
     int sign = zone[0] == '-' ? -1 : 1;
     auto off = parseDateTimeExact(zone.substr(1), zone.size() == 6 ? "HH:mm" : "HHmm");
     if (!off) return std::nullopt;
-    auto offset = *off - fromCivil(CivilTime{1, 1, 1, 0, 0, 0, 0, 0, 1});
+    auto offset = *off - std::chrono::system_clock::time_point{};
     return result - sign * offset;
 }
 

@@ -19,6 +19,8 @@
 // A routine runs synchronously up to its first co_await when started. WaitUntil is checked once
 // per frame (the scheduler phase) and resumes on the first frame its predicate holds. A Routine
 // may co_await another Routine (it runs as a child until it ends).
+// Write routines as member functions or free functions taking parameters. A capturing lambda
+// that is a coroutine dangles: its captures die with the temporary lambda, not with the routine.
 #include <coroutine>
 #include <cstdint>
 #include <exception>

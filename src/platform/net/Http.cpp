@@ -150,7 +150,8 @@ int HttpClient::send(HttpRequest request, Done done) {
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
     }
-    for (auto& [k, v] : r.headers) t->headers = curl_slist_append(t->headers, (k + ": " + v).c_str());
+    for (auto& [k, v] : r.headers)
+        t->headers = curl_slist_append(t->headers, (k + ": " + v).c_str());
     // curl would otherwise wait for "100 Continue" on larger bodies.
     t->headers = curl_slist_append(t->headers, "Expect:");
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
@@ -191,6 +192,8 @@ void HttpClient::poll() {
     }
 }
 
-std::size_t HttpClient::active() const { return impl_->running.size(); }
+std::size_t HttpClient::active() const {
+    return impl_->running.size();
+}
 
 }  // namespace zintu::net

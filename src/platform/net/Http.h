@@ -32,7 +32,7 @@ struct HttpResult {
 };
 
 class HttpClient {
-public:
+  public:
     explicit HttpClient(engine::Dispatch& dispatch);
     ~HttpClient();  // drops running requests; their callbacks never run
     HttpClient(const HttpClient&) = delete;
@@ -46,7 +46,7 @@ public:
     void poll();
     std::size_t active() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

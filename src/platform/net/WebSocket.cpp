@@ -1,6 +1,9 @@
 #include "platform/net/WebSocket.h"
 
+// clang-format off
 #include <utility>  // before Asio: its awaitable header needs std::exchange
+// clang-format on
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -27,7 +30,9 @@ struct NetThread::Impl {
 
 NetThread::NetThread() : impl_(std::make_unique<Impl>()) {}
 NetThread::~NetThread() = default;
-void* NetThread::context() { return &impl_->io; }
+void* NetThread::context() {
+    return &impl_->io;
+}
 
 namespace {
 
@@ -35,7 +40,7 @@ constexpr auto kConnectTimeout = std::chrono::seconds(5);
 constexpr auto kPingInterval = std::chrono::seconds(2);
 
 class Socket : public WebSocket, public std::enable_shared_from_this<Socket> {
-public:
+  public:
     Socket(asio::io_context& io, WebSocketHandlers handlers, Post post)
         : io_(io),
           strand_(asio::make_strand(io_)),
@@ -70,17 +75,16 @@ public:
             if (self->finished_ || self->closing_) return;
             self->closing_ = true;
             if (!self->open_) return self->finish(CloseReason::Closed);
-            self->ws_.async_close(websocket::close_code::normal, [self](beast::error_code) {
-                self->finish(CloseReason::Closed);
-            });
+            self->ws_.async_close(websocket::close_code::normal,
+                                  [self](beast::error_code) { self->finish(CloseReason::Closed); });
         });
     }
 
     void armTimeout(double seconds) override {
         asio::post(strand_, [self = shared_from_this(), seconds] {
             if (self->finished_) return;
-            self->timeoutTimer_.expires_after(std::chrono::microseconds(
-                static_cast<std::int64_t>(std::max(0.0, seconds) * 1e6)));
+            self->timeoutTimer_.expires_after(
+                std::chrono::microseconds(static_cast<std::int64_t>(std::max(0.0, seconds) * 1e6)));
             self->timeoutTimer_.async_wait([self](beast::error_code ec) {
                 if (!ec) self->finish(CloseReason::TimedOut);
             });
@@ -93,7 +97,7 @@ public:
 
     int rttMs() const override { return rtt_.load(); }
 
-private:
+  private:
     void onResolved(const tcp::resolver::results_type& results, std::string hostHeader,
                     std::string path) {
         if (finished_) return;
@@ -102,6 +106,10 @@ private:
             results, [self = shared_from_this(), hostHeader, path](
                          beast::error_code ec, const tcp::resolver::results_type::endpoint_type&) {
                 if (ec || self->finished_) return self->finish(CloseReason::Unreachable);
+                // Small frames must leave at once, not wait for the previous one's ACK.
+                beast::error_code ignored;
+                beast::get_lowest_layer(self->ws_).socket().set_option(tcp::no_delay(true),
+                                                                       ignored);
                 self->ws_.async_handshake(hostHeader, path, [self](beast::error_code ec2) {
                     if (ec2 || self->finished_) return self->finish(CloseReason::Unreachable);
                     self->onOpen();
@@ -119,7 +127,8 @@ private:
             if (kind != websocket::frame_type::pong || !pingOut_) return;
             pingOut_ = false;
             auto d = std::chrono::steady_clock::now() - pingSent_;
-            rtt_ = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+            rtt_ =
+                static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
         });
         open_ = true;
         if (closing_) {
@@ -214,7 +223,7 @@ private:
 // What the caller holds: the socket and the thread it runs on. The socket's own handlers never
 // own the thread, so the thread is always stopped from outside it.
 class Handle : public WebSocket {
-public:
+  public:
     Handle(std::shared_ptr<NetThread> thread, std::shared_ptr<Socket> socket)
         : thread_(std::move(thread)), socket_(std::move(socket)) {}
     ~Handle() override {
@@ -227,7 +236,7 @@ public:
     void disarmTimeout() override { socket_->disarmTimeout(); }
     int rttMs() const override { return socket_->rttMs(); }
 
-private:
+  private:
     std::shared_ptr<NetThread> thread_;  // destroyed after the socket is let go
     std::shared_ptr<Socket> socket_;
 };

@@ -16,14 +16,14 @@ using Post = std::function<void(std::function<void()>)>;
 // One io thread that any number of sockets can share. Destroy it from another thread than its
 // own (the sockets keep it alive through their handles, never through their handlers).
 class NetThread {
-public:
+  public:
     NetThread();
     ~NetThread();
     NetThread(const NetThread&) = delete;
     NetThread& operator=(const NetThread&) = delete;
     void* context();  // the boost::asio::io_context, kept out of this header
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
@@ -42,11 +42,12 @@ struct WebSocketHandlers {
 };
 
 class WebSocket {
-public:
+  public:
     // Starts connecting to ws://host:port/path. `thread` may be shared; null makes one.
     static std::shared_ptr<WebSocket> connect(const std::string& host, std::uint16_t port,
                                               const std::string& path, WebSocketHandlers handlers,
-                                              Post post, std::shared_ptr<NetThread> thread = nullptr);
+                                              Post post,
+                                              std::shared_ptr<NetThread> thread = nullptr);
     virtual ~WebSocket() = default;
 
     // Thread-safe. Text frames, sent in call order; dropped after close.

@@ -94,13 +94,17 @@ RGBA shade(RGBA c, double f) {
     auto s = [f](int v) { return Uint8(std::clamp<long>(std::lround(v * f), 0, 255)); };
     return RGBA{s(c.r), s(c.g), s(c.b), c.a};
 }
-RGBA withAlpha(RGBA c, int a) { return RGBA{c.r, c.g, c.b, Uint8(a)}; }
+RGBA withAlpha(RGBA c, int a) {
+    return RGBA{c.r, c.g, c.b, Uint8(a)};
+}
 
 SDL_Surface* newSurface(int w, int h) {
     return SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
 }
 
-Uint32 pack(RGBA c) { return (Uint32(c.a) << 24) | (Uint32(c.r) << 16) | (Uint32(c.g) << 8) | c.b; }
+Uint32 pack(RGBA c) {
+    return (Uint32(c.a) << 24) | (Uint32(c.r) << 16) | (Uint32(c.g) << 8) | c.b;
+}
 
 // Straight-alpha "over" of a colour onto one ARGB8888 pixel.
 void blendPixel(Uint32& px, RGBA c, double cover) {
@@ -122,7 +126,8 @@ void rotate180(SDL_Surface* s) {
     SDL_LockSurface(s);
     for (int y = 0; y < (s->h + 1) / 2; ++y) {
         auto* a = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
-        auto* b = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + (s->h - 1 - y) * s->pitch);
+        auto* b =
+            reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + (s->h - 1 - y) * s->pitch);
         if (a == b) {
             std::reverse(a, a + s->w);
         } else {
@@ -133,7 +138,7 @@ void rotate180(SDL_Surface* s) {
 }
 
 class Painter {
-public:
+  public:
     Painter(Fonts& fonts, int w, int h, RGBA base, int ss = 3)
         : fonts_(fonts), w_(w), h_(h), ss_(ss) {
         canvas_ = newSurface(w * ss, h * ss);
@@ -191,10 +196,12 @@ public:
         flush();
         double C = cx * ss_, Cy = cy * ss_, R = rad * ss_, T = thick * ss_ / 2;
         int x0 = std::max(0, int(C - R - T - 2)), x1 = std::min(canvas_->w - 1, int(C + R + T + 2));
-        int y0 = std::max(0, int(Cy - R - T - 2)), y1 = std::min(canvas_->h - 1, int(Cy + R + T + 2));
+        int y0 = std::max(0, int(Cy - R - T - 2)),
+            y1 = std::min(canvas_->h - 1, int(Cy + R + T + 2));
         SDL_LockSurface(canvas_);
         for (int y = y0; y <= y1; ++y) {
-            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(canvas_->pixels) + y * canvas_->pitch);
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(canvas_->pixels) +
+                                                  y * canvas_->pitch);
             for (int x = x0; x <= x1; ++x) {
                 double d = std::hypot(x + 0.5 - C, y + 0.5 - Cy);
                 double cover = std::clamp(T - std::abs(d - R) + 0.5, 0.0, 1.0);
@@ -212,8 +219,9 @@ public:
         filledPolygonRGBA(r_, vx.data(), vy.data(), int(vx.size()), c.r, c.g, c.b, c.a);
     }
     void line(double x1, double y1, double x2, double y2, double width, RGBA c) {
-        thickLineRGBA(r_, S(x1), S(y1), S(x2), S(y2), Uint8(std::clamp<long>(std::lround(width * ss_), 1, 255)),
-                      c.r, c.g, c.b, c.a);
+        thickLineRGBA(r_, S(x1), S(y1), S(x2), S(y2),
+                      Uint8(std::clamp<long>(std::lround(width * ss_), 1, 255)), c.r, c.g, c.b,
+                      c.a);
         // Round caps, so strokes join cleanly.
         circle(x1, y1, width / 2, c);
         circle(x2, y2, width / 2, c);
@@ -234,7 +242,8 @@ public:
     void unclip() { SDL_RenderSetClipRect(r_, nullptr); }
 
     // One glyph, its visible ink centred on (cx, cy); px is the font size in sprite pixels.
-    void glyph(Uint32 cp, double px, RGBA c, double cx, double cy, bool bold = false, bool flip = false) {
+    void glyph(Uint32 cp, double px, RGBA c, double cx, double cy, bool bold = false,
+               bool flip = false) {
         TTF_Font* f = fonts_.get(int(std::lround(px * ss_)), bold);
         if (!f) return;
         int minx, maxx, miny, maxy, adv;
@@ -274,7 +283,8 @@ public:
         SDL_LockSurface(out);
         const int n = ss_ * ss_;
         for (int y = 0; y < h_; ++y) {
-            auto* dst = reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
+            auto* dst =
+                reinterpret_cast<Uint32*>(static_cast<Uint8*>(out->pixels) + y * out->pitch);
             for (int x = 0; x < w_; ++x) {
                 double a = 0, r = 0, g = 0, b = 0, ur = 0, ug = 0, ub = 0;
                 for (int sy = 0; sy < ss_; ++sy) {
@@ -309,13 +319,14 @@ public:
         flush();
         SDL_LockSurface(canvas_);
         for (int y = 0; y < canvas_->h; ++y) {
-            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(canvas_->pixels) + y * canvas_->pitch);
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(canvas_->pixels) +
+                                                  y * canvas_->pitch);
             for (int x = 0; x < canvas_->w; ++x) f(row[x], (x + 0.5) / ss_, (y + 0.5) / ss_);
         }
         SDL_UnlockSurface(canvas_);
     }
 
-private:
+  private:
     void flush() { SDL_RenderFlush(r_); }
     void placeCentred(SDL_Surface* g, double vx, double vy, double cx, double cy, bool flip) {
         flush();
@@ -348,7 +359,8 @@ constexpr Uint32 kSuitGlyph[4] = {0x2666, 0x2665, 0x2660, 0x2663};  // karo kupa
 void cardBody(Painter& p, RGBA face) {
     const double W = kCardWidth, H = kCardHeight;
     // Soft shadow below the card, then the card itself.
-    for (int i = 3; i >= 1; --i) p.roundRect(2 + i * 0.3, 3 + i, W - 4, H - 5, 12, rgb(0, 0, 0, 22));
+    for (int i = 3; i >= 1; --i)
+        p.roundRect(2 + i * 0.3, 3 + i, W - 4, H - 5, 12, rgb(0, 0, 0, 22));
     p.roundRect(2, 1, W - 4, H - 5, 12, rgb(150, 150, 150));
     p.roundRect(3, 2, W - 6, H - 7, 11, face);
 }
@@ -437,18 +449,30 @@ struct Person {
     bool glasses, beard;
 };
 constexpr Person kPeople[kProfileCount] = {
-    {rgb(90, 160, 230), rgb(40, 90, 170), rgb(240, 200, 160), rgb(60, 40, 30), rgb(220, 60, 60), 0, false, false},
-    {rgb(250, 170, 90), rgb(210, 100, 40), rgb(230, 180, 140), rgb(120, 60, 30), rgb(40, 120, 200), 1, false, false},
-    {rgb(120, 200, 140), rgb(40, 130, 80), rgb(200, 150, 110), rgb(20, 20, 20), rgb(250, 200, 60), 2, false, false},
-    {rgb(200, 140, 220), rgb(120, 60, 160), rgb(245, 210, 180), rgb(200, 160, 80), rgb(70, 70, 90), 0, true, false},
-    {rgb(240, 120, 120), rgb(170, 40, 60), rgb(170, 120, 90), rgb(30, 20, 20), rgb(240, 240, 240), 4, false, false},
-    {rgb(100, 210, 210), rgb(30, 130, 140), rgb(240, 200, 160), rgb(90, 50, 30), rgb(160, 60, 160), 3, true, true},
-    {rgb(250, 220, 100), rgb(220, 150, 30), rgb(220, 170, 130), rgb(40, 30, 30), rgb(30, 150, 100), 1, true, false},
-    {rgb(150, 170, 250), rgb(70, 80, 190), rgb(190, 140, 100), rgb(50, 30, 20), rgb(240, 130, 40), 0, false, true},
-    {rgb(180, 230, 120), rgb(90, 160, 50), rgb(250, 215, 190), rgb(170, 80, 40), rgb(60, 90, 200), 4, false, false},
-    {rgb(240, 160, 200), rgb(190, 70, 130), rgb(230, 190, 150), rgb(230, 200, 120), rgb(30, 30, 30), 1, false, false},
-    {rgb(160, 160, 170), rgb(80, 80, 100), rgb(210, 160, 120), rgb(100, 100, 100), rgb(200, 40, 40), 2, true, true},
-    {rgb(255, 190, 130), rgb(230, 110, 80), rgb(150, 100, 70), rgb(10, 10, 10), rgb(250, 220, 80), 3, false, true},
+    {rgb(90, 160, 230), rgb(40, 90, 170), rgb(240, 200, 160), rgb(60, 40, 30), rgb(220, 60, 60), 0,
+     false, false},
+    {rgb(250, 170, 90), rgb(210, 100, 40), rgb(230, 180, 140), rgb(120, 60, 30), rgb(40, 120, 200),
+     1, false, false},
+    {rgb(120, 200, 140), rgb(40, 130, 80), rgb(200, 150, 110), rgb(20, 20, 20), rgb(250, 200, 60),
+     2, false, false},
+    {rgb(200, 140, 220), rgb(120, 60, 160), rgb(245, 210, 180), rgb(200, 160, 80), rgb(70, 70, 90),
+     0, true, false},
+    {rgb(240, 120, 120), rgb(170, 40, 60), rgb(170, 120, 90), rgb(30, 20, 20), rgb(240, 240, 240),
+     4, false, false},
+    {rgb(100, 210, 210), rgb(30, 130, 140), rgb(240, 200, 160), rgb(90, 50, 30), rgb(160, 60, 160),
+     3, true, true},
+    {rgb(250, 220, 100), rgb(220, 150, 30), rgb(220, 170, 130), rgb(40, 30, 30), rgb(30, 150, 100),
+     1, true, false},
+    {rgb(150, 170, 250), rgb(70, 80, 190), rgb(190, 140, 100), rgb(50, 30, 20), rgb(240, 130, 40),
+     0, false, true},
+    {rgb(180, 230, 120), rgb(90, 160, 50), rgb(250, 215, 190), rgb(170, 80, 40), rgb(60, 90, 200),
+     4, false, false},
+    {rgb(240, 160, 200), rgb(190, 70, 130), rgb(230, 190, 150), rgb(230, 200, 120), rgb(30, 30, 30),
+     1, false, false},
+    {rgb(160, 160, 170), rgb(80, 80, 100), rgb(210, 160, 120), rgb(100, 100, 100), rgb(200, 40, 40),
+     2, true, true},
+    {rgb(255, 190, 130), rgb(230, 110, 80), rgb(150, 100, 70), rgb(10, 10, 10), rgb(250, 220, 80),
+     3, false, true},
 };
 
 SDL_Surface* drawPerson(Fonts& fonts, const Person& pp) {
@@ -460,8 +484,12 @@ SDL_Surface* drawPerson(Fonts& fonts, const Person& pp) {
     p.roundRect(cx - 12, hy + 22, 24, 24, 8, shade(pp.skin, 0.9));
     p.circle(cx, hy, 34, pp.skin);
     switch (pp.hairStyle) {
-        case 0: p.pie(cx, hy - 2, 36, 180, 360, pp.hair); break;
-        case 1: p.pie(cx, hy - 4, 37, 170, 370, pp.hair); break;
+        case 0:
+            p.pie(cx, hy - 2, 36, 180, 360, pp.hair);
+            break;
+        case 1:
+            p.pie(cx, hy - 4, 37, 170, 370, pp.hair);
+            break;
         case 2:
             p.pie(cx, hy - 6, 37, 180, 360, pp.shirt);
             p.roundRect(cx - 10, hy - 12, 58, 10, 5, shade(pp.shirt, 0.8));
@@ -472,7 +500,8 @@ SDL_Surface* drawPerson(Fonts& fonts, const Person& pp) {
                 p.circle(cx + 30 * std::cos(a), hy - 2 + 30 * std::sin(a), 11, pp.hair);
             }
             break;
-        default: break;
+        default:
+            break;
     }
     if (pp.beard) p.pie(cx, hy + 6, 32, 25, 155, pp.hair);
     p.circle(cx - 12, hy + 2, 3.5, rgb(30, 30, 40));
@@ -518,8 +547,9 @@ SDL_Surface* drawFelt() {
         double dx = (x - W / 2) / (W * 0.75), dy = (y - H * 0.46) / (H * 0.62);
         double d = std::min(1.0, std::sqrt(dx * dx + dy * dy));
         double light = 1.0 - 0.55 * d * d + 0.05 * noise(rng);
-        RGBA c = rgb(int(std::clamp(38 * light, 0.0, 255.0)), int(std::clamp(128 * light, 0.0, 255.0)),
-                     int(std::clamp(70 * light, 0.0, 255.0)));
+        RGBA c =
+            rgb(int(std::clamp(38 * light, 0.0, 255.0)), int(std::clamp(128 * light, 0.0, 255.0)),
+                int(std::clamp(70 * light, 0.0, 255.0)));
         return c;
     });
 }
@@ -539,7 +569,8 @@ SDL_Surface* drawButton(Fonts& fonts, RGBA c) {
     p.roundRect(2, 8, W - 4, H - 10, 30, rgb(0, 0, 0, 70));
     p.roundRect(2, 2, W - 4, H - 8, 30, shade(c, 0.55));
     p.roundGradient(5, 4, W - 10, H - 14, 27, mix(c, rgb(255, 255, 255), 0.35), shade(c, 0.85));
-    p.roundGradient(14, 8, W - 28, (H - 14) * 0.42, 18, rgb(255, 255, 255, 110), rgb(255, 255, 255, 25));
+    p.roundGradient(14, 8, W - 28, (H - 14) * 0.42, 18, rgb(255, 255, 255, 110),
+                    rgb(255, 255, 255, 25));
     return p.finish();
 }
 
@@ -594,12 +625,14 @@ SDL_Surface* drawGift(Fonts& fonts, int k) {
             p.ring(96, 72, 14, 6, rgb(245, 245, 250));
             p.roundRect(26, 46, 70, 62, 16, rgb(245, 245, 250));
             p.ellipse(61, 50, 33, 8, rgb(110, 60, 30));
-            for (int i = 0; i < 3; ++i) p.line(46 + i * 15, 34, 50 + i * 15, 12, 3, rgb(200, 200, 210, 160));
+            for (int i = 0; i < 3; ++i)
+                p.line(46 + i * 15, 34, 50 + i * 15, 12, 3, rgb(200, 200, 210, 160));
             break;
         }
         case 2: {  // tea glass on a saucer
             p.ellipse(64, 112, 46, 9, rgb(200, 30, 40));
-            p.poly({{40, 26}, {88, 26}, {78, 60}, {84, 100}, {44, 100}, {50, 60}}, rgb(190, 70, 20, 230));
+            p.poly({{40, 26}, {88, 26}, {78, 60}, {84, 100}, {44, 100}, {50, 60}},
+                   rgb(190, 70, 20, 230));
             p.poly({{40, 26}, {88, 26}, {86, 34}, {42, 34}}, rgb(255, 255, 255, 120));
             p.line(52, 40, 56, 90, 3, rgb(255, 255, 255, 90));
             break;
@@ -623,7 +656,8 @@ SDL_Surface* drawGift(Fonts& fonts, int k) {
             p.star(64, 66, 52, 21, rgb(255, 210, 60));
             break;
         case 6: {  // crown
-            p.poly({{16, 100}, {10, 36}, {40, 66}, {64, 24}, {88, 66}, {118, 36}, {112, 100}}, kGold);
+            p.poly({{16, 100}, {10, 36}, {40, 66}, {64, 24}, {88, 66}, {118, 36}, {112, 100}},
+                   kGold);
             p.box(16, 96, 96, 14, rgb(200, 150, 40));
             p.circle(64, 80, 9, rgb(210, 20, 40));
             p.circle(36, 84, 6, rgb(30, 120, 220));
@@ -740,8 +774,9 @@ SDL_Surface* drawCrown(Fonts& fonts) {
 
 SDL_Surface* drawWheel(Fonts& fonts) {
     Painter p(fonts, 512, 512, rgb(255, 255, 255));
-    const RGBA slice[8] = {rgb(230, 60, 60),  rgb(250, 180, 40), rgb(60, 170, 90), rgb(50, 120, 220),
-                           rgb(160, 70, 200), rgb(240, 120, 40), rgb(30, 170, 180), rgb(220, 60, 140)};
+    const RGBA slice[8] = {rgb(230, 60, 60),  rgb(250, 180, 40), rgb(60, 170, 90),
+                           rgb(50, 120, 220), rgb(160, 70, 200), rgb(240, 120, 40),
+                           rgb(30, 170, 180), rgb(220, 60, 140)};
     p.circle(256, 262, 250, rgb(0, 0, 0, 70));
     p.circle(256, 256, 250, rgb(120, 70, 20));
     for (int i = 0; i < 8; ++i) p.pie(256, 256, 230, i * 45 - 90 - 22, i * 45 - 90 + 23, slice[i]);
@@ -791,7 +826,9 @@ std::vector<std::string> giftPictureNames() {
     return v;
 }
 
-std::vector<std::string> flagNames() { return {kFlags[0], kFlags[1], kFlags[2], kFlags[3]}; }
+std::vector<std::string> flagNames() {
+    return {kFlags[0], kFlags[1], kFlags[2], kFlags[3]};
+}
 
 ArtBook::ArtBook(Fonts& fonts) {
     auto put = [&](const std::string& name, SDL_Surface* s) {
@@ -803,13 +840,17 @@ ArtBook::ArtBook(Fonts& fonts) {
     for (int id = 0; id < 52; ++id) put(cardPictureName(id), drawCardFace(fonts, id));
     auto backs = cardBackNames();
     for (int k = 0; k < kBackCount; ++k) put(backs[k], drawCardBack(fonts, k));
-    for (int k = 0; k < kProfileCount; ++k) put("profile_" + std::to_string(k), drawPerson(fonts, kPeople[k]));
+    for (int k = 0; k < kProfileCount; ++k)
+        put("profile_" + std::to_string(k), drawPerson(fonts, kPeople[k]));
     for (int k = 0; k < kGiftCount; ++k) put("gift_" + std::to_string(k), drawGift(fonts, k));
     for (int k = 0; k < 4; ++k) put(kFlags[k], drawFlag(fonts, k));
-    put("defaultPlayerIcon", drawSilhouette(fonts, rgb(180, 186, 196), rgb(120, 126, 140), rgb(236, 238, 242)));
-    put("defaultLeaderBoardIcon", drawSilhouette(fonts, rgb(120, 160, 210), rgb(60, 90, 150), rgb(220, 232, 248)));
+    put("defaultPlayerIcon",
+        drawSilhouette(fonts, rgb(180, 186, 196), rgb(120, 126, 140), rgb(236, 238, 242)));
+    put("defaultLeaderBoardIcon",
+        drawSilhouette(fonts, rgb(120, 160, 210), rgb(60, 90, 150), rgb(220, 232, 248)));
     put("tableBackground", drawFelt());
-    put("white", byFormula(8, 8, rgb(255, 255, 255), [](double, double) { return rgb(255, 255, 255); }));
+    put("white",
+        byFormula(8, 8, rgb(255, 255, 255), [](double, double) { return rgb(255, 255, 255); }));
     put("circleMask", byFormula(256, 256, rgb(255, 255, 255), [](double x, double y) {
             double d = std::hypot(x - 128, y - 128);
             return rgb(255, 255, 255, int(std::lround(255 * std::clamp(127.5 - d, 0.0, 1.0))));
@@ -824,7 +865,7 @@ ArtBook::ArtBook(Fonts& fonts) {
     put("panel", drawPanel(fonts, rgb(44, 60, 104), rgb(24, 32, 62), rgb(222, 180, 90)));
     put("panelLight", drawPanel(fonts, rgb(252, 247, 236), rgb(236, 226, 204), rgb(170, 120, 60)));
     const std::pair<const char*, RGBA> buttons[] = {
-        {"green", rgb(46, 170, 80)},  {"blue", rgb(40, 110, 220)},  {"red", rgb(210, 46, 52)},
+        {"green", rgb(46, 170, 80)},   {"blue", rgb(40, 110, 220)},   {"red", rgb(210, 46, 52)},
         {"orange", rgb(240, 140, 30)}, {"purple", rgb(130, 60, 190)}, {"gray", rgb(130, 136, 150)}};
     for (auto& [n, c] : buttons) put(std::string("button_") + n, drawButton(fonts, c));
     put("tabActive", drawTab(fonts, rgb(255, 214, 110), rgb(230, 160, 40)));
@@ -864,7 +905,8 @@ ArtBook::ArtBook(Fonts& fonts) {
             double th = std::atan2(dy, dx);
             double ray = std::pow(0.5 + 0.5 * std::cos(16 * th), 3);
             double fall = std::max(0.0, 1 - d);
-            double a = std::min(1.0, ray * std::pow(fall, 1.2) + 0.6 * std::pow(std::max(0.0, 1 - d * 3), 2));
+            double a = std::min(
+                1.0, ray * std::pow(fall, 1.2) + 0.6 * std::pow(std::max(0.0, 1 - d * 3), 2));
             return rgb(255, 244, 190, int(std::lround(255 * a)));
         }));
     put("effectDefault", byFormula(512, 512, rgb(255, 255, 255), [](double x, double y) {
@@ -935,8 +977,8 @@ ArtBook::ArtBook(Fonts& fonts) {
         Painter p(fonts, 80, 80, rgb(220, 224, 232));
         for (int i = 0; i < 8; ++i) {
             double a = i * 45 * kPi / 180;
-            p.line(40 + 22 * std::cos(a), 40 + 22 * std::sin(a), 40 + 33 * std::cos(a), 40 + 33 * std::sin(a), 12,
-                   rgb(220, 224, 232));
+            p.line(40 + 22 * std::cos(a), 40 + 22 * std::sin(a), 40 + 33 * std::cos(a),
+                   40 + 33 * std::sin(a), 12, rgb(220, 224, 232));
         }
         p.circle(40, 40, 26, rgb(220, 224, 232));
         p.circle(40, 40, 11, rgb(70, 80, 100));

@@ -32,10 +32,10 @@ const SpriteInfo* findSprite(std::string_view name);
 std::string cardPictureName(int id);
 
 // Name lists of the choices the menus offer.
-std::vector<std::string> cardBackNames();     // "cardBG" first
+std::vector<std::string> cardBackNames();  // "cardBG" first
 std::vector<std::string> profilePictureNames();
 std::vector<std::string> giftPictureNames();
-std::vector<std::string> flagNames();         // tr, en, de, fr
+std::vector<std::string> flagNames();  // tr, en, de, fr
 
 // Card art size in the 750 x 1334 layout.
 inline constexpr int kCardWidth = 150;
@@ -43,7 +43,7 @@ inline constexpr int kCardHeight = 210;
 
 // The drawn pictures, owned. Generation takes a moment; do it once per run.
 class ArtBook {
-public:
+  public:
     explicit ArtBook(Fonts& fonts);
     ~ArtBook();
     ArtBook(const ArtBook&) = delete;
@@ -53,7 +53,7 @@ public:
     SDL_Surface* surface(std::string_view name) const;
     size_t size() const { return surfaces_.size(); }
 
-private:
+  private:
     std::map<std::string, SDL_Surface*, std::less<>> surfaces_;
 };
 

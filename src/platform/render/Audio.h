@@ -11,7 +11,8 @@ namespace zintu::audio {
 // The effects synthesised at start.
 inline constexpr const char* kClick = "click";
 inline constexpr const char* kCardThrow = "cardThrow";  // a card dealt to a hand
-inline constexpr const char* kCardMove[3] = {"cardMove0", "cardMove1", "cardMove2"};  // to the centre
+inline constexpr const char* kCardMove[3] = {"cardMove0", "cardMove1",
+                                             "cardMove2"};  // to the centre
 inline constexpr const char* kShuffle = "shuffle";
 inline constexpr const char* kZintu = "zintu";
 inline constexpr const char* kWin = "win";
@@ -22,12 +23,12 @@ inline constexpr const char* kWarning = "warning";
 inline constexpr const char* kGift = "gift";
 
 inline std::vector<std::string> effectNames() {
-    return {kClick,    kCardThrow, kCardMove[0], kCardMove[1], kCardMove[2], kShuffle, kZintu,
-            kWin,      kLose,      kCoinFall,    kWheelSpin,   kWarning,     kGift};
+    return {kClick, kCardThrow, kCardMove[0], kCardMove[1], kCardMove[2], kShuffle, kZintu,
+            kWin,   kLose,      kCoinFall,    kWheelSpin,   kWarning,     kGift};
 }
 
 class Audio {
-public:
+  public:
     virtual ~Audio() = default;
     // Unknown names and a muted or missing device play nothing.
     virtual void play(std::string_view name, float volume = 1, bool loop = false) = 0;
@@ -40,7 +41,7 @@ public:
 };
 
 class NullAudio final : public Audio {
-public:
+  public:
     void play(std::string_view, float = 1, bool = false) override {}
     void stop(std::string_view) override {}
     void stopAll() override {}
@@ -49,7 +50,7 @@ public:
     void setMuted(bool m) override { muted_ = m; }
     bool muted() const override { return muted_; }
 
-private:
+  private:
     float volume_ = 1;
     bool muted_ = false;
 };

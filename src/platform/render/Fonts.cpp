@@ -38,7 +38,9 @@ Fonts::Fonts() {
     boldPath_ = firstExisting(kBold);
     if (boldPath_.empty()) boldPath_ = regularPath_;
     if (regularPath_.empty())
-        std::fprintf(stderr, "zintu: DejaVu Sans not found (install fonts-dejavu-core); texts are not drawn\n");
+        std::fprintf(
+            stderr,
+            "zintu: DejaVu Sans not found (install fonts-dejavu-core); texts are not drawn\n");
 }
 
 Fonts::~Fonts() {

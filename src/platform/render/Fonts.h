@@ -9,7 +9,7 @@ typedef struct _TTF_Font TTF_Font;
 namespace zintu::render {
 
 class Fonts {
-public:
+  public:
     Fonts();
     ~Fonts();
     Fonts(const Fonts&) = delete;
@@ -21,7 +21,7 @@ public:
     TTF_Font* get(int px, bool bold = false);
     const std::string& regularPath() const { return regularPath_; }
 
-private:
+  private:
     std::string regularPath_;
     std::string boldPath_;
     std::map<std::pair<int, bool>, TTF_Font*> open_;

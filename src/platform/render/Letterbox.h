@@ -20,12 +20,16 @@ struct Viewport {
     float scale = 1;
 
     // Layout units (y up) -> output pixels (y down).
-    engine::Vec2 toPixels(engine::Vec2 u) const { return {x + u.x * scale, y + (kLayoutHeight - u.y) * scale}; }
+    engine::Vec2 toPixels(engine::Vec2 u) const {
+        return {x + u.x * scale, y + (kLayoutHeight - u.y) * scale};
+    }
     // Output pixels -> layout units.
     engine::Vec2 toLayout(float px, float py) const {
         return {(px - x) / scale, kLayoutHeight - (py - y) / scale};
     }
-    bool containsPixel(float px, float py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+    bool containsPixel(float px, float py) const {
+        return px >= x && px < x + w && py >= y && py < y + h;
+    }
 };
 
 // The largest centred rectangle of the layout's aspect inside an output of outW x outH pixels.

@@ -28,7 +28,8 @@ SDL_Surface* Offscreen::draw(const std::vector<engine::Node*>& roots) {
 unsigned Offscreen::pixel(int x, int y) const {
     if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return 0;
     SDL_RenderFlush(renderer_);
-    auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch);
+    auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface_->pixels) +
+                                                y * surface_->pitch);
     return row[x];
 }
 

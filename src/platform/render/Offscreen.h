@@ -25,13 +25,14 @@ struct Graphics {
 };
 
 class Offscreen {
-public:
+  public:
     explicit Offscreen(Graphics& graphics, int width = kLayoutWidth, int height = kLayoutHeight);
     ~Offscreen();
     Offscreen(const Offscreen&) = delete;
     Offscreen& operator=(const Offscreen&) = delete;
 
-    // Draws the roots letterboxed into the surface; returns it (owned here, valid until the next draw).
+    // Draws the roots letterboxed into the surface; returns it (owned here, valid until the next
+    // draw).
     SDL_Surface* draw(const std::vector<engine::Node*>& roots);
     SDL_Surface* surface() const { return surface_; }
     SceneRenderer& renderer() { return *scene_; }
@@ -39,7 +40,7 @@ public:
     // One pixel as 0xAARRGGBB.
     unsigned pixel(int x, int y) const;
 
-private:
+  private:
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SceneRenderer> scene_;

@@ -31,7 +31,8 @@ bool fullyOpaque(SDL_Surface* s) {
     SDL_LockSurface(s);
     bool all = true;
     for (int y = 0; y < s->h && all; ++y) {
-        auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        auto* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
         for (int x = 0; x < s->w; ++x)
             if ((row[x] >> 24) != 0xff) {
                 all = false;
@@ -42,7 +43,9 @@ bool fullyOpaque(SDL_Surface* s) {
     return all;
 }
 
-Uint8 to8(float v) { return Uint8(std::lround(std::clamp(v, 0.f, 1.f) * 255)); }
+Uint8 to8(float v) {
+    return Uint8(std::lround(std::clamp(v, 0.f, 1.f) * 255));
+}
 
 // Rotation and scale of a 2D map (no skew assumed; a skew draws as its nearest rotation+scale).
 struct Decomposed {
@@ -59,24 +62,26 @@ Decomposed decompose(const Affine2D& m) {
 // which the software renderer maps directly instead of rotating a copy of the picture.
 bool isUpright(const Vec2 p[4]) {
     const float eps = 0.01f;
-    return std::abs(p[0].y - p[1].y) < eps && std::abs(p[3].y - p[2].y) < eps && std::abs(p[0].x - p[3].x) < eps &&
-           std::abs(p[1].x - p[2].x) < eps && p[1].x > p[0].x && p[3].y > p[0].y;
+    return std::abs(p[0].y - p[1].y) < eps && std::abs(p[3].y - p[2].y) < eps &&
+           std::abs(p[0].x - p[3].x) < eps && std::abs(p[1].x - p[2].x) < eps && p[1].x > p[0].x &&
+           p[3].y > p[0].y;
 }
 
-void drawQuad(SDL_Renderer* r, SDL_Texture* tex, float tw, float th, const SDL_FRect& src, const Vec2 p[4],
-              SDL_Color c) {
+void drawQuad(SDL_Renderer* r, SDL_Texture* tex, float tw, float th, const SDL_FRect& src,
+              const Vec2 p[4], SDL_Color c) {
     if (isUpright(p)) {
         SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
         SDL_SetTextureAlphaMod(tex, c.a);
-        SDL_Rect srci{int(std::lround(src.x)), int(std::lround(src.y)), std::max(1, int(std::lround(src.w))),
-                      std::max(1, int(std::lround(src.h)))};
+        SDL_Rect srci{int(std::lround(src.x)), int(std::lround(src.y)),
+                      std::max(1, int(std::lround(src.w))), std::max(1, int(std::lround(src.h)))};
         SDL_FRect dst{p[0].x, p[0].y, p[1].x - p[0].x, p[3].y - p[0].y};
         SDL_RenderCopyF(r, tex, &srci, &dst);
         return;
     }
     SDL_SetTextureColorMod(tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(tex, 255);
-    const float u0 = src.x / tw, u1 = (src.x + src.w) / tw, v0 = src.y / th, v1 = (src.y + src.h) / th;
+    const float u0 = src.x / tw, u1 = (src.x + src.w) / tw, v0 = src.y / th,
+                v1 = (src.y + src.h) / th;
     SDL_Vertex v[4] = {
         {SDL_FPoint{p[0].x, p[0].y}, c, SDL_FPoint{u0, v0}},
         {SDL_FPoint{p[1].x, p[1].y}, c, SDL_FPoint{u1, v0}},
@@ -107,7 +112,8 @@ struct SceneRenderer::TextEntry {
 };
 
 void registerSprites(engine::SpriteCatalog& catalog) {
-    for (const SpriteInfo& s : spriteList()) catalog.set(s.name, Vec2(float(s.width), float(s.height)));
+    for (const SpriteInfo& s : spriteList())
+        catalog.set(s.name, Vec2(float(s.width), float(s.height)));
 }
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const ArtBook& art, Fonts& fonts)
@@ -202,7 +208,8 @@ void SceneRenderer::drawNode(Node& n, float alpha, const Clip& clip) {
         float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
         for (auto& p : c) {
             Vec2 q = vp_.toPixels(p);
-            x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+            x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x),
+            y1 = std::max(y1, q.y);
         }
         SDL_Rect mr{int(std::floor(x0)), int(std::floor(y0)), int(std::ceil(x1) - std::floor(x0)),
                     int(std::ceil(y1) - std::floor(y0))};
@@ -242,9 +249,11 @@ void SceneRenderer::drawNode(Node& n, float alpha, const Clip& clip) {
 bool SceneRenderer::drawTurned(const std::string& sprite, const Vec2 p[4], SDL_Color c) {
     SDL_Surface* src = art_.surface(sprite);
     if (!src) return false;
-    float W = std::hypot(p[1].x - p[0].x, p[1].y - p[0].y), H = std::hypot(p[3].x - p[0].x, p[3].y - p[0].y);
+    float W = std::hypot(p[1].x - p[0].x, p[1].y - p[0].y),
+          H = std::hypot(p[3].x - p[0].x, p[3].y - p[0].y);
     if (W < 0.5f || H < 0.5f) return true;
-    float deg = std::atan2(p[1].y - p[0].y, p[1].x - p[0].x) * 180 / float(kPi);  // clockwise on screen
+    float deg =
+        std::atan2(p[1].y - p[0].y, p[1].x - p[0].x) * 180 / float(kPi);  // clockwise on screen
     float cross = (p[1].x - p[0].x) * (p[3].y - p[0].y) - (p[1].y - p[0].y) * (p[3].x - p[0].x);
     bool mirrored = cross < 0;
     int iw = int(std::lround(W)), ih = int(std::lround(H));
@@ -255,8 +264,8 @@ bool SceneRenderer::drawTurned(const std::string& sprite, const Vec2 p[4], SDL_C
     if (it == turned_.end()) {
         if (turned_.size() > 800) return false;  // a flood of angles: draw directly instead
         // Sized first, then turned: SDL2_gfx turns unevenly zoomed pictures wrongly.
-        SDL_Surface* sized =
-            zoomSurface(src, double(iw) / src->w, (mirrored ? -1.0 : 1.0) * double(ih) / src->h, SMOOTHING_ON);
+        SDL_Surface* sized = zoomSurface(
+            src, double(iw) / src->w, (mirrored ? -1.0 : 1.0) * double(ih) / src->h, SMOOTHING_ON);
         if (!sized) return false;
         SDL_Surface* rot = rotozoomSurface(sized, -qa / 4.0, 1.0, SMOOTHING_ON);
         SDL_FreeSurface(sized);
@@ -270,16 +279,18 @@ bool SceneRenderer::drawTurned(const std::string& sprite, const Vec2 p[4], SDL_C
     }
     it->second.used = frame_;
     SDL_Texture* t = it->second.tex;
-    float cx = (p[0].x + p[1].x + p[2].x + p[3].x) / 4, cy = (p[0].y + p[1].y + p[2].y + p[3].y) / 4;
+    float cx = (p[0].x + p[1].x + p[2].x + p[3].x) / 4,
+          cy = (p[0].y + p[1].y + p[2].y + p[3].y) / 4;
     SDL_SetTextureColorMod(t, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(t, c.a);
-    SDL_FRect dst{std::round(cx - it->second.w / 2.f), std::round(cy - it->second.h / 2.f), float(it->second.w),
-                  float(it->second.h)};
+    SDL_FRect dst{std::round(cx - it->second.w / 2.f), std::round(cy - it->second.h / 2.f),
+                  float(it->second.w), float(it->second.h)};
     SDL_RenderCopyF(r_, t, nullptr, &dst);
     return true;
 }
 
-SDL_Texture* SceneRenderer::maskedTexture(const std::string& sprite, int w, int h, float cx, float cy, float r) {
+SDL_Texture* SceneRenderer::maskedTexture(const std::string& sprite, int w, int h, float cx,
+                                          float cy, float r) {
     char key[256];
     std::snprintf(key, sizeof key, "%s|%d|%d|%.0f|%.0f|%.0f", sprite.c_str(), w, h, cx, cy, r);
     auto it = masked_.find(key);
@@ -293,7 +304,8 @@ SDL_Texture* SceneRenderer::maskedTexture(const std::string& sprite, int w, int 
     if (src) {
         SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
         SDL_Rect dst{0, 0, w, h};
-        if (SDL_SoftStretchLinear(src, nullptr, out, &dst) != 0) SDL_BlitScaled(src, nullptr, out, &dst);
+        if (SDL_SoftStretchLinear(src, nullptr, out, &dst) != 0)
+            SDL_BlitScaled(src, nullptr, out, &dst);
         SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_BLEND);
     } else {
         SDL_FillRect(out, nullptr, 0xffffffff);
@@ -319,7 +331,8 @@ SDL_Texture* SceneRenderer::maskedTexture(const std::string& sprite, int w, int 
 
 void SceneRenderer::drawImage(Node& n, engine::Image& img, float alpha, const Clip& clip) {
     Color c = img.color();
-    if (auto* sel = n.get<engine::Selectable>(); sel && sel->enabled() && sel->targetGraphic() == &img) {
+    if (auto* sel = n.get<engine::Selectable>();
+        sel && sel->enabled() && sel->targetGraphic() == &img) {
         Color t = sel->currentTint();
         c = Color(c.r * t.r, c.g * t.g, c.b * t.b, c.a * t.a);
     }
@@ -354,7 +367,8 @@ void SceneRenderer::drawImage(Node& n, engine::Image& img, float alpha, const Cl
         int iw = std::max(1, int(std::lround(W))), ih = std::max(1, int(std::lround(H)));
         Vec2 centre = toPx({rect.x + rect.w / 2, rect.y + rect.h / 2});
         float left = centre.x - iw / 2.f, top = centre.y - ih / 2.f;
-        if (SDL_Texture* mt = maskedTexture(img.sprite, iw, ih, clip.cx - left, clip.cy - top, clip.radius)) {
+        if (SDL_Texture* mt =
+                maskedTexture(img.sprite, iw, ih, clip.cx - left, clip.cy - top, clip.radius)) {
             Vec2 q[4] = {toPx({rect.x, rect.y + rect.h}), toPx({rect.x + rect.w, rect.y + rect.h}),
                          toPx({rect.x + rect.w, rect.y}), toPx({rect.x, rect.y})};
             drawQuad(r_, mt, float(iw), float(ih), SDL_FRect{0, 0, float(iw), float(ih)}, q, vc);
@@ -363,11 +377,12 @@ void SceneRenderer::drawImage(Node& n, engine::Image& img, float alpha, const Cl
     }
 
     // An opaque picture drawn opaque needs no blending: a plain copy is much cheaper.
-    if (opaque_.count(tex)) SDL_SetTextureBlendMode(tex, vc.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    if (opaque_.count(tex))
+        SDL_SetTextureBlendMode(tex, vc.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     auto blit = [&](const Rect& sub, const SDL_FRect& src) {
         if (sub.w <= 0 || sub.h <= 0 || src.w <= 0 || src.h <= 0) return;
-        Vec2 q[4] = {toPx({sub.x, sub.y + sub.h}), toPx({sub.x + sub.w, sub.y + sub.h}), toPx({sub.x + sub.w, sub.y}),
-                     toPx({sub.x, sub.y})};
+        Vec2 q[4] = {toPx({sub.x, sub.y + sub.h}), toPx({sub.x + sub.w, sub.y + sub.h}),
+                     toPx({sub.x + sub.w, sub.y}), toPx({sub.x, sub.y})};
         bool whole = info && src.x == 0 && src.y == 0 && src.w == tw && src.h == th;
         if (software_ && whole && !isUpright(q) && drawTurned(img.sprite, q, vc)) return;
         drawQuad(r_, tex, tw, th, src, q, vc);
@@ -395,7 +410,8 @@ void SceneRenderer::drawImage(Node& n, engine::Image& img, float alpha, const Cl
         }
         // Radial: a fan from the centre, with the rectangle's corners as extra points so each
         // triangle stays on one edge.
-        const float cxL = rect.x + rect.w / 2, cyL = rect.y + rect.h / 2, hw = rect.w / 2, hh = rect.h / 2;
+        const float cxL = rect.x + rect.w / 2, cyL = rect.y + rect.h / 2, hw = rect.w / 2,
+                    hh = rect.h / 2;
         const float startDeg[4] = {-90, 0, 90, 180};  // bottom, right, top, left
         float start = startDeg[std::clamp(img.fillOrigin, 0, 3)] * float(kPi) / 180;
         float sweep = f * 2 * float(kPi) * (img.fillClockwise ? -1 : 1);
@@ -406,7 +422,8 @@ void SceneRenderer::drawImage(Node& n, engine::Image& img, float alpha, const Cl
             return Vec2{cxL + cs * t, cyL + sn * t};
         };
         std::vector<float> angles{start};
-        const float corners[4] = {std::atan2(hh, hw), std::atan2(hh, -hw), std::atan2(-hh, -hw), std::atan2(-hh, hw)};
+        const float corners[4] = {std::atan2(hh, hw), std::atan2(hh, -hw), std::atan2(-hh, -hw),
+                                  std::atan2(-hh, hw)};
         std::vector<float> inside;
         for (float cA : corners) {
             // Corner angle measured from start in the sweep's direction, in [0, 2pi).
@@ -438,11 +455,14 @@ void SceneRenderer::drawImage(Node& n, engine::Image& img, float alpha, const Cl
     }
 
     if (info && info->sliced() && img.type != engine::ImageType::Filled) {
-        float L = float(info->sliceL), R = float(info->sliceR), T = float(info->sliceT), B = float(info->sliceB);
-        float k = std::min({1.f, L + R > 0 ? rect.w / (L + R) : 1.f, T + B > 0 ? rect.h / (T + B) : 1.f});
+        float L = float(info->sliceL), R = float(info->sliceR), T = float(info->sliceT),
+              B = float(info->sliceB);
+        float k =
+            std::min({1.f, L + R > 0 ? rect.w / (L + R) : 1.f, T + B > 0 ? rect.h / (T + B) : 1.f});
         float l = L * k, r = R * k, t = T * k, b = B * k;
         const float xs[4] = {rect.x, rect.x + l, rect.x + rect.w - r, rect.x + rect.w};
-        const float ys[4] = {rect.y + rect.h, rect.y + rect.h - t, rect.y + b, rect.y};  // top to bottom
+        const float ys[4] = {rect.y + rect.h, rect.y + rect.h - t, rect.y + b,
+                             rect.y};  // top to bottom
         const float us[4] = {0, L, tw - R, tw};
         const float vs[4] = {0, T, th - B, th};
         for (int row = 0; row < 3; ++row)
@@ -490,8 +510,8 @@ struct Laid {
     int w = 0, h = 0;
 };
 
-Laid layout(const std::vector<engine::TextRun>& runs, std::vector<RunFont>& fonts, TTF_Font* baseFont,
-            float boxW, bool wrap, float lineSpacing) {
+Laid layout(const std::vector<engine::TextRun>& runs, std::vector<RunFont>& fonts,
+            TTF_Font* baseFont, float boxW, bool wrap, float lineSpacing) {
     std::vector<Piece> pieces;
     for (int ri = 0; ri < int(runs.size()); ++ri) {
         const std::string& t = runs[ri].text;
@@ -532,13 +552,15 @@ Laid layout(const std::vector<engine::TextRun>& runs, std::vector<RunFont>& font
             continue;
         }
         if (p.kind == Piece::Space) {
-            if (wrapping && out.lines.back().empty() && out.lines.size() > 1) continue;  // no leading space
+            if (wrapping && out.lines.back().empty() && out.lines.size() > 1)
+                continue;  // no leading space
             out.lines.back().push_back(p);
             lineW += p.w;
             continue;
         }
         if (wrapping && lineW + p.w > boxW && !out.lines.back().empty()) {
-            while (!out.lines.back().empty() && out.lines.back().back().kind == Piece::Space) out.lines.back().pop_back();
+            while (!out.lines.back().empty() && out.lines.back().back().kind == Piece::Space)
+                out.lines.back().pop_back();
             newLine();
         }
         if (wrapping && p.w > boxW) {
@@ -568,7 +590,8 @@ Laid layout(const std::vector<engine::TextRun>& runs, std::vector<RunFont>& font
     const float spacing = lineSpacing > 0 ? lineSpacing : 1;
     for (auto& line : out.lines) {
         while (!line.empty() && line.back().kind == Piece::Space) line.pop_back();
-        int w = 0, skip = baseFont ? TTF_FontLineSkip(baseFont) : 0, asc = baseFont ? TTF_FontAscent(baseFont) : 0;
+        int w = 0, skip = baseFont ? TTF_FontLineSkip(baseFont) : 0,
+            asc = baseFont ? TTF_FontAscent(baseFont) : 0;
         if (!line.empty()) skip = asc = 0;
         for (auto& p : line) {
             w += p.w;
@@ -592,10 +615,10 @@ Laid layout(const std::vector<engine::TextRun>& runs, std::vector<RunFont>& font
 SceneRenderer::TextEntry* SceneRenderer::layoutText(engine::Text& text, float boxW, float boxH) {
     const Color base = text.color();
     char head[200];
-    std::snprintf(head, sizeof head, "%d|%d|%d|%d|%d|%d|%d|%.2f|%02x%02x%02x|%.0f|%.0f|%.3f|%d|", text.fontSize,
-                  int(text.fontStyle), int(text.alignment), text.wrap, text.bestFit, text.bestFitMin,
-                  text.bestFitMax, text.lineSpacing, to8(base.r), to8(base.g), to8(base.b), boxW, boxH, vp_.scale,
-                  text.richText);
+    std::snprintf(head, sizeof head, "%d|%d|%d|%d|%d|%d|%d|%.2f|%02x%02x%02x|%.0f|%.0f|%.3f|%d|",
+                  text.fontSize, int(text.fontStyle), int(text.alignment), text.wrap, text.bestFit,
+                  text.bestFitMin, text.bestFitMax, text.lineSpacing, to8(base.r), to8(base.g),
+                  to8(base.b), boxW, boxH, vp_.scale, text.richText);
     std::string key = head + text.text;
     auto it = texts_.find(key);
     if (it != texts_.end()) {
@@ -613,9 +636,10 @@ SceneRenderer::TextEntry* SceneRenderer::layoutText(engine::Text& text, float bo
         one.color = base;
         runs.push_back(one);
     }
-    const bool styleBold = text.fontStyle == engine::FontStyle::Bold || text.fontStyle == engine::FontStyle::BoldItalic;
-    const bool styleItalic =
-        text.fontStyle == engine::FontStyle::Italic || text.fontStyle == engine::FontStyle::BoldItalic;
+    const bool styleBold = text.fontStyle == engine::FontStyle::Bold ||
+                           text.fontStyle == engine::FontStyle::BoldItalic;
+    const bool styleItalic = text.fontStyle == engine::FontStyle::Italic ||
+                             text.fontStyle == engine::FontStyle::BoldItalic;
 
     auto fontsFor = [&](int fontSize, std::vector<RunFont>& rf) {
         rf.clear();
@@ -662,17 +686,31 @@ SceneRenderer::TextEntry* SceneRenderer::layoutText(engine::Text& text, float bo
     entry->w = laid.w;
     entry->h = laid.h;
     if (laid.w > 0 && laid.h > 0) {
-        SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, laid.w, laid.h, 32, SDL_PIXELFORMAT_ARGB8888);
-        SDL_FillRect(surf, nullptr, (Uint32(to8(base.r)) << 16) | (Uint32(to8(base.g)) << 8) | to8(base.b));
+        SDL_Surface* surf =
+            SDL_CreateRGBSurfaceWithFormat(0, laid.w, laid.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_FillRect(surf, nullptr,
+                     (Uint32(to8(base.r)) << 16) | (Uint32(to8(base.g)) << 8) | to8(base.b));
         int col = int(text.alignment) % 3;  // 0 left, 1 centre, 2 right
         int y = 0;
         for (size_t li = 0; li < laid.lines.size(); ++li) {
-            int x = col == 0 ? 0 : col == 1 ? (laid.w - laid.widths[li]) / 2 : laid.w - laid.widths[li];
-            for (auto& p : laid.lines[li]) {
-                const RunFont& f = rf[p.run];
-                if (p.kind == Piece::Word && f.font && !p.s.empty()) {
+            int x = col == 0   ? 0
+                    : col == 1 ? (laid.w - laid.widths[li]) / 2
+                               : laid.w - laid.widths[li];
+            // Neighbouring pieces of one run are drawn as one string: far fewer glyph renders.
+            const auto& line = laid.lines[li];
+            for (size_t i = 0; i < line.size();) {
+                size_t j = i;
+                std::string chunk;
+                int chunkW = 0;
+                while (j < line.size() && line[j].run == line[i].run) {
+                    chunk += line[j].s;
+                    chunkW += line[j].w;
+                    ++j;
+                }
+                const RunFont& f = rf[line[i].run];
+                if (f.font && chunk.find_first_not_of(' ') != std::string::npos) {
                     TTF_SetFontStyle(f.font, f.italic ? TTF_STYLE_ITALIC : TTF_STYLE_NORMAL);
-                    if (SDL_Surface* g = TTF_RenderUTF8_Blended(f.font, p.s.c_str(), f.color)) {
+                    if (SDL_Surface* g = TTF_RenderUTF8_Blended(f.font, chunk.c_str(), f.color)) {
                         SDL_SetSurfaceBlendMode(g, SDL_BLENDMODE_BLEND);
                         SDL_Rect dst{x, y + laid.ascents[li] - TTF_FontAscent(f.font), g->w, g->h};
                         SDL_BlitSurface(g, nullptr, surf, &dst);
@@ -680,7 +718,8 @@ SceneRenderer::TextEntry* SceneRenderer::layoutText(engine::Text& text, float bo
                     }
                     TTF_SetFontStyle(f.font, TTF_STYLE_NORMAL);
                 }
-                x += p.w;
+                x += chunkW;
+                i = j;
             }
             y += laid.heights[li];
         }
@@ -708,15 +747,16 @@ void SceneRenderer::drawText(Node& n, engine::Text& text, float alpha) {
     Decomposed dm = decompose(m);
     if (dm.sx <= 0 || std::abs(dm.sy) < 1e-6f) return;
     // Laid out at the layout's own pixel size; the node's scale only stretches the result.
-    float boxW = std::round(std::max(0.f, rect.w) * vp_.scale), boxH = std::round(std::max(0.f, rect.h) * vp_.scale);
+    float boxW = std::round(std::max(0.f, rect.w) * vp_.scale),
+          boxH = std::round(std::max(0.f, rect.h) * vp_.scale);
     TextEntry* e = layoutText(text, boxW, boxH);
     ++stats_.texts;
     if (!e || !e->tex) return;
     const float s = vp_.scale;
     Rect sub{rect.x + e->offX / s, rect.y + rect.h - (e->offY + e->h) / s, e->w / s, e->h / s};
     auto toPx = [&](Vec2 l) { return vp_.toPixels(m.apply(l)); };
-    Vec2 q[4] = {toPx({sub.x, sub.y + sub.h}), toPx({sub.x + sub.w, sub.y + sub.h}), toPx({sub.x + sub.w, sub.y}),
-                 toPx({sub.x, sub.y})};
+    Vec2 q[4] = {toPx({sub.x, sub.y + sub.h}), toPx({sub.x + sub.w, sub.y + sub.h}),
+                 toPx({sub.x + sub.w, sub.y}), toPx({sub.x, sub.y})};
     drawQuad(r_, e->tex, float(e->w), float(e->h), SDL_FRect{0, 0, float(e->w), float(e->h)}, q,
              SDL_Color{255, 255, 255, to8(a)});
 }

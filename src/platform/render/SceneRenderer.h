@@ -33,7 +33,7 @@ class Fonts;
 void registerSprites(engine::SpriteCatalog& catalog);
 
 class SceneRenderer {
-public:
+  public:
     SceneRenderer(SDL_Renderer* renderer, const ArtBook& art, Fonts& fonts);
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
@@ -50,7 +50,7 @@ public:
     };
     const Stats& stats() const { return stats_; }
 
-private:
+  private:
     struct Clip;
     struct TextEntry;
     void drawNode(engine::Node& n, float alpha, const Clip& clip);
@@ -58,7 +58,8 @@ private:
     void drawText(engine::Node& n, engine::Text& text, float alpha);
     SDL_Texture* spriteTexture(const std::string& name);
     bool drawTurned(const std::string& sprite, const engine::Vec2 p[4], SDL_Color c);
-    SDL_Texture* maskedTexture(const std::string& sprite, int w, int h, float cx, float cy, float r);
+    SDL_Texture* maskedTexture(const std::string& sprite, int w, int h, float cx, float cy,
+                               float r);
     TextEntry* layoutText(engine::Text& text, float boxW, float boxH);
     void applyClip(const Clip& clip);
 

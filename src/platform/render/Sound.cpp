@@ -63,10 +63,12 @@ void thump(Buffer& b, double t0, double amp) {
     }
 }
 
-double midi(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+double midi(int note) {
+    return 440.0 * std::pow(2.0, (note - 69) / 12.0);
+}
 
 Buffer make(std::string_view name, int rate) {
-    std::mt19937 rng(static_cast<unsigned>(std::hash<std::string_view>{}(name) & 0xffffffffu));
+    std::mt19937 rng(static_cast<unsigned>(std::hash<std::string_view>{}(name)&0xffffffffu));
     if (name == audio::kClick) {
         Buffer b(rate, 0.05);
         tone(b, 0, 1900, 0.04, 0.5, 120, {{1, 1}, {2.4, 0.3}});
@@ -96,13 +98,15 @@ Buffer make(std::string_view name, int rate) {
     if (name == audio::kZintu) {
         Buffer b(rate, 0.9);
         const int notes[] = {84, 88, 91, 96};
-        for (int i = 0; i < 4; ++i) tone(b, i * 0.07, midi(notes[i]), 0.6, 0.3, 6, {{1, 1}, {2, 0.35}, {3, 0.15}});
+        for (int i = 0; i < 4; ++i)
+            tone(b, i * 0.07, midi(notes[i]), 0.6, 0.3, 6, {{1, 1}, {2, 0.35}, {3, 0.15}});
         return b;
     }
     if (name == audio::kWin) {
         Buffer b(rate, 1.6);
         const int notes[] = {72, 76, 79, 84};
-        for (int i = 0; i < 4; ++i) tone(b, i * 0.13, midi(notes[i]), 0.35, 0.3, 5, {{1, 1}, {3, 0.12}});
+        for (int i = 0; i < 4; ++i)
+            tone(b, i * 0.13, midi(notes[i]), 0.35, 0.3, 5, {{1, 1}, {3, 0.12}});
         for (int n : {72, 76, 79, 84}) tone(b, 0.55, midi(n), 1.0, 0.16, 2.5, {{1, 1}, {2, 0.2}});
         return b;
     }
@@ -110,7 +114,8 @@ Buffer make(std::string_view name, int rate) {
         Buffer b(rate, 1.3);
         const int notes[] = {67, 66, 65, 64};
         for (int i = 0; i < 4; ++i)
-            tone(b, i * 0.22, midi(notes[i]), i == 3 ? 0.6 : 0.25, 0.3, i == 3 ? 3 : 6, {{1, 1}, {2, 0.4}, {3, 0.2}});
+            tone(b, i * 0.22, midi(notes[i]), i == 3 ? 0.6 : 0.25, 0.3, i == 3 ? 3 : 6,
+                 {{1, 1}, {2, 0.4}, {3, 0.2}});
         return b;
     }
     if (name == audio::kCoinFall) {
@@ -138,7 +143,8 @@ Buffer make(std::string_view name, int rate) {
     }
     if (name == audio::kGift) {
         Buffer b(rate, 0.8);
-        for (int i = 0; i < 6; ++i) tone(b, i * 0.06, midi(88 + i * 2), 0.4, 0.18, 9, {{1, 1}, {2.01, 0.3}});
+        for (int i = 0; i < 6; ++i)
+            tone(b, i * 0.06, midi(88 + i * 2), 0.4, 0.18, 9, {{1, 1}, {2.01, 0.3}});
         return b;
     }
     return Buffer(rate, 0);
@@ -194,7 +200,8 @@ MixerAudio::MixerAudio() {
         startedSubsystem_ = true;
     }
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        std::fprintf(stderr, "zintu: audio device not opened (%s); playing silently\n", Mix_GetError());
+        std::fprintf(stderr, "zintu: audio device not opened (%s); playing silently\n",
+                     Mix_GetError());
         return;
     }
     open_ = true;
@@ -221,7 +228,8 @@ void MixerAudio::play(std::string_view name, float volume, bool loop) {
     auto it = chunks_.find(name);
     if (it == chunks_.end()) return;
     int ch = Mix_PlayChannel(-1, it->second, loop ? -1 : 0);
-    if (ch >= 0) Mix_Volume(ch, int(std::lround(std::clamp(volume * volume_, 0.f, 1.f) * MIX_MAX_VOLUME)));
+    if (ch >= 0)
+        Mix_Volume(ch, int(std::lround(std::clamp(volume * volume_, 0.f, 1.f) * MIX_MAX_VOLUME)));
 }
 
 void MixerAudio::stop(std::string_view name) {
@@ -237,7 +245,9 @@ void MixerAudio::stopAll() {
     if (open_) Mix_HaltChannel(-1);
 }
 
-void MixerAudio::setVolume(float volume) { volume_ = std::clamp(volume, 0.f, 1.f); }
+void MixerAudio::setVolume(float volume) {
+    volume_ = std::clamp(volume, 0.f, 1.f);
+}
 
 void MixerAudio::setMuted(bool muted) {
     muted_ = muted;

@@ -22,7 +22,7 @@ std::vector<short> synthesize(std::string_view name, int rate = 44100);
 std::string wavFile(const std::vector<short>& samples, int rate = 44100);
 
 class MixerAudio final : public audio::Audio {
-public:
+  public:
     MixerAudio();
     ~MixerAudio() override;
     MixerAudio(const MixerAudio&) = delete;
@@ -42,7 +42,7 @@ public:
     // Routes the engine's sound calls to this mixer (for as long as it lives).
     void attach(engine::Audio& engineAudio);
 
-private:
+  private:
     engine::Audio* attached_ = nullptr;
     bool open_ = false;
     bool startedSubsystem_ = false;

@@ -8,24 +8,38 @@
 
 namespace zintu::render {
 
-engine::Vec2 EventTranslator::toLayout(int x, int y) const { return vp_.toLayout(x * ppp_, y * ppp_); }
+engine::Vec2 EventTranslator::toLayout(int x, int y) const {
+    return vp_.toLayout(x * ppp_, y * ppp_);
+}
 
 bool EventTranslator::handle(const SDL_Event& e) {
     auto key = [](SDL_Keycode k) {
         switch (k) {
-            case SDLK_ESCAPE: return engine::Key::Escape;
-            case SDLK_AC_BACK: return engine::Key::Escape;
-            case SDLK_BACKSPACE: return engine::Key::Backspace;
+            case SDLK_ESCAPE:
+                return engine::Key::Escape;
+            case SDLK_AC_BACK:
+                return engine::Key::Escape;
+            case SDLK_BACKSPACE:
+                return engine::Key::Backspace;
             case SDLK_RETURN:
-            case SDLK_KP_ENTER: return engine::Key::Return;
-            case SDLK_TAB: return engine::Key::Tab;
-            case SDLK_LEFT: return engine::Key::Left;
-            case SDLK_RIGHT: return engine::Key::Right;
-            case SDLK_UP: return engine::Key::Up;
-            case SDLK_DOWN: return engine::Key::Down;
-            case SDLK_SPACE: return engine::Key::Space;
-            case SDLK_DELETE: return engine::Key::Delete;
-            default: return engine::Key::Other;
+            case SDLK_KP_ENTER:
+                return engine::Key::Return;
+            case SDLK_TAB:
+                return engine::Key::Tab;
+            case SDLK_LEFT:
+                return engine::Key::Left;
+            case SDLK_RIGHT:
+                return engine::Key::Right;
+            case SDLK_UP:
+                return engine::Key::Up;
+            case SDLK_DOWN:
+                return engine::Key::Down;
+            case SDLK_SPACE:
+                return engine::Key::Space;
+            case SDLK_DELETE:
+                return engine::Key::Delete;
+            default:
+                return engine::Key::Other;
         }
     };
     auto pause = [this](bool on) {
@@ -66,30 +80,46 @@ bool EventTranslator::handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_MINIMIZED:
-                case SDL_WINDOWEVENT_HIDDEN: pause(true); return true;
+                case SDL_WINDOWEVENT_HIDDEN:
+                    pause(true);
+                    return true;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_MAXIMIZED: pause(false); return true;
-                case SDL_WINDOWEVENT_CLOSE: input_.quit(); return true;
-                default: return false;
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    pause(false);
+                    return true;
+                case SDL_WINDOWEVENT_CLOSE:
+                    input_.quit();
+                    return true;
+                default:
+                    return false;
             }
-        case SDL_APP_WILLENTERBACKGROUND: pause(true); return true;
-        case SDL_APP_DIDENTERFOREGROUND: pause(false); return true;
-        case SDL_QUIT: input_.quit(); return true;
-        default: return false;
+        case SDL_APP_WILLENTERBACKGROUND:
+            pause(true);
+            return true;
+        case SDL_APP_DIDENTERFOREGROUND:
+            pause(false);
+            return true;
+        case SDL_QUIT:
+            input_.quit();
+            return true;
+        default:
+            return false;
     }
 }
 
 Window::Window(Graphics& graphics, const std::string& title) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDefaultWindowWidth,
-                               kDefaultWindowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kDefaultWindowWidth, kDefaultWindowHeight,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
         error_ = SDL_GetError();
         return;
     }
     SDL_SetWindowMinimumSize(window_, 150, 200);
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    renderer_ =
+        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
         error_ = SDL_GetError();

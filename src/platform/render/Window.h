@@ -23,7 +23,7 @@ class SceneRenderer;
 // Turns SDL events into the engine's input: mouse press and release (taps and drags), wheel,
 // Escape and Backspace (the back key), typing, window hidden/shown (pause/resume), close (quit).
 class EventTranslator {
-public:
+  public:
     explicit EventTranslator(engine::Input& input) : input_(input) {}
     // Where the layout is drawn and how many output pixels one window coordinate holds.
     void setView(const Viewport& vp, float pixelsPerPoint) {
@@ -34,7 +34,7 @@ public:
     bool handle(const SDL_Event& e);
     bool paused() const { return paused_; }
 
-private:
+  private:
     engine::Vec2 toLayout(int x, int y) const;
     engine::Input& input_;
     Viewport vp_;
@@ -43,7 +43,7 @@ private:
 };
 
 class Window {
-public:
+  public:
     // Needs SDL's video subsystem; check ok() after.
     Window(Graphics& graphics, const std::string& title);
     ~Window();
@@ -60,7 +60,7 @@ public:
     Viewport viewport() const;
     float pixelsPerPoint() const;
 
-private:
+  private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SceneRenderer> scene_;

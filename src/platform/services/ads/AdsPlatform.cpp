@@ -28,7 +28,9 @@ AdsService& Sdk() {
     return *slot.sdk;
 }
 
-void InstallSdk(std::unique_ptr<AdsService> sdk) { engine::ctx().get<AdsSlot>().sdk = std::move(sdk); }
+void InstallSdk(std::unique_ptr<AdsService> sdk) {
+    engine::ctx().get<AdsSlot>().sdk = std::move(sdk);
+}
 
 }  // namespace zintu::services::ads
 

@@ -22,7 +22,9 @@ AdsService::AdsService(AdsConfig config, Post post)
     if (!post_) post_ = [](std::function<void()> fn) { fn(); };
 }
 
-void AdsService::Emit(std::function<void()> fn) { post_(std::move(fn)); }
+void AdsService::Emit(std::function<void()> fn) {
+    post_(std::move(fn));
+}
 
 AdInfo AdsService::Info(const std::string& unit) const {
     return {unit, config_.networkName, config_.revenue};
@@ -65,9 +67,15 @@ void AdsService::Load(AdFormat f, const std::string& unit) {
     });
 }
 
-void AdsService::LoadBanner(const std::string& unit) { Load(AdFormat::Banner, unit); }
-void AdsService::LoadInterstitial(const std::string& unit) { Load(AdFormat::Interstitial, unit); }
-void AdsService::LoadRewardedAd(const std::string& unit) { Load(AdFormat::Rewarded, unit); }
+void AdsService::LoadBanner(const std::string& unit) {
+    Load(AdFormat::Banner, unit);
+}
+void AdsService::LoadInterstitial(const std::string& unit) {
+    Load(AdFormat::Interstitial, unit);
+}
+void AdsService::LoadRewardedAd(const std::string& unit) {
+    Load(AdFormat::Rewarded, unit);
+}
 
 bool AdsService::IsBannerLoaded(const std::string& unit) const {
     auto it = slots_.find({static_cast<int>(AdFormat::Banner), unit});

@@ -54,7 +54,7 @@ struct AdOverlay {
 };
 
 class AdsService {
-public:
+  public:
     AdsService(AdsConfig config, Post post);
 
     AdsEvents& events() { return events_; }
@@ -86,7 +86,7 @@ public:
     // Every call that reached the service, for tests ("load:interstitial:<unit>", "show:...").
     const std::vector<std::string>& calls() const { return calls_; }
 
-private:
+  private:
     enum class Slot { Empty, Loading, Ready };
     void Emit(std::function<void()> fn);
     AdInfo Info(const std::string& unit) const;

@@ -43,7 +43,7 @@ struct ReceiptResult {
 };
 
 class IBackend {
-public:
+  public:
     virtual ~IBackend() = default;
 
     virtual void loginWithAndroidDeviceId(const std::string& deviceId, const LoginOptions& o,

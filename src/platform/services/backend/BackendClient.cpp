@@ -44,15 +44,16 @@ void BackendClient::call(std::string_view name, json body, bool withTicket, Resu
     if (withTicket && !state_->ticket.empty())
         req.headers.emplace_back(std::string(wire::kTicketHeader), state_->ticket);
     req.body = body.dump();
-    http_.send(std::move(req), [ok = std::move(ok), fail = std::move(fail)](const net::HttpResult& r) {
-        json data;
-        Error error;
-        if (decodeReply(r, data, error)) {
-            if (ok) ok(data);
-        } else if (fail) {
-            fail(error);
-        }
-    });
+    http_.send(std::move(req),
+               [ok = std::move(ok), fail = std::move(fail)](const net::HttpResult& r) {
+                   json data;
+                   Error error;
+                   if (decodeReply(r, data, error)) {
+                       if (ok) ok(data);
+                   } else if (fail) {
+                       fail(error);
+                   }
+               });
 }
 
 namespace {
@@ -78,9 +79,12 @@ Result<json> empty(Done ok) {
 }
 
 json infoParams() {
-    return json{{"GetUserVirtualCurrency", true}, {"GetPlayerStatistics", true},
-                {"GetTitleData", true},           {"GetUserAccountInfo", true},
-                {"GetUserData", true},            {"GetUserInventory", true}};
+    return json{{"GetUserVirtualCurrency", true},
+                {"GetPlayerStatistics", true},
+                {"GetTitleData", true},
+                {"GetUserAccountInfo", true},
+                {"GetUserData", true},
+                {"GetUserInventory", true}};
 }
 }  // namespace
 
@@ -126,8 +130,8 @@ void BackendClient::loginWithApple(const std::string& identityToken, const Login
 }
 
 void BackendClient::linkFacebookAccount(const std::string& accessToken, Done ok, Failure fail) {
-    call(wire::call::LinkFacebookAccount, {{"AccessToken", accessToken}}, true, empty(std::move(ok)),
-         std::move(fail));
+    call(wire::call::LinkFacebookAccount, {{"AccessToken", accessToken}}, true,
+         empty(std::move(ok)), std::move(fail));
 }
 
 namespace {
@@ -207,8 +211,8 @@ void BackendClient::addFriend(const std::string& playerId, Done ok, Failure fail
          std::move(fail));
 }
 
-void BackendClient::setFriendTags(const std::string& playerId,
-                                  const std::vector<std::string>& tags, Done ok, Failure fail) {
+void BackendClient::setFriendTags(const std::string& playerId, const std::vector<std::string>& tags,
+                                  Done ok, Failure fail) {
     call(wire::call::SetFriendTags, {{"FriendPlayFabId", playerId}, {"Tags", tags}}, true,
          empty(std::move(ok)), std::move(fail));
 }

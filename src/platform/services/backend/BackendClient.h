@@ -8,7 +8,7 @@
 namespace zintu::backend {
 
 class BackendClient : public IBackend {
-public:
+  public:
     // baseUrl: "http://127.0.0.1:7350". The HttpClient must outlive this object.
     BackendClient(net::HttpClient& http, std::string baseUrl);
     ~BackendClient() override;
@@ -55,7 +55,7 @@ public:
     void call(std::string_view name, nlohmann::json body, bool withTicket,
               Result<nlohmann::json> ok, Failure fail);
 
-private:
+  private:
     struct State {
         std::string playerId, ticket;
     };

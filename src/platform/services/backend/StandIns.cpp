@@ -56,9 +56,8 @@ void StandInClient::post(const std::string& path, const json& body, const std::s
     req.headers.emplace_back("Content-Type", "application/json");
     if (!ticket.empty()) req.headers.emplace_back(std::string(wire::kTicketHeader), ticket);
     req.body = body.dump();
-    http_.send(std::move(req), [ok = std::move(ok), fail = std::move(fail)](const net::HttpResult& r) {
-        deliver(r, ok, fail);
-    });
+    http_.send(std::move(req), [ok = std::move(ok), fail = std::move(fail)](
+                                   const net::HttpResult& r) { deliver(r, ok, fail); });
 }
 
 void StandInClient::socialLogin(const std::string& name, const std::string& email,
@@ -79,9 +78,8 @@ void StandInClient::graphGet(const std::string& path, const std::string& accessT
     net::HttpRequest req;
     req.url = baseUrl_ + "/graph" + path;
     if (!accessToken.empty()) req.headers.emplace_back("Authorization", "Bearer " + accessToken);
-    http_.send(std::move(req), [ok = std::move(ok), fail = std::move(fail)](const net::HttpResult& r) {
-        deliver(r, ok, fail);
-    });
+    http_.send(std::move(req), [ok = std::move(ok), fail = std::move(fail)](
+                                   const net::HttpResult& r) { deliver(r, ok, fail); });
 }
 
 void StandInClient::appleSignIn(const std::string& user, Result<std::string> ok, Failure fail) {

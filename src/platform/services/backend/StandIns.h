@@ -16,7 +16,7 @@ struct SocialLogin {
 };
 
 class StandInClient {
-public:
+  public:
     StandInClient(net::HttpClient& http, std::string baseUrl)
         : http_(http), baseUrl_(std::move(baseUrl)) {}
 
@@ -33,7 +33,7 @@ public:
     void purchase(const std::string& ticket, const std::string& productId, Result<std::string> ok,
                   Failure fail);
 
-private:
+  private:
     void post(const std::string& path, const nlohmann::json& body, const std::string& ticket,
               Result<nlohmann::json> ok, Failure fail);
     net::HttpClient& http_;
@@ -43,7 +43,7 @@ private:
 // The push channel: while open, every push sent to the registered token arrives as a message
 // ({"notification": {"title", "body"}, "data": {...}}) on the main thread.
 class PushChannel {
-public:
+  public:
     using OnPush = std::function<void(const nlohmann::json& message)>;
     PushChannel(std::string host, std::uint16_t port, net::Post post,
                 std::shared_ptr<net::NetThread> thread = nullptr)
@@ -55,7 +55,7 @@ public:
     void close();
     bool isOpen() const { return socket_ != nullptr; }
 
-private:
+  private:
     std::string host_;
     std::uint16_t port_;
     net::Post post_;

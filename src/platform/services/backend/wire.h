@@ -132,9 +132,8 @@ inline std::vector<std::string> splitRecord(std::string_view record) {
     std::size_t start = 0;
     while (true) {
         auto slash = record.find('/', start);
-        out.emplace_back(record.substr(start, slash == std::string_view::npos
-                                                  ? std::string_view::npos
-                                                  : slash - start));
+        out.emplace_back(record.substr(
+            start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
         if (slash == std::string_view::npos) break;
         start = slash + 1;
     }
@@ -182,8 +181,8 @@ inline LoginResult parseLogin(const nlohmann::json& data) {
     r.playerId = data.at("PlayFabId").get<std::string>();
     r.sessionTicket = data.at("SessionTicket").get<std::string>();
     r.newlyCreated = data.value("NewlyCreated", false);
-    const auto& p = data.contains("InfoResultPayload") ? data["InfoResultPayload"]
-                                                      : nlohmann::json::object();
+    const auto& p =
+        data.contains("InfoResultPayload") ? data["InfoResultPayload"] : nlohmann::json::object();
     if (p.contains("TitleData"))
         for (auto& [k, v] : p["TitleData"].items()) r.titleData[k] = v.get<std::string>();
     if (p.contains("UserData")) {

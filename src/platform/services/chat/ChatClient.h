@@ -12,7 +12,13 @@
 
 namespace zintu::services::chat {
 
-enum class ChatState { Uninitialized, Connecting, ConnectedToFrontEnd, Disconnecting, Disconnected };
+enum class ChatState {
+    Uninitialized,
+    Connecting,
+    ConnectedToFrontEnd,
+    Disconnecting,
+    Disconnected
+};
 
 enum class ConnectionProtocol { Udp, Tcp, WebSocket };
 
@@ -22,7 +28,7 @@ struct AuthenticationValues {
 };
 
 class ChatListener {
-public:
+  public:
     virtual ~ChatListener() = default;
     virtual void OnConnected() {}
     virtual void OnDisconnected() {}
@@ -33,7 +39,7 @@ public:
 };
 
 class ChatService {
-public:
+  public:
     virtual ~ChatService() = default;
     virtual bool Connect(const std::string& appId, const std::string& appVersion,
                          const AuthenticationValues& auth) = 0;
@@ -49,7 +55,7 @@ using Link = rooms::RoomLink;
 using Connector = rooms::Connector;
 
 class ChatClient : public ChatService {
-public:
+  public:
     ChatClient(ChatListener& listener, Connector connector, ConnectionProtocol protocol = {},
                std::string region = "EU");
     ~ChatClient() override;
@@ -63,7 +69,7 @@ public:
     const std::string& UserId() const { return userId_; }
     const std::string& Region() const { return region_; }
 
-private:
+  private:
     struct Inbox {
         std::mutex m;
         std::deque<std::function<void(ChatClient&)>> events;

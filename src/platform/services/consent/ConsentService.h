@@ -22,7 +22,7 @@ struct ConsentConfig {
 using Done = std::function<void(std::optional<std::string> error)>;
 
 class ConsentService {
-public:
+  public:
     ConsentService(ConsentConfig config, Post post);
 
     void RequestConsentInfoUpdate(Done done);
@@ -37,7 +37,7 @@ public:
     void Answer(bool agreed);
     std::optional<bool> agreed() const { return agreed_; }
 
-private:
+  private:
     void Save() const;
 
     ConsentConfig config_;

@@ -26,7 +26,9 @@ GamesService& Games() {
     return *slot.service;
 }
 
-LocalGamesService* LocalGames() { return dynamic_cast<LocalGamesService*>(&Games()); }
+LocalGamesService* LocalGames() {
+    return dynamic_cast<LocalGamesService*>(&Games());
+}
 
 void InstallGames(std::unique_ptr<GamesService> service) {
     engine::ctx().get<GamesSlot>().service = std::move(service);

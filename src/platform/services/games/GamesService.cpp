@@ -55,25 +55,28 @@ std::vector<LeaderboardRow> LocalGamesService::Rows(const std::string& id) const
         if (!r["playerId"].is_string() || !r["score"].is_number_integer()) continue;
         LeaderboardRow row;
         row.playerId = r["playerId"].get<std::string>();
-        row.playerName =
-            r.contains("name") && r["name"].is_string() ? r["name"].get<std::string>() : row.playerId;
+        row.playerName = r.contains("name") && r["name"].is_string() ? r["name"].get<std::string>()
+                                                                     : row.playerId;
         row.score = r["score"].get<std::int64_t>();
         rows.push_back(std::move(row));
     }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const LeaderboardRow& a, const LeaderboardRow& b) { return a.score > b.score; });
+    std::stable_sort(
+        rows.begin(), rows.end(),
+        [](const LeaderboardRow& a, const LeaderboardRow& b) { return a.score > b.score; });
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].rank = static_cast<int>(i) + 1;
     return rows;
 }
 
-bool LocalGamesService::Store(const std::string& id, const std::vector<LeaderboardRow>& rows) const {
+bool LocalGamesService::Store(const std::string& id,
+                              const std::vector<LeaderboardRow>& rows) const {
     std::error_code ec;
     fs::create_directories(config_.folder, ec);
     nlohmann::json doc;
     doc["id"] = id;
     doc["rows"] = nlohmann::json::array();
     for (const auto& r : rows) {
-        doc["rows"].push_back({{"playerId", r.playerId}, {"name", r.playerName}, {"score", r.score}});
+        doc["rows"].push_back(
+            {{"playerId", r.playerId}, {"name", r.playerName}, {"score", r.score}});
     }
     // Written beside the board and renamed over it, so a crash never leaves half a file.
     const fs::path target = FileOf(id);
@@ -107,8 +110,9 @@ void LocalGamesService::ReportScore(std::int64_t score, const std::string& id,
     bool ok = false;
     if (authenticated_ && IsValidLeaderboardId(id)) {
         auto rows = Rows(id);
-        auto it = std::find_if(rows.begin(), rows.end(),
-                               [&](const LeaderboardRow& r) { return r.playerId == config_.playerId; });
+        auto it = std::find_if(rows.begin(), rows.end(), [&](const LeaderboardRow& r) {
+            return r.playerId == config_.playerId;
+        });
         if (it == rows.end()) {
             rows.push_back({0, config_.playerId, config_.playerName, score});
             ok = Store(id, rows);

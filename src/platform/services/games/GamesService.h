@@ -21,7 +21,7 @@ struct LeaderboardRow {
 using Post = std::function<void(std::function<void()>)>;
 
 class GamesService {
-public:
+  public:
     virtual ~GamesService() = default;
     virtual void Activate(bool debugLog) = 0;
     virtual void Authenticate(std::function<void(bool success)> done) = 0;
@@ -48,7 +48,7 @@ struct LocalGamesConfig {
 // The stand-in: each leaderboard is a JSON file "leaderboard_<id>.json" in the folder. A board
 // keeps each player's best score, as the platform service does.
 class LocalGamesService : public GamesService {
-public:
+  public:
     LocalGamesService(LocalGamesConfig config, Post post);
 
     void Activate(bool debugLog) override;
@@ -69,7 +69,7 @@ public:
     void SetSignInFails(bool fails) { config_.signInFails = fails; }
     bool IsActivated() const { return activated_; }
 
-private:
+  private:
     std::filesystem::path FileOf(const std::string& id) const;
     bool Store(const std::string& id, const std::vector<LeaderboardRow>& rows) const;
 

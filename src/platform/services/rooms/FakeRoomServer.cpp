@@ -13,10 +13,12 @@ namespace zintu::services::rooms {
 namespace {
 
 using Frame = std::shared_ptr<const std::string>;
-inline Frame makeFrame(std::string s) { return std::make_shared<const std::string>(std::move(s)); }
+inline Frame makeFrame(std::string s) {
+    return std::make_shared<const std::string>(std::move(s));
+}
 
 class Peer {
-public:
+  public:
     virtual ~Peer() = default;
     virtual void send(Frame frame) = 0;
     virtual void close() = 0;
@@ -32,7 +34,7 @@ struct HubOptions {
 using Json = wire::json;
 
 class FakeHub {
-public:
+  public:
     explicit FakeHub(HubOptions options);
 
     std::uint64_t open(std::shared_ptr<Peer> peer);
@@ -42,7 +44,7 @@ public:
     std::size_t connectedUsers() const;
     std::size_t roomCount() const;
 
-private:
+  private:
     struct Client {
         std::shared_ptr<Peer> peer;
         bool welcomed = false;
@@ -70,7 +72,6 @@ private:
             return maxPlayers > 0 && static_cast<int>(members.size()) >= maxPlayers;
         }
     };
-    
 
     void sendTo(Client& c, const Json& j);
     void sendError(Client& c, std::string_view op, std::string_view code, std::string_view msg);
@@ -103,7 +104,6 @@ private:
     std::unordered_map<std::uint64_t, Client> clients_;
     std::map<std::string, Room> rooms_;  // by version and name
 };
-
 
 namespace {
 
@@ -143,7 +143,9 @@ std::size_t FakeHub::roomCount() const {
     return rooms_.size();
 }
 
-void FakeHub::sendTo(Client& c, const Json& j) { c.peer->send(makeFrame(j.dump())); }
+void FakeHub::sendTo(Client& c, const Json& j) {
+    c.peer->send(makeFrame(j.dump()));
+}
 
 void FakeHub::sendError(Client& c, std::string_view op, std::string_view code,
                         std::string_view msg) {
@@ -494,7 +496,6 @@ void FakeHub::closed(std::uint64_t id) {
     clients_.erase(it);
 }
 
-
 }  // namespace
 
 // ---- the fake's connections ------------------------------------------------------------------
@@ -507,14 +508,14 @@ struct FakeRoomServer::Impl {
         Post post;
         bool open = true;
         bool closeRequested = false;  // the service hung up; done once its frame is handled
-        double deadline = -1;  // armed background time-out, on the fake's clock
+        double deadline = -1;         // armed background time-out, on the fake's clock
         void send(Frame frame) override {
             if (open) events.frame(*frame);
         }
         void close() override { closeRequested = true; }
     };
     class Link : public RoomLink {
-    public:
+      public:
         Link(std::shared_ptr<Impl> impl, std::shared_ptr<Conn> conn)
             : impl_(std::move(impl)), conn_(std::move(conn)) {}
         ~Link() override { close(); }
@@ -524,7 +525,8 @@ struct FakeRoomServer::Impl {
             if (conn_->closeRequested) impl_->drop(conn_->id, DisconnectCause::ConnectionLost);
         }
         void close() override {
-            if (conn_->open && impl_->alive) impl_->drop(conn_->id, DisconnectCause::ClientDisconnect);
+            if (conn_->open && impl_->alive)
+                impl_->drop(conn_->id, DisconnectCause::ClientDisconnect);
         }
         int rttMs() const override { return impl_->rtt; }
         void armBackgroundTimeout(double seconds) override {
@@ -532,7 +534,7 @@ struct FakeRoomServer::Impl {
         }
         void disarmBackgroundTimeout() override { conn_->deadline = -1; }
 
-    private:
+      private:
         std::shared_ptr<Impl> impl_;
         std::shared_ptr<Conn> conn_;
     };
@@ -558,13 +560,16 @@ struct FakeRoomServer::Impl {
 };
 
 FakeRoomServer::FakeRoomServer(int maxUsers)
-    : impl_(std::make_shared<Impl>(HubOptions{maxUsers, [](const std::string& ticket) {
-          return userOfTicket(ticket);
-      }})) {}
+    : impl_(std::make_shared<Impl>(
+          HubOptions{maxUsers, [](const std::string& ticket) { return userOfTicket(ticket); }})) {}
 
-FakeRoomServer::~FakeRoomServer() { impl_->alive = false; }
+FakeRoomServer::~FakeRoomServer() {
+    impl_->alive = false;
+}
 
-std::string FakeRoomServer::ticketFor(const std::string& userId) { return "fake-ticket:" + userId; }
+std::string FakeRoomServer::ticketFor(const std::string& userId) {
+    return "fake-ticket:" + userId;
+}
 
 std::optional<std::string> FakeRoomServer::userOfTicket(const std::string& ticket) {
     const std::string prefix = "fake-ticket:";
@@ -598,7 +603,9 @@ void FakeRoomServer::advance(double seconds) {
     for (auto id : due) impl_->drop(id, DisconnectCause::BackgroundTimeout);
 }
 
-void FakeRoomServer::setReachable(bool reachable) { impl_->reachable = reachable; }
+void FakeRoomServer::setReachable(bool reachable) {
+    impl_->reachable = reachable;
+}
 
 void FakeRoomServer::dropAll() {
     std::vector<std::uint64_t> ids;
@@ -607,10 +614,16 @@ void FakeRoomServer::dropAll() {
     for (auto id : ids) impl_->drop(id, DisconnectCause::ConnectionLost);
 }
 
-void FakeRoomServer::setPing(int ms) { impl_->rtt = ms; }
+void FakeRoomServer::setPing(int ms) {
+    impl_->rtt = ms;
+}
 
-std::size_t FakeRoomServer::connectedUsers() const { return impl_->hub.connectedUsers(); }
+std::size_t FakeRoomServer::connectedUsers() const {
+    return impl_->hub.connectedUsers();
+}
 
-std::size_t FakeRoomServer::roomCount() const { return impl_->hub.roomCount(); }
+std::size_t FakeRoomServer::roomCount() const {
+    return impl_->hub.roomCount();
+}
 
 }  // namespace zintu::services::rooms

@@ -13,7 +13,7 @@
 namespace zintu::services::rooms {
 
 class FakeRoomServer {
-public:
+  public:
     explicit FakeRoomServer(int maxUsers = 10000);
     ~FakeRoomServer();
     FakeRoomServer(const FakeRoomServer&) = delete;
@@ -36,7 +36,7 @@ public:
     std::size_t connectedUsers() const;
     std::size_t roomCount() const;
 
-private:
+  private:
     struct Impl;
     std::shared_ptr<Impl> impl_;  // shared with the links, which may outlive the fake
 };

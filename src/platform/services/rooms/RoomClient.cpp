@@ -52,7 +52,9 @@ MessageInfo senderOf(const wire::json& j) {
     return info;
 }
 
-ErrorInfo errorOf(const wire::json& j) { return {str(j, "op"), str(j, "code"), str(j, "message")}; }
+ErrorInfo errorOf(const wire::json& j) {
+    return {str(j, "op"), str(j, "code"), str(j, "message")};
+}
 
 void applyChanges(Properties& target, const Properties& changed) {
     for (const auto& [k, v] : changed) {
@@ -110,7 +112,9 @@ void RoomClient::emit(const std::function<void(RoomListener&)>& fn) {
     }
 }
 
-int RoomClient::ping() const { return link_ ? link_->rttMs() : 0; }
+int RoomClient::ping() const {
+    return link_ ? link_->rttMs() : 0;
+}
 
 bool RoomClient::connect(const ConnectSettings& settings) {
     if (state_ != ClientState::Disconnected) return false;
@@ -242,7 +246,8 @@ void RoomClient::handle(const json& j) {
         userId_ = str(j, "userId");
         countOfPlayers_ = num(j, "players");
         state_ = ClientState::ConnectedToMaster;
-        if (!ownProps_.empty()) send(json{{"op", "setPlayer"}, {"props", wire::propsToJson(ownProps_)}});
+        if (!ownProps_.empty())
+            send(json{{"op", "setPlayer"}, {"props", wire::propsToJson(ownProps_)}});
         emit([](RoomListener& l) { l.OnConnectedToMaster(); });
     } else if (ev == "refused") {
         refused_ = true;
@@ -344,8 +349,8 @@ void RoomClient::handle(const json& j) {
         std::vector<RoomInfo> rooms;
         if (auto it = j.find("rooms"); it != j.end() && it->is_array()) {
             for (const auto& r : *it)
-                rooms.push_back({str(r, "name"), num(r, "players"), num(r, "maxPlayers"),
-                                 props(r, "props")});
+                rooms.push_back(
+                    {str(r, "name"), num(r, "players"), num(r, "maxPlayers"), props(r, "props")});
         }
         emit([&](RoomListener& l) { l.OnRoomListUpdate(rooms); });
     } else if (ev == "lobbyJoined") {
@@ -391,9 +396,8 @@ bool RoomClient::joinRoom(const std::string& name) {
     return true;
 }
 
-bool RoomClient::joinRandomRoom(const Properties& expected, int expectedMaxPlayers,
-                                MatchmakingMode, const TypedLobby& lobby,
-                                const std::string& sqlFilter) {
+bool RoomClient::joinRandomRoom(const Properties& expected, int expectedMaxPlayers, MatchmakingMode,
+                                const TypedLobby& lobby, const std::string& sqlFilter) {
     if (state_ != ClientState::ConnectedToMaster) return false;
     for (const auto& kv : expected)
         if (!wire::isSendable(kv.second)) return false;
@@ -424,7 +428,9 @@ const Value* RoomClient::roomProperty(const std::string& key) const {
     return it == room_.view.end() ? nullptr : &it->second;
 }
 
-std::vector<Player> RoomClient::players() const { return room_.players; }
+std::vector<Player> RoomClient::players() const {
+    return room_.players;
+}
 
 std::vector<Player> RoomClient::otherPlayers() const {
     std::vector<Player> out;

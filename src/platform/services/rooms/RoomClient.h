@@ -22,7 +22,7 @@ struct LinkEvents {
 };
 
 class RoomLink {
-public:
+  public:
     virtual ~RoomLink() = default;
     virtual void send(std::string frame) = 0;
     // Ends the connection; `closed` follows with ClientDisconnect.
@@ -36,7 +36,7 @@ public:
 using Connector = std::function<std::unique_ptr<RoomLink>(LinkEvents events)>;
 
 class RoomClient : public RoomService {
-public:
+  public:
     RoomClient(Connector connector, Post post,
                std::function<void(const std::string&)> log = nullptr);
     ~RoomClient() override;
@@ -80,7 +80,7 @@ public:
     bool rpc(const std::string& channel, const std::string& method, Target target,
              const Args& args) override;
 
-private:
+  private:
     struct RoomState {
         std::string name;
         int maxPlayers = 0;

@@ -31,12 +31,12 @@ enum class ClientState {
 
 enum class DisconnectCause {
     None,
-    ClientDisconnect,     // disconnect() was called
-    ServerUnreachable,    // nothing answered at the address
-    InvalidTicket,        // the session ticket was missing or refused
-    ServiceFull,          // the service has its maximum of connected users
-    BackgroundTimeout,    // the app stayed in the background too long
-    ConnectionLost,       // the connection dropped
+    ClientDisconnect,   // disconnect() was called
+    ServerUnreachable,  // nothing answered at the address
+    InvalidTicket,      // the session ticket was missing or refused
+    ServiceFull,        // the service has its maximum of connected users
+    BackgroundTimeout,  // the app stayed in the background too long
+    ConnectionLost,     // the connection dropped
 };
 
 const char* toString(DisconnectCause cause);
@@ -85,7 +85,7 @@ struct MessageInfo {
 };
 
 class RoomListener {
-public:
+  public:
     virtual ~RoomListener() = default;
     virtual void OnConnectedToMaster() {}
     virtual void OnConnectFailed(DisconnectCause) {}
@@ -117,7 +117,7 @@ struct ConnectSettings {
 };
 
 class RoomService {
-public:
+  public:
     virtual ~RoomService() = default;
 
     // Listeners are called in the order added; one removed during a callback gets no more.

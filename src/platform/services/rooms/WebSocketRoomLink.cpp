@@ -19,7 +19,7 @@ DisconnectCause causeOf(net::CloseReason reason) {
 }
 
 class WebSocketLink : public RoomLink {
-public:
+  public:
     explicit WebSocketLink(std::shared_ptr<net::WebSocket> ws) : ws_(std::move(ws)) {}
     ~WebSocketLink() override { ws_->close(); }
     void send(std::string frame) override { ws_->send(std::move(frame)); }
@@ -28,7 +28,7 @@ public:
     void armBackgroundTimeout(double seconds) override { ws_->armTimeout(seconds); }
     void disarmBackgroundTimeout() override { ws_->disarmTimeout(); }
 
-private:
+  private:
     std::shared_ptr<net::WebSocket> ws_;
 };
 

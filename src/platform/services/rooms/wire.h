@@ -128,7 +128,9 @@ inline json propsToJson(const Properties& props) {
     return o;
 }
 
-inline bool validKey(const std::string& k) { return !k.empty() && k.size() <= kMaxKeyLength; }
+inline bool validKey(const std::string& k) {
+    return !k.empty() && k.size() <= kMaxKeyLength;
+}
 
 inline std::optional<Properties> propsFromJson(const json& j) {
     if (!j.is_object()) return std::nullopt;
@@ -287,7 +289,7 @@ inline bool hasAll(const Properties& expected, const Properties& props) {
 
 // "SEAT"n with its suffixes, "FIRST_ID_SEAT"n and the keys that describe the table.
 inline bool isStructuralKey(std::string_view k) {
-    static const char* fixed[] = {"C0",         "C1",           "C2",      "C3",  "C4",
+    static const char* fixed[] = {"C0",         "C1",           "C2",      "C3",   "C4",
                                   "FINISH_NUM", "BLOF_ENABLED", "PRIVATE", "TIER", "GAME_MODE"};
     for (const char* f : fixed)
         if (k == f) return true;
