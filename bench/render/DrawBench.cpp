@@ -85,7 +85,7 @@ void BM_GenerateArt(benchmark::State& state) {
     render::Fonts fonts;
     for (auto _ : state) {
         render::ArtBook art(fonts);
-        benchmark::DoNotOptimize(art.size());
+        for (auto& info : render::spriteList()) benchmark::DoNotOptimize(art.surface(info.name));
     }
 }
 BENCHMARK(BM_GenerateArt)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -63,6 +63,7 @@ Backend::Backend(Context& ctx) : ctx_(ctx) {
         while (s.step()) td[s.text(0)] = s.text(1);
         return td;
     });
+    titleDataText_ = titleData_.dump();
     addLogins();
     addAccountCalls();
     addSocialCalls();
@@ -71,6 +72,23 @@ Backend::Backend(Context& ctx) : ctx_(ctx) {
 
 void Backend::add(std::string_view name, bool needsTicket, Handler fn) {
     routes_.emplace(std::string(name), Route{needsTicket, std::move(fn)});
+}
+
+// The envelope's keys sort as "code", "data", "status" and a login's data keys start with
+// "InfoResultPayload", so its serialised form always begins with this prefix.
+constexpr std::string_view kPayloadPrefix = R"({"code":200,"data":{"InfoResultPayload":{)";
+
+std::string Backend::withTitleData(const json& envelope) const {
+    std::string text = envelope.dump();
+    if (text.compare(0, kPayloadPrefix.size(), kPayloadPrefix) != 0) {
+        json copy = envelope;
+        copy["data"]["InfoResultPayload"]["TitleData"] = titleData_;
+        return copy.dump();
+    }
+    bool emptyPayload = text[kPayloadPrefix.size()] == '}';
+    text.insert(kPayloadPrefix.size(),
+                "\"TitleData\":" + titleDataText_ + (emptyPayload ? "" : ","));
+    return text;
 }
 
 void Backend::mount(Server& server) {
@@ -123,6 +141,7 @@ HttpResponse Backend::handle(const HttpRequest& req) {
                 std::cerr << "after " << name << ": " << e.what() << "\n";
             }
         }
+        if (call.withTitleData) return jsonReply(req, withTitleData(okEnvelope(std::move(data))));
         return jsonReply(req, okEnvelope(std::move(data)).dump());
     } catch (const ApiError& e) {
         return apiError(req, e);
@@ -155,7 +174,7 @@ std::string newAccount(Db& db, std::int64_t now, std::int64_t initialCoins) {
     return id;
 }
 
-json combinedInfo(Call& c, const std::string& id, const json& params, const json& titleData) {
+json combinedInfo(Call& c, const std::string& id, const json& params) {
     json out = json::object();
     auto want = [&](const char* key) { return params.is_object() && params.value(key, false); };
     Db& db = c.db;
@@ -194,7 +213,7 @@ json combinedInfo(Call& c, const std::string& id, const json& params, const json
         }
         out["PlayerStatistics"] = list;
     }
-    if (want("GetTitleData")) out["TitleData"] = titleData;
+    if (want("GetTitleData")) c.withTitleData = true;
     if (want("GetUserData")) {
         json ud = json::object();
         auto s = db.query(
@@ -281,7 +300,7 @@ void Backend::addLogins() {
                     {"SessionTicket", ticket},
                     {"NewlyCreated", created},
                     {"LastLoginTime", previous},
-                    {"InfoResultPayload", combinedInfo(c, *id, params, titleData())}};
+                    {"InfoResultPayload", combinedInfo(c, *id, params)}};
     };
 
     add(wire::call::LoginWithAndroidDeviceID, false, [finish](Call& c, const json& body) {

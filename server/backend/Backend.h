@@ -18,6 +18,9 @@ struct Call {
     std::string player;
     std::int64_t now;
     std::vector<std::function<void()>> afterCommit;
+    // Set by a login that asked for title data: the reply gets the shared, already serialised
+    // copy instead of escaping the same texts again for every login.
+    bool withTitleData = false;
 };
 
 class Backend {
@@ -42,10 +45,11 @@ class Backend {
     void addSocialCalls();
     void addCloudFunctions();
 
-    const nlohmann::json& titleData() const { return titleData_; }
+    std::string withTitleData(const nlohmann::json& envelope) const;
 
     Context& ctx_;
     nlohmann::json titleData_;
+    std::string titleDataText_;
     std::map<std::string, Route, std::less<>> routes_;
     std::map<std::string, Handler, std::less<>> functions_;
 };

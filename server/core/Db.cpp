@@ -58,6 +58,9 @@ Db::Db(const std::filesystem::path& file) {
     // NORMAL in WAL mode: a committed transaction survives a killed process; only a power cut
     // can lose the last commits.
     exec("PRAGMA synchronous=NORMAL");
+    // Checkpoints (the only fsyncs under NORMAL) less often, and more pages kept in memory.
+    exec("PRAGMA wal_autocheckpoint=4000");
+    exec("PRAGMA cache_size=-16000");
     exec("PRAGMA foreign_keys=ON");
 }
 

@@ -141,12 +141,11 @@ void RoomHub::hello(std::uint64_t id, Client& c, const Json& j) {
 }
 
 std::string RoomHub::uniqueName(const std::string& version) {
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
     for (;;) {
         char buf[40];
         std::snprintf(buf, sizeof buf, "R%llx-%08llx",
                       static_cast<unsigned long long>(++nameCounter_),
-                      static_cast<unsigned long long>(rng() & 0xffffffffULL));
+                      static_cast<unsigned long long>(rng_() & 0xffffffffULL));
         if (!rooms_.count(roomKey(version, buf))) return buf;
     }
 }
@@ -298,6 +297,7 @@ void RoomHub::list(Client& c, const Json& j) {
     }
     std::sort(found.begin(), found.end(),
               [](const Room* a, const Room* b) { return a->created < b->created; });
+    if (found.size() > wire::kMaxListedRooms) found.resize(wire::kMaxListedRooms);
     Json rooms = Json::array();
     for (const Room* r : found)
         rooms.push_back(Json{{"name", r->name},

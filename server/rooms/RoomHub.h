@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -97,6 +98,7 @@ class RoomHub : public Endpoint {
     std::uint64_t nextId_ = 1;
     std::uint64_t nextRoomOrder_ = 1;
     std::uint64_t nameCounter_ = 0;
+    std::mt19937_64 rng_{std::random_device{}()};  // room names nobody can guess ahead
     std::size_t welcomed_ = 0;
     std::unordered_map<std::uint64_t, Client> clients_;
     std::map<std::string, Room> rooms_;  // by version and name

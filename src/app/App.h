@@ -28,7 +28,8 @@ void installScenes(engine::AppContext& ctx);
 // Name of the scene a run opens: the option, else the scene of build index 0.
 std::string startScene(engine::AppContext& ctx, const CliOptions& options);
 
-// Applies the command line to a fresh context: language, server, sprite sizes.
+// Applies the command line to a fresh context: sprite sizes into the catalogue, --lang into the
+// preference "Language", --server into the settings "server.host" and "server.port".
 void configure(engine::AppContext& ctx, const CliOptions& options);
 
 // The whole program after the command line was read; returns the exit code.

@@ -78,7 +78,7 @@ std::string usageText() {
            "  --profile NAME           keep separate preferences and device identity under NAME\n"
            "                           (letters, digits, '-' and '_'; default: default)\n"
            "  --server HOST:PORT       game server to use instead of the built-in one\n"
-           "  --lang tr|en|de|fr       language of the texts\n"
+           "  --lang tr|en|de|fr       language of the texts (kept for the profile)\n"
            "  --screenshot FILE        run without a window and write a PNG of the whole\n"
            "                           750 x 1334 layout to FILE\n"
            "  --after SECONDS          game time to run before the screenshot (default: 0)\n"

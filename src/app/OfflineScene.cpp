@@ -152,7 +152,7 @@ void buildOfflineScene(Node& root) {
     const SeatSpot spots[4] = {
         {{90, 430}, {90, 350}, {250, 450}, {250, 400}, {130, 300}, {375, 257}},
         {{660, 1010}, {660, 945}, {660, 905}, {660, 875}, {675, 845}, {690, 740}},
-        {{110, 1240}, {250, 1270}, {250, 1230}, {330, 1230}, {250, 1195}, {375, 1240}},
+        {{70, 1240}, {185, 1275}, {165, 1237}, {225, 1237}, {195, 1203}, {375, 1240}},
         {{90, 1010}, {90, 945}, {90, 905}, {90, 875}, {105, 845}, {60, 740}},
     };
     for (int s = 1; s <= 3; ++s) {
@@ -160,7 +160,8 @@ void buildOfflineScene(Node& root) {
         gm.Glows[s] = image(four, "Glow" + std::to_string(s), "glowRing", sp.pic, {120, 120},
                             Color(1, 1, 1, 0));
         gm.playerPics[s] = pictureWithMark(four, "Picture" + std::to_string(s), sp.pic, 80);
-        gm.playersName[s] = text(four, "Name" + std::to_string(s), "", sp.name, {170, 34}, 22);
+        gm.playersName[s] =
+            text(four, "Name" + std::to_string(s), "", sp.name, {s == 2 ? 140.f : 170.f, 34}, 22);
         gm.pointsText[s] = text(four, "Points" + std::to_string(s), "0", sp.points, {120, 40}, 30);
         gm.cardPointsText[s] = text(four, "Count" + std::to_string(s), "0", sp.count, {120, 30}, 20,
                                     TextAnchor::MiddleCenter, Color(0.85f, 0.9f, 1, 1));

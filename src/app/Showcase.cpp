@@ -62,8 +62,8 @@ void buildShowcase(Node& root) {
     bg->stretchToParent();
     bg->get<engine::Image>()->raycastTarget = false;
 
-    label(&root, "Title", "ZİNTU", 84, {0, 590}, {700, 110}, gold, engine::TextAnchor::MiddleCenter,
-          true);
+    label(&root, "Title", "ZİNTU", 76, {-50, 590}, {420, 110}, gold,
+          engine::TextAnchor::MiddleCenter, true);
 
     // Texts in the four languages, on a see-through panel.
     Node* langs = image(&root, "Languages", "panel", {0, 420}, {700, 230});
@@ -134,10 +134,9 @@ void buildShowcase(Node& root) {
           engine::TextAnchor::MiddleCenter, true);
 
     // Coins, a gift and a level bar.
-    image(&root, "Coin", "coin", {150, 590}, {56, 56});
-    label(&root, "Coins", "12.500", 34, {270, 590}, {170, 50}, gold, engine::TextAnchor::MiddleLeft,
-          true)
-        ->setAnchoredPosition({265, 590});
+    image(&root, "Coin", "coin", {190, 590}, {56, 56});
+    label(&root, "Coins", "12.500", 34, {310, 590}, {170, 50}, gold, engine::TextAnchor::MiddleLeft,
+          true);
     image(&root, "Gift", "giftIcon", {-300, 590}, {64, 64});
     image(&root, "LevelBack", "barBg", {0, -470}, {520, 30});
     Node* bar = image(&root, "LevelBar", "bar", {0, -470}, {520, 30});

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <thread>
 
 #include "offline/Card.h"
 #include "offline/GameManager.h"
@@ -75,9 +76,11 @@ bool DesktopOpen(const std::string& url) {
     char* argv[] = {prog.data(), const_cast<char*>(url.c_str()), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
-    // The opener hands over to the browser and ends; do not leave a zombie behind.
-    int status = 0;
-    waitpid(pid, &status, WNOHANG);
+    // The opener hands over to the browser and ends; reap it off the main thread.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
     return true;
 }
 
@@ -118,6 +121,8 @@ void ButtonManager::Awake() {
     if (giftAudio.clip.empty()) giftAudio.clip = "gift";
     if (aaaAudio.clip.empty()) aaaAudio.clip = "aaa";
     if (!openUrl) openUrl = DesktopOpen;
+    // The table re-applies the remote record as it starts, possibly before this Start.
+    LinkInfoPanel();
     if (auto* local = games::LocalGames()) {
         NodeRef self = node().ref();
         local->SetShowHandler([this, self](const std::string& id) {
@@ -128,10 +133,22 @@ void ButtonManager::Awake() {
     }
 }
 
+void ButtonManager::LinkInfoPanel() {
+    auto* house = shop::HouseAds::instance();
+    if (!house) return;
+    house->infoPanel.panel = InfoPanel;
+    house->infoPanel.title = info_TitleText ? info_TitleText->nodePtr() : nullptr;
+    house->infoPanel.description = info_DescriptionText ? info_DescriptionText->nodePtr() : nullptr;
+    NodeRef self = node().ref();
+    house->infoPanel.open = [this, self] {
+        if (self && InfoPanel) SlidePanel(InfoPanel, 0);
+    };
+}
+
 void ButtonManager::OnDestroy() {
     auto* slot = context().find<ButtonManagerSlot>();
     if (slot && slot->instance == this) slot->instance = nullptr;
-    if (auto* local = games::LocalGames()) local->SetShowHandler({});
+    if (auto* local = games::LocalGames(false)) local->SetShowHandler({});
     if (auto* ads = shop::AdManager::instance()) ads->offline = {};
     if (auto* house = shop::HouseAds::instance()) house->infoPanel = {};
 }
@@ -174,16 +191,7 @@ void ButtonManager::Start() {
             side.otherGames = g->otherGames;
         }
     }
-    if (auto* house = shop::HouseAds::instance()) {
-        house->infoPanel.panel = InfoPanel;
-        house->infoPanel.title = info_TitleText ? info_TitleText->nodePtr() : nullptr;
-        house->infoPanel.description =
-            info_DescriptionText ? info_DescriptionText->nodePtr() : nullptr;
-        NodeRef self = node().ref();
-        house->infoPanel.open = [this, self] {
-            if (self && InfoPanel) SlidePanel(InfoPanel, 0);
-        };
-    }
+    LinkInfoPanel();
     games::Games().Activate(true);
     AdjustStoreVaraibles();
     if (context().scenes().activeScene().name == "Offline" && shop::AdManager::instance())

@@ -179,6 +179,7 @@ class ButtonManager : public engine::Component, public TableMenus {
     void ApplyMode(int index);
     void SetTargetLabels(int target);
     void SignedIn();
+    void LinkInfoPanel();
     bool IsShown(Node* n) const { return n && n->activeSelf(); }
     void KillPanelTweens(Node* tr);
     std::vector<SoundSource*> Sources();

@@ -507,6 +507,15 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
                 gm.dortluPanel, "Gold" + std::to_string(r), {p.x + 95, p.y}, {90, 40}, 24);
         }
     }
+    // The mode label of the four-seat layouts, under their target label.
+    if (gm.aiPlayersParent && gm.endCountText2) {
+        const Vec3 at = gm.endCountText2->node().position();
+        bm.gameModeText =
+            worldLabel(gm.aiPlayersParent, "GameModeText", {at.x, at.y - 62}, {170, 28}, 20);
+        bm.gameModeText->setColor(kInk);
+        bm.gameModeText->fontStyle = FontStyle::Normal;
+        bm.gameModeText->text = gm.isEsli ? "EŞLİ" : "DÖRTLÜ";
+    }
     auto rewire = [](Node* n, std::function<void()> fn) {
         if (!n) return;
         if (auto* b = n->get<Button>()) {

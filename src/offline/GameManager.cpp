@@ -174,8 +174,7 @@ void GameManager::Awake() {
         defaultAds_ = std::make_unique<TableAds>();
         ads = defaultAds_.get();
     }
-    if (password.empty())
-        password = c.settings().getSecret("offline.gold_password", "kerb47", c.log());
+    if (password.empty()) password = c.settings().getSecret("offline.gold_password", "", c.log());
     if (deckSprites.empty())
         for (int id = 0; id < kDeckSize; ++id) deckSprites.push_back(pictureNameOf(id));
 
@@ -378,15 +377,14 @@ void GameManager::CleanGame() {
     stopAllCoroutines();
     tween::killAll(false);
     CloseBlofButtons();
-    isBlof = false;
-    if (blofButton && blofButton->child(0))
-        if (auto* img = imageOf(blofButton->child(0))) img->setColor(kWhite);
+    DisarmBlof();
     wrongMove = false;
     wrongMoveResolving = false;
     backButtonRewardedFailed = true;
     rewardedFailedCard = engine::NodeRef();
     pendingGoldBonus.Clear();
     gameOver_ = false;
+    claimAnswered_ = false;
 
     for (int s = 0; s < 4; ++s) {
         setText(pointsText[s], 0);
@@ -885,7 +883,11 @@ static void fan(GameManager& gm, engine::Node* card, engine::Node* holder, engin
     seq.join(tween::move(card, to, 0.2));
     seq.join(tween::rotate(card, Vec3(0, 0, -5.f * k), 0.2));
     seq.join(tween::rotate(holder, Vec3(0, 0, 7.5f * (k + 1)), 0.2));
-    seq.onComplete([&gm, hand, holder, count] { gm.ChangeParentFinal(hand, holder, count); });
+    seq.setTarget(card);
+    engine::NodeRef handRef(hand), holderRef(holder);
+    seq.onComplete([&gm, handRef, holderRef, count] {
+        if (handRef && holderRef) gm.ChangeParentFinal(handRef.get(), holderRef.get(), count);
+    });
 }
 
 void GameManager::ChangeParent(Node* card, int count) {
@@ -1049,6 +1051,7 @@ void GameManager::GameLogic() {
     const Mode m = mode();
     // A face-down claim goes to its answer and is never tested for a capture.
     if (isBlof && blofOn() && m != Mode::Dortlu) {
+        claimAnswered_ = false;  // a new claim waits for its one answer
         if (m == Mode::Ikili) {
             if (currentPlayer == opponent) {
                 ShowBlofButton();
@@ -1308,6 +1311,12 @@ void GameManager::BlofClicked() {
             img->setColor(isBlof ? Color(114 / 255.f, 114 / 255.f, 114 / 255.f, 1) : kWhite);
 }
 
+void GameManager::DisarmBlof() {
+    isBlof = false;
+    if (blofButton)
+        if (auto* img = imageOf(blofButton->child(0))) img->setColor(kWhite);
+}
+
 void GameManager::ShowBlofButton() {
     if (!okButton || !showButton || !blofButton) return;
     okButton->setPosition(okPos);
@@ -1324,20 +1333,23 @@ void GameManager::ShowBlofButton() {
 }
 
 void GameManager::ContinueClicked() {
-    const bool pending = isBlof && cardsIn(throwedCards).size() == 2;
+    const auto pile = cardsIn(throwedCards);
+    const bool pending = !claimAnswered_ && pile.size() == 2 && cardOf(pile[1])->faceDown;
     isBlof = false;
     CloseBlofButtons();
     // One claim, one answer: a late second answer only closes the buttons.
     if (!pending) return;
+    claimAnswered_ = true;
     TakeBlofZintu(1);
 }
 
 void GameManager::ShowClicked() {
     const auto pile = cardsIn(throwedCards);
-    const bool pending = isBlof && pile.size() == 2;
+    const bool pending = !claimAnswered_ && pile.size() == 2 && cardOf(pile[1])->faceDown;
     isBlof = false;
     CloseBlofButtons();
     if (!pending) return;
+    claimAnswered_ = true;
     Node* f = pile[1];
     const Vec3 e = f->localEulerAngles();
     engine::NodeRef ref(f);
@@ -1445,11 +1457,7 @@ void GameManager::throwCard(Node* card, bool fromTap) {
     if (pile.size() == 1) CloseBlofButtons();
     // Face down only on a lone card with the bluff on; an armed bluff otherwise lapses.
     const bool faceDown = isBlof && blofOn() && pile.size() == 1;
-    if (!faceDown && isBlof) {
-        isBlof = false;
-        if (blofButton)
-            if (auto* img = imageOf(blofButton->child(0))) img->setColor(kWhite);
-    }
+    if (!faceDown && isBlof) DisarmBlof();
     if (fromTap && movingCardParent) {
         movingCardParent->setPosition(throwedCards->position());
         card->setParent(movingCardParent, true);

@@ -237,6 +237,8 @@ class GameManager : public engine::Component, public Scores {
     void ContinueWithLatency();
     void TakeBlofZintu(int c);
     void CloseBlofButtons();
+    // Clears an armed bluff and whitens its button (new game, bluff switched off).
+    void DisarmBlof();
 
     // ---- human play ----
     void OnCardClick();
@@ -273,6 +275,7 @@ class GameManager : public engine::Component, public Scores {
     std::unique_ptr<TableMenus> defaultMenus_;
     std::unique_ptr<TableAds> defaultAds_;
     bool gameOver_ = false;
+    bool claimAnswered_ = false;
 
     Node* makeCard(int id, bool clickable);
     void throwCard(Node* card, bool fromTap);

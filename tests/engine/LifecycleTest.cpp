@@ -162,6 +162,8 @@ TEST_F(LifecycleTest, KeptObjectSurvivesASceneLoadAndTheRestIsDestroyed) {
         rec(root.addChild("Table"), "T");
     });
     ctx().scenes().registerScene("Online", 1, [](Node& root) { root.addChild("Lobby"); });
+    EXPECT_FALSE(ctx().scenes().load("Nope"));
+    EXPECT_FALSE(ctx().scenes().load(7));
     ctx().scenes().loadNow("Offline");
     Node* manager = find("Manager");
     ASSERT_NE(manager, nullptr);
@@ -245,4 +247,21 @@ TEST_F(LifecycleTest, DisabledComponentGetsNoUpdate) {
     r.setEnabled(true);
     advanceFrame();
     EXPECT_EQ(log, (std::vector<std::string>{"A:OnEnable", "A:Update"}));
+}
+
+TEST_F(LifecycleTest, QuitRunsApplicationQuitThenTearsDownOnce) {
+    struct Quitter : Cloneable<Quitter> {
+        int* quits = nullptr;
+        void OnApplicationQuit() override { ++*quits; }
+    };
+    int quits = 0;
+    root().addChild("Q")->add<Quitter>().quits = &quits;
+    rec(root().addChild("R"), "R");
+    ctx().input().quit();
+    advanceFrame();
+    EXPECT_TRUE(ctx().engine().quitDone());
+    EXPECT_EQ(quits, 1);
+    EXPECT_NE(indexOf(log, "R:OnDestroy"), -1);
+    advanceFrames(2);  // ticks after quitting do nothing
+    EXPECT_EQ(quits, 1);
 }

@@ -185,3 +185,29 @@ TEST_F(WidgetsTest, InputFieldPasswordAndPlaceholder) {
     f.typeText("-12a3");
     EXPECT_EQ(f.text(), "-123");
 }
+
+TEST_F(WidgetsTest, LayoutRunsOnlyForActiveGroupsAndResumesWhenShownAgain) {
+    Node* list = root().addChild("List");
+    list->setSizeDelta({200, 400});
+    list->setActive(false);
+    auto& lg = list->add<LayoutGroup>();
+    lg.spacing = 10;
+    Node* a = list->addChild("A");
+    Node* b = list->addChild("B");
+    a->setSizeDelta({50, 30});
+    b->setSizeDelta({50, 30});
+    advanceFrame();
+    EXPECT_EQ(a->position(), b->position());  // hidden: not laid out
+    list->setActive(true);
+    advanceFrame();
+    EXPECT_NEAR(a->position().y - b->position().y, 40, 1e-3);
+    list->setActive(false);
+    Node* c = list->addChild("C");
+    c->setSizeDelta({50, 30});
+    Vec3 before = c->position();
+    advanceFrame();
+    EXPECT_EQ(c->position(), before);
+    list->setActive(true);
+    advanceFrame();
+    EXPECT_NEAR(b->position().y - c->position().y, 40, 1e-3);
+}

@@ -105,11 +105,20 @@ INSTANTIATE_TEST_SUITE_P(
 // The computer claims on a lone card and the human answers with the buttons.
 TEST_F(TableTest, HumanAnswersTheComputersClaim) {
     struct Case {
+        const char* what;
         bool accept;
+        bool answerAgain;  // a second, late answer (a computer's or a double tap)
+        bool switchOff;    // the bluff switched off in the settings while the buttons are up
         int wantOpponent;
-    } cases[] = {{true, 10}, {false, 20}};
+    } cases[] = {
+        {"accept", true, false, false, 10},
+        {"challenge", false, false, false, 20},
+        {"accept answered twice", true, true, false, 10},
+        {"challenge answered twice", false, true, false, 20},
+        {"accept after the switch went off", true, false, true, 10},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.accept ? "accept" : "challenge");
+        SCOPED_TRACE(c.what);
         open({{"gameMod", "İKİLİ"}, {"Blof", "ON"}, {"roundEnd", "500"}});
         ASSERT_TRUE(advanceUntil(
             [&] {
@@ -132,7 +141,15 @@ TEST_F(TableTest, HumanAnswersTheComputersClaim) {
         const size_t held = hand(0).size();
         tapCard(hand(0)[0]);  // the hand waits while the claim is answered
         EXPECT_EQ(hand(0).size(), held);
+        if (c.switchOff) {
+            ctx().prefs().setString("Blof", "OFF");
+            gm->DisarmBlof();
+        }
         ASSERT_TRUE(tapNode(c.accept ? gm->okButton->child(0) : gm->showButton->child(0)));
+        if (c.answerAgain) {
+            gm->ShowClicked();
+            gm->ContinueClicked();
+        }
         advance(0.6);
         EXPECT_EQ(gm->opponentPoint - before, c.wantOpponent);
         EXPECT_EQ(gm->turnOp - turnBefore, c.wantOpponent);
@@ -163,5 +180,31 @@ TEST_F(TableTest, BluffButtonOnlyWithTheBluffOn) {
         advance(0.45);
         offered = buttonOf(gm->blofButton)->interactable;
         EXPECT_EQ(offered, std::string(blof) == "ON");
+    }
+}
+
+// The answer to the human's claim comes 0.5 s after the card lands: at once at two seats, a
+// quarter second later from the next seat in the partnership mode.
+TEST_F(TableTest, ClaimAnswerTiming) {
+    struct Case {
+        const char* gameMod;
+        double answerAfterTap;
+    } cases[] = {{"İKİLİ", 0.17 + 0.5}, {"EŞLİ", 0.17 + 0.5 + 0.25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gameMod);
+        open({{"gameMod", c.gameMod}, {"Blof", "ON"}, {"roundEnd", "500"}});
+        loneCardAtHumanTurn(*this, 5);
+        auto h = hand(0);
+        h[0]->get<Card>()->_cardnumber = 5;
+        for (int s = 1; s < (gm->isDortlu ? 4 : 2); ++s)
+            for (auto* card : hand(s)) card->get<Card>()->_cardnumber = 3;
+        gm->cardRemain[3] = 3;
+        gm->BlofClicked();
+        rng.pushInts({0, 0, 0, 10, 10, 10});  // throw, then an accepting answer
+        const int before = gm->usPoint + gm->playerPoints[0];
+        tapCard(h[0]);
+        const double tapped = now();
+        ASSERT_TRUE(advanceUntil([&] { return gm->usPoint + gm->playerPoints[0] != before; }, 3));
+        EXPECT_NEAR(now() - tapped, c.answerAfterTap, 2.5 / 60);
     }
 }

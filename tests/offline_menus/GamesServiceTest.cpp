@@ -140,3 +140,28 @@ TEST_F(GamesServiceTest, ACorruptBoardReadsAsEmptyAndIsRewritten) {
 }
 
 }  // namespace
+
+#include "platform/services/games/GamesPlatform.h"
+#include "support/EngineHarness.h"
+
+namespace {
+
+class GamesPlatformTest : public zintu::test::EngineTest {};
+
+TEST_F(GamesPlatformTest, TheFailureSettingMakesSignInFail) {
+    for (bool fails : {true, false}) {
+        ctx().settings().set("games.sign_in_fails", fails);
+        InstallGames(nullptr);  // made again from the settings
+        std::optional<bool> ok;
+        Games().Authenticate([&](bool r) { ok = r; });
+        advanceFrames(2);
+        ASSERT_TRUE(ok.has_value());
+        EXPECT_EQ(*ok, !fails);
+    }
+    // The board file lives in the profile's data folder.
+    Games().ReportScore(12, "gold");
+    advanceFrames(2);
+    EXPECT_TRUE(fs::exists(ctx().profileDir() / "games" / "leaderboard_gold.json"));
+}
+
+}  // namespace

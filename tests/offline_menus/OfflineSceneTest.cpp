@@ -209,7 +209,7 @@ TEST_F(OfflineSceneTest, EsliGameWithBluffsToTheDoubledReward) {
     // Games go on until both answers were given at least once.
     int games = 0;
     int lastBonus = 0;
-    while (games < 6) {
+    while (games < 10) {
         ASSERT_TRUE(PlayToGameOver(c, true));
         ++games;
         advance(1.0);
@@ -217,6 +217,8 @@ TEST_F(OfflineSceneTest, EsliGameWithBluffsToTheDoubledReward) {
         EXPECT_EQ(StoredGold(), afterGame);
         lastBonus = gm()->lastPayout.pendingBonus;
         if (c.accepted > 0 && c.challenged > 0) {
+            CloseInterstitial();
+            Screenshot("offline_game_over_esli");
             EXPECT_EQ(WatchDoubledReward(), lastBonus);
             EXPECT_EQ(StoredGold(), afterGame + lastBonus);
             break;
@@ -328,12 +330,6 @@ TEST_F(OfflineSceneTest, RewardedGiftRunsOnlyWithARewardToHandOver) {
 TEST_F(OfflineSceneTest, CardBackAndPictureChoicesApplyAndSurviveARestart) {
     Start("İKİLİ");
     ASSERT_TRUE(advanceUntil([&] { return gm()->mayPlay; }, 30));
-    // Play until a face-up card lies on the pile, so both kinds of card are on the table.
-    const std::string faceUp = [&] {
-        for (Node* c : gm()->cardsIn(gm()->throwedCards))
-            if (auto* card = c->get<Card>(); card && !card->faceDown) return c->get<engine::Image>()->sprite;
-        return std::string();
-    }();
     bm()->CardSelect();
     advance(0.5);
     ASSERT_TRUE(tapNode(bm()->cardSelectInnerParent->child(2)));
@@ -341,12 +337,15 @@ TEST_F(OfflineSceneTest, CardBackAndPictureChoicesApplyAndSurviveARestart) {
     EXPECT_FALSE(Shown(bm()->cardSelectPanel));
     EXPECT_EQ(gm()->cardBG, "cardBG_2");
     EXPECT_EQ(gm()->deckHolder->sprite, "cardBG_2");
-    for (Node* c : gm()->cardsIn(gm()->opponent)) EXPECT_EQ(c->get<engine::Image>()->sprite, "cardBG_2");
+    for (Node* c : gm()->cardsIn(gm()->opponent))
+        EXPECT_EQ(c->get<engine::Image>()->sprite, "cardBG_2");
     for (Node* c : gm()->cardsIn(gm()->throwedCards)) {
         auto* card = c->get<Card>();
-        if (card && !card->faceDown) EXPECT_NE(c->get<engine::Image>()->sprite, "cardBG_2");
+        if (card && !card->faceDown) {
+            EXPECT_NE(c->get<engine::Image>()->sprite, "cardBG_2")
+                << "a face-up card keeps its face";
+        }
     }
-    if (!faceUp.empty()) EXPECT_NE(faceUp, "cardBG_2");
     EXPECT_EQ(ctx().prefs().getString("selectedCard"), "2");
 
     bm()->SlideProfilePic();
@@ -361,6 +360,36 @@ TEST_F(OfflineSceneTest, CardBackAndPictureChoicesApplyAndSurviveARestart) {
     EXPECT_EQ(gm()->cardBG, "cardBG_2");
     EXPECT_EQ(gm()->deckHolder->sprite, "cardBG_2");
     EXPECT_EQ(gm()->usImage->sprite, "profile_5");
+}
+
+TEST_F(OfflineSceneTest, ModePanelStartsAPartnershipGame) {
+    Start("İKİLİ");
+    ASSERT_TRUE(tapNode(root().findDeep("SettingsButton")));
+    advance(0.4);
+    ASSERT_TRUE(tapNode(bm()->settingsPopUp->find("GameModeButton")));
+    advance(0.5);
+    ASSERT_TRUE(Shown(bm()->gameModePanel));
+    EXPECT_FALSE(Shown(bm()->settingsPopUp));
+    ASSERT_TRUE(tapNode(bm()->gameModList[2]));
+    ASSERT_TRUE(tapNode(bm()->startGameMode));
+    advance(0.5);
+    EXPECT_FALSE(Shown(bm()->gameModePanel));
+    EXPECT_EQ(ctx().prefs().getString("gameMod"), "EŞLİ");
+    EXPECT_TRUE(gm()->isDortlu);
+    EXPECT_TRUE(gm()->isEsli);
+    EXPECT_TRUE(Shown(gm()->aiPlayersParent));
+    EXPECT_FALSE(Shown(gm()->vsParent));
+    EXPECT_TRUE(Shown(gm()->fligran2));
+    EXPECT_EQ(bm()->gameModeText->text, "EŞLİ");
+    // A new game in the two-player mode from the settings' mode buttons.
+    ASSERT_TRUE(tapNode(root().findDeep("SettingsButton")));
+    advance(0.4);
+    ASSERT_TRUE(tapNode(bm()->settingsPopUp->find("NewGameModes/Mode0")));
+    advance(0.5);
+    EXPECT_EQ(ctx().prefs().getString("gameMod"), "İKİLİ");
+    EXPECT_FALSE(gm()->isDortlu);
+    EXPECT_TRUE(Shown(gm()->vsParent));
+    EXPECT_FALSE(Shown(bm()->settingsPopUp));
 }
 
 TEST_F(OfflineSceneTest, ScreenshotsOfTheTableAndTheSettings) {

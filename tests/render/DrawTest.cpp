@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include "platform/engine/Widgets.h"
@@ -131,7 +132,16 @@ TEST_F(DrawTest, FillAmountCutsBarsAndRings) {
     r.fillMethod = engine::FillMethod::Radial360;
     r.fillOrigin = 2;
     r.setFillAmount(0.25f);
+    // Half of a corner fill from the bottom-left corner, clockwise: the part above the diagonal.
+    Node* corner = solid(&root(), "Corner", 100, 800, 200, 200, Color(1, 0, 0, 1));
+    auto& c = *corner->get<engine::Image>();
+    c.type = engine::ImageType::Filled;
+    c.fillMethod = engine::FillMethod::Radial90;
+    c.fillOrigin = 0;
+    c.setFillAmount(0.5f);
     draw();
+    EXPECT_TRUE(isRed(at(120, 980)));   // near the top-left corner
+    EXPECT_FALSE(isRed(at(280, 820)));  // near the bottom-right corner
     EXPECT_TRUE(isRed(at(150, 120)));
     EXPECT_FALSE(isRed(at(250, 120)));
     EXPECT_TRUE(isRed(at(550, 550)));   // top right
@@ -211,6 +221,24 @@ TEST_F(DrawTest, LongTextWrapsInsideANarrowBox) {
     auto lit = [](Px p) { return p.r > 128; };
     EXPECT_EQ(countIn(300, 0, 750, 1334, lit), 0) << "text ran out of its box";
     EXPECT_GT(countIn(100, 500, 300, 800, lit), 500);
+}
+
+TEST_F(DrawTest, LastLetterOfALineIsNotCut) {
+    // One line, left aligned: its ink must reach as far right as the font says the line runs.
+    const std::string line = "Deutsch: Viel Glück und viel <color=yellow>Spaß</color>! äöüß";
+    Node* n = placed(&root(), "Label", 20, 600, 720, 60);
+    auto& t = n->add<engine::Text>();
+    t.text = line;
+    t.fontSize = 30;
+    t.alignment = engine::TextAnchor::MiddleLeft;
+    draw();
+    int right = 0;
+    for (int x = 0; x < 750; ++x)
+        if (countIn(float(x), 600, float(x + 1), 660, [](Px p) { return p.r > 100; }) > 0)
+            right = x;
+    int w = 0, h = 0;
+    TTF_SizeUTF8(sharedGraphics().fonts.get(30), t.plainText().c_str(), &w, &h);
+    EXPECT_NEAR(right, 20 + w, 4);
 }
 
 TEST(Letterbox, KeepsTheLayoutAspectInsideAnyOutput) {

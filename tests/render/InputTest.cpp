@@ -107,6 +107,33 @@ TEST_F(InputTest, PressedOnOneButtonReleasedOnAnotherIsNoTap) {
     EXPECT_TRUE(clicks.empty());
 }
 
+TEST_F(InputTest, WheelScrollsTheListUnderThePointer) {
+    events.setView(render::letterbox(750, 1334), 1);
+    Node* view = placed(&root(), "List", 100, 100, 400, 400);
+    view->add<engine::Image>();
+    view->add<engine::Mask>();
+    Node* content = view->addChild("Content");
+    content->setAnchors({0, 1}, {1, 1});
+    content->setPivot({0.5f, 1});
+    content->setSizeDelta({0, 2000});
+    auto& scroll = view->add<engine::ScrollRect>();
+    scroll.content = content;
+    advanceFrame();
+    scroll.setVerticalNormalizedPosition(1);
+    advanceFrame();
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -3;
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = 300;
+    move.motion.y = 1034;  // layout (300, 300), inside the list
+    events.handle(move);
+    events.handle(wheel);
+    advanceFrames(10);
+    EXPECT_LT(scroll.verticalNormalizedPosition(), 1.f);
+}
+
 TEST_F(InputTest, EscapeAndBackspaceAreTheBackKey) {
     for (SDL_Keycode k : {SDLK_ESCAPE, SDLK_BACKSPACE}) {
         events.handle(key(SDL_KEYDOWN, k));

@@ -268,8 +268,13 @@ TEST_F(RoomClientTest, PausedClientsDeliverNothingAndDropAfterTheBackgroundTimeO
     a->rec.take();
     EXPECT_TRUE(b->rec.log.empty());
     server.advance(0.05);
-    b->client->setPaused(false);  // back in time: kept, and the held call arrives
-    EXPECT_EQ(b->rec.take(), (std::vector<std::string>{"call:OnClickOkButton from A"}));
+    b->client->setPaused(false);      // back in time: kept, and the held call arrives
+    EXPECT_TRUE(b->rec.log.empty());  // through the queue, not inside the call
+    a->client->rpc("match", "OnClickShowBlofCard", Target::AllViaServer, {});
+    drain();
+    EXPECT_EQ(b->rec.take(), (std::vector<std::string>{"call:OnClickOkButton from A",
+                                                       "call:OnClickShowBlofCard from A"}));
+    a->rec.take();
 
     b->client->setPaused(true);
     server.advance(0.1);
@@ -279,6 +284,7 @@ TEST_F(RoomClientTest, PausedClientsDeliverNothingAndDropAfterTheBackgroundTimeO
     EXPECT_EQ(a->rec.take(), (std::vector<std::string>{"playerLeft:B (master)"}));
     EXPECT_TRUE(b->rec.log.empty());
     b->client->setPaused(false);
+    drain();
     EXPECT_EQ(b->rec.take(), (std::vector<std::string>{"disconnected:BackgroundTimeout"}));
     EXPECT_FALSE(b->client->connected());
 }

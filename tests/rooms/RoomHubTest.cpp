@@ -35,7 +35,7 @@ std::vector<std::string> events(const std::vector<json>& frames) {
 
 class RoomHubTest : public testing::Test {
   protected:
-    static constexpr int kMaxUsers = 16;
+    static constexpr int kMaxUsers = 128;
     RoomHub hub{HubOptions{kMaxUsers, [](const std::string& t) -> std::optional<std::string> {
                                if (t.starts_with("T:") && t.size() > 2) return t.substr(2);
                                return std::nullopt;
@@ -212,6 +212,23 @@ TEST_F(RoomHubTest, RoomListShowsOpenTablesWithTheirListedKeys) {
     EXPECT_EQ(e.last()["code"], wire::kBadFilter);
     send(e, {{"op", "list"}, {"lobby", "otherLobby"}, {"filter", ""}});
     EXPECT_TRUE(e.last()["rooms"].empty());
+}
+
+TEST_F(RoomHubTest, ALongRoomListIsCutToTheOldestRooms) {
+    std::vector<Conn> hosts;
+    for (int i = 0; i < 120; ++i) {
+        hosts.push_back(open());
+        send(hosts.back(),
+             {{"op", "hello"}, {"ticket", "T:H" + std::to_string(i)}, {"version", "v1"}});
+        send(hosts.back(),
+             {{"op", "create"}, {"name", "room" + std::to_string(i)}, {"lobby", "myLobby"}});
+    }
+    Conn reader = connect("R");
+    send(reader, {{"op", "list"}, {"lobby", "myLobby"}, {"filter", ""}});
+    json rooms = reader.last()["rooms"];
+    ASSERT_EQ(rooms.size(), wire::kMaxListedRooms);
+    EXPECT_EQ(rooms[0]["name"], "room0");
+    EXPECT_EQ(rooms[99]["name"], "room99");
 }
 
 TEST_F(RoomHubTest, WritesFollowTheWriterRules) {

@@ -5,6 +5,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -73,7 +74,8 @@ class RoomServiceLoopback : public testing::Test {
     }
     bool pump(const std::function<bool()>& done) { return pumpUntil(queues(), done); }
 
-    Device& device(const std::string& user, std::string ticket = "") {
+    // Without a ticket given, the server's own for the user.
+    Device& device(const std::string& user, std::optional<std::string> ticket = std::nullopt) {
         auto d = std::make_unique<Device>();
         auto* raw = d.get();
         raw->user = user;
@@ -83,8 +85,7 @@ class RoomServiceLoopback : public testing::Test {
             [](const std::string&) {});
         raw->ear.client = raw->client.get();
         raw->client->addListener(&raw->ear);
-        raw->client->connect(
-            {"ZintuHDOnlineServer", ticket.empty() ? server.ticket(user) : ticket});
+        raw->client->connect({"ZintuHDOnlineServer", ticket ? *ticket : server.ticket(user)});
         devices.push_back(std::move(d));
         return *raw;
     }
@@ -338,10 +339,12 @@ TEST_F(RoomServiceLoopback, AReaderThatFallsBehindIsDisconnected) {
 TEST_F(RoomServiceLoopback, TicketsAreRequiredAndTheServiceHasALimit) {
     Device& forged = device("F", "not-a-ticket");
     Device& empty = device("E", "");
-    empty.client->disconnect();
-    empty.client->connect({"v", ""});
-    ASSERT_TRUE(pump([&] { return !forged.ear.log.empty() && !empty.ear.log.empty(); }));
-    EXPECT_EQ(forged.ear.log, (std::vector<std::string>{"connectFailed:InvalidTicket"}));
+    Device& expired = device("X", server.ticket("X") + "0");
+    ASSERT_TRUE(pump([&] {
+        return !forged.ear.log.empty() && !empty.ear.log.empty() && !expired.ear.log.empty();
+    }));
+    for (Device* d : {&forged, &empty, &expired})
+        EXPECT_EQ(d->ear.log, (std::vector<std::string>{"connectFailed:InvalidTicket"})) << d->user;
 
     LoopbackServer small(1);
     zintu::engine::Dispatch q;
@@ -363,6 +366,25 @@ TEST_F(RoomServiceLoopback, TicketsAreRequiredAndTheServiceHasALimit) {
     nowhere.connect({"v", small.ticket("C")});
     ASSERT_TRUE(pumpUntil({&q}, [&] { return !e3.log.empty(); }));
     EXPECT_EQ(e3.log, (std::vector<std::string>{"connectFailed:ServerUnreachable"}));
+}
+
+TEST_F(RoomServiceLoopback, APausedClientHoldsEverythingAndDropsAfterTheTimeOut) {
+    Device& a = online("A");
+    createTable(a, "R", 100);
+    Device& b = online("B");
+    join(b, "R");
+    ASSERT_TRUE(pump([&] { return a.client->roomPlayerCount() == 2; }));
+    b.client->setBackgroundTimeout(0.11);
+    b.client->setPaused(true);
+    a.client->rpc("match", "OnClickOkButton", Target::AllViaServer, {});
+    ASSERT_TRUE(pump([&] { return a.client->roomPlayerCount() == 1; }));
+    EXPECT_EQ(a.ear.log.back(), "playerLeft:B");
+    EXPECT_TRUE(b.ear.calls.empty());
+    b.client->setPaused(false);
+    ASSERT_TRUE(pump([&] { return !b.client->connected(); }));
+    EXPECT_EQ(b.ear.calls, (std::vector<std::string>{"A:OnClickOkButton"}));
+    EXPECT_EQ(b.ear.log.back(), "disconnected:BackgroundTimeout");
+    EXPECT_FALSE(b.client->connected());
 }
 
 TEST_F(RoomServiceLoopback, TwoHundredClientsInAHundredRoomsLoseAndReorderNothing) {
@@ -389,14 +411,15 @@ TEST_F(RoomServiceLoopback, TwoHundredClientsInAHundredRoomsLoseAndReorderNothin
     }));
     for (int r = 0; r < kRooms; ++r) guests[r]->client->joinRoom("room" + std::to_string(r));
     ASSERT_TRUE(pump([&] {
-        for (auto* h : hosts)
-            if (h->client->roomPlayerCount() != 2) return false;
+        for (int r = 0; r < kRooms; ++r)
+            if (hosts[r]->client->roomPlayerCount() != 2 || !guests[r]->client->inRoom())
+                return false;
         return true;
     }));
     for (int i = 0; i < kCallsEach; ++i)
         for (int r = 0; r < kRooms; ++r) {
-            hosts[r]->client->rpc("match", "m", Target::AllViaServer, {i});
-            guests[r]->client->rpc("match", "m", Target::AllViaServer, {i});
+            ASSERT_TRUE(hosts[r]->client->rpc("match", "m", Target::AllViaServer, {i}));
+            ASSERT_TRUE(guests[r]->client->rpc("match", "m", Target::AllViaServer, {i}));
         }
     ASSERT_TRUE(pump([&] {
         for (auto& d : devices)

@@ -225,3 +225,33 @@ TEST(StandIns, SocialSignInGraphStoreAndPushThroughTheClient) {
     EXPECT_EQ(pushes[0]["notification"]["body"], "ok");
     channel.close();
 }
+
+#include "platform/services/backend/ScriptedTransport.h"
+
+TEST(BackendClient, ScriptedRepliesDriveTheSameClient) {
+    zintu::engine::Dispatch dispatch;
+    auto script = std::make_shared<zintu::backend::ScriptedTransport>(
+        [&](std::function<void()> f) { dispatch.post(std::move(f)); });
+    BackendClient backend(script);
+    std::vector<std::string> log;
+    auto onLogin = [&](const wire::LoginResult& r) { log.push_back("login " + r.playerId); };
+    auto onError = [&](const Error& e) { log.push_back("error " + e.name); };
+
+    script->fail("LoginWithAndroidDeviceID", {"AccountBanned", "banned", 403});
+    script->reply("LoginWithAndroidDeviceID", {{"SessionTicket", "t"}});  // no PlayFabId
+    script->reply("LoginWithAndroidDeviceID",
+                  {{"PlayFabId", "00000000000000AA"}, {"SessionTicket", "ticket-1"}});
+    for (int i = 0; i < 3; ++i) backend.loginWithAndroidDeviceId("dev", {}, onLogin, onError);
+    EXPECT_TRUE(log.empty());
+    dispatch.drain();
+    EXPECT_EQ(log, (std::vector<std::string>{"error AccountBanned", "error InternalError",
+                                             "login 00000000000000AA"}));
+
+    backend.addVirtualCurrency(
+        5, [](const auto&) {}, [](const Error&) {});
+    auto sent = script->sentTo("AddUserVirtualCurrency");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].ticket, "ticket-1");
+    EXPECT_EQ(sent[0].body, (nlohmann::json{{"VirtualCurrency", "BC"}, {"Amount", 5}}));
+    EXPECT_TRUE(script->sentTo("LoginWithAndroidDeviceID")[0].ticket.empty());
+}

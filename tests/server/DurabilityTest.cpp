@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -65,7 +66,10 @@ TEST(Durability, AcknowledgedWritesSurviveSigkill) {
             }
         });
     // Kill it while the writers are busy.
-    while (acked < 150) std::this_thread::yield();
+    // (Bounded, in case the server died on its own: the checks below then fail.)
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (acked < 150 && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+    EXPECT_GE(acked.load(), 150);
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Harness.h"
+#include "platform/assets/Assets.h"
 #include "platform/services/backend/wire.h"
 
 using namespace zintu::test;
@@ -32,8 +33,10 @@ TEST(Login, DeviceLoginCreatesOnceAndReturnsTheWholeAccount) {
     ASSERT_TRUE(p["UserData"].is_object());  // present although empty
     EXPECT_TRUE(p["UserData"].empty());
     ASSERT_TRUE(p["PlayerStatistics"].is_array());
-    EXPECT_EQ(p["TitleData"]["MIN_ROOM_GOLD"], "100");
-    EXPECT_EQ(p["TitleData"].size(), 32u);
+    // Every seeded key arrives, records as their JSON text.
+    auto seed = nlohmann::json::parse(*zintu::assets::find("title-data.json"));
+    EXPECT_EQ(p["TitleData"].size(), seed.size());
+    for (auto& [key, value] : seed.items()) EXPECT_EQ(p["TitleData"][key], value) << key;
     EXPECT_EQ(p["AccountInfo"]["TitleInfo"]["LastLogin"], "2026-03-04T12:00:00Z");
     EXPECT_TRUE(p["UserInventory"].is_array());
 

@@ -41,9 +41,11 @@ class Component {
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The per-frame hooks. A component that does not override one is not called for it again
+    // (the base version marks it), so overrides should not call these base versions.
+    virtual void FixedUpdate() { skip_ |= kSkipFixed; }
+    virtual void Update() { skip_ |= kSkipUpdate; }
+    virtual void LateUpdate() { skip_ |= kSkipLate; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
@@ -92,6 +94,8 @@ class Component {
     bool startQueued_ = false;
     bool enabledState_ = false;  // OnEnable delivered and not yet matched by OnDisable
     bool destroyed_ = false;
+    static constexpr unsigned char kSkipFixed = 1, kSkipUpdate = 2, kSkipLate = 4;
+    unsigned char skip_ = 0;
     std::shared_ptr<void> life_ = std::make_shared<char>(0);
 };
 

@@ -30,16 +30,6 @@ void Engine::quit() {
     quitDone_ = true;
 }
 
-namespace {
-void layoutPass(Node& n) {
-    if (!n.activeSelf()) return;
-    for (std::size_t i = 0; i < n.childCount(); ++i) layoutPass(*n.child(i));
-    // Children first so a content fitter sees their final sizes.
-    if (auto* lg = n.get<LayoutGroup>(); lg && lg->enabled())
-        guardedCall("layout", [lg] { lg->rebuild(); });
-}
-}  // namespace
-
 void Engine::tick(double dt) {
     if (quitDone_) return;
     ContextScope use(ctx_);
@@ -70,7 +60,7 @@ void Engine::tick(double dt) {
     ctx_.tweens().update(clock.deltaTime(), clock.unscaledDeltaTime());
     life.runLateUpdate();
     ctx_.scheduler().runEndOfFrame();
-    for (Node* r : scenes.roots()) layoutPass(*r);
+    life.runLayout();
     life.processDestroys();
     scenes.processPendingLoad();
     if (ctx_.input().quitRequested()) quit();

@@ -101,10 +101,6 @@ Node* Input::raycast(const std::vector<Node*>& roots, Vec2 pos) {
     return best;
 }
 
-bool Input::inputFieldFocused() const {
-    return false;
-}
-
 void Input::process(const std::vector<Node*>& roots) {
     down_.clear();
     up_.clear();
@@ -215,9 +211,6 @@ void Input::handle(const Ev& e, const std::vector<Node*>& roots) {
             if (!wasHeld) break;
             up_.push_back(k);
             if (k == Key::Escape || k == Key::Backspace) up_.push_back(Key::Back);
-            if (k == Key::Back) {
-                // Already the back key.
-            }
             break;
         }
         case Ev::Text: {

@@ -49,7 +49,9 @@ class Input {
     void keyUp(Key k);
     void textInput(const std::string& utf8);  // typed text for the focused InputField
     void applicationPause(bool paused);       // window hidden (true) / shown (false)
-    void quit();                              // window close
+    // Window close: at the end of that frame the engine runs OnApplicationQuit and tears the
+    // trees down; Engine::quitDone() is then true and further ticks do nothing.
+    void quit();
 
     // ---- state for game code during a frame ----
     // Escape released this frame, or Backspace released while no InputField has focus.
@@ -99,7 +101,6 @@ class Input {
     bool paused_ = false;
     bool quitRequested_ = false;
     void handle(const Ev& e, const std::vector<Node*>& roots);
-    bool inputFieldFocused() const;
 };
 
 }  // namespace zintu::engine

@@ -4,14 +4,22 @@
 
 #include "platform/engine/Context.h"
 #include "platform/engine/Event.h"
+#include "platform/engine/Log.h"
 
 namespace zintu::engine {
 
 namespace {
+// Runs one hook; an exception is logged and the frame goes on.
 template <class F>
 void hook(Component& c, const char* what, F&& f) {
-    guardedCall(what, [&] { f(); });
     (void)c;
+    try {
+        f();
+    } catch (const std::exception& e) {
+        logError(std::string("exception in ") + what + ": " + e.what());
+    } catch (...) {
+        logError(std::string("exception in ") + what + ": unknown");
+    }
 }
 }  // namespace
 
@@ -153,6 +161,31 @@ void Lifecycle::processDestroys() {
 
 // ---- phases ----
 
+void Lifecycle::addLayout(LayoutGroup* g) {
+    if (std::find(layouts_.begin(), layouts_.end(), g) == layouts_.end()) layouts_.push_back(g);
+}
+
+void Lifecycle::removeLayout(LayoutGroup* g) {
+    std::erase(layouts_, g);
+}
+
+void Lifecycle::runLayout() {
+    if (layouts_.empty()) return;
+    // Deepest first so a content fitter sees its children's final sizes.
+    std::vector<std::pair<int, LayoutGroup*>> order;
+    for (LayoutGroup* g : layouts_) {
+        int depth = 0;
+        for (Node* x = g->nodePtr(); x; x = x->parent()) ++depth;
+        order.push_back({depth, g});
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](auto& a, auto& b) { return a.first > b.first; });
+    for (auto& [d, g] : order)
+        if (std::find(layouts_.begin(), layouts_.end(), g) != layouts_.end() &&
+            g->isActiveAndEnabled())
+            hook(*g, "layout", [g] { g->rebuild(); });
+}
+
 void Lifecycle::collect(Node& n, std::vector<Component*>& out) {
     if (!n.lifecycleActive_) return;
     for (auto& c : n.components_)
@@ -179,7 +212,8 @@ void Lifecycle::runStarts() {
 void Lifecycle::runFixedUpdate() {
     for (std::size_t i = 0; i < active_.size(); ++i) {
         Component* c = active_[i];
-        if (c->started_ && c->enabledState_ && !c->destroyed_)
+        if (c->started_ && c->enabledState_ && !c->destroyed_ &&
+            !(c->skip_ & Component::kSkipFixed))
             hook(*c, "FixedUpdate", [&] { c->FixedUpdate(); });
     }
 }
@@ -195,7 +229,7 @@ void Lifecycle::runUpdate() {
 void Lifecycle::runLateUpdate() {
     for (std::size_t i = 0; i < active_.size(); ++i) {
         Component* c = active_[i];
-        if (c->started_ && c->enabledState_ && !c->destroyed_)
+        if (c->started_ && c->enabledState_ && !c->destroyed_ && !(c->skip_ & Component::kSkipLate))
             hook(*c, "LateUpdate", [&] { c->LateUpdate(); });
     }
 }

@@ -5,6 +5,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Node.h"
+#include "platform/engine/Widgets.h"
 
 namespace zintu::engine {
 
@@ -35,11 +36,17 @@ class Lifecycle {
     void broadcastPause(const std::vector<Node*>& roots, bool paused);
     void broadcastQuit(const std::vector<Node*>& roots);
 
+    // Layout groups enabled in live trees, rebuilt at the end of each frame (deepest first).
+    void addLayout(LayoutGroup* g);
+    void removeLayout(LayoutGroup* g);
+    void runLayout();
+
   private:
     AppContext& ctx_;
     std::vector<std::weak_ptr<Node>> destroyNodes_;
     std::vector<std::pair<std::weak_ptr<Node>, Component*>> destroyComponents_;
     std::vector<Component*> active_;
+    std::vector<LayoutGroup*> layouts_;
     void enable(Component& c);
     void disable(Component& c);
     void finishComponent(Component& c);

@@ -46,7 +46,7 @@ float flash(float t, float overshoot) {
 }  // namespace
 
 float evaluateEase(Ease ease, float t, float overshoot) {
-    if (t <= 0) return ease == Ease::Flash ? 0 : (t < 0 ? 0 : 0);
+    if (t <= 0) return 0;
     if (t >= 1) return 1;
     switch (ease) {
         case Ease::Linear:
@@ -405,17 +405,17 @@ double itemLength(const TweenCore& t) {
     if (std::isinf(f)) return t.delay + t.loopDuration();  // infinite loops play once inside
     return f;
 }
-void claim(TweenCore& seq, const Tween& t) {
+// A tween taken into a sequence is driven by it; endless loops play once there.
+void claim(const Tween& t) {
     auto c = t.core();
     c->inSequence = true;
     if (c->loops < 0) c->loops = 1;
-    (void)seq;
 }
 }  // namespace
 
 Sequence& Sequence::append(const Tween& t) {
     if (!core_ || !t.core() || t.core() == core_) return *this;
-    claim(*core_, t);
+    claim(t);
     double at = core_->seqDuration;
     core_->items.push_back({at, t.core(), nullptr, false});
     core_->lastStart = at;
@@ -424,7 +424,7 @@ Sequence& Sequence::append(const Tween& t) {
 }
 Sequence& Sequence::join(const Tween& t) {
     if (!core_ || !t.core() || t.core() == core_) return *this;
-    claim(*core_, t);
+    claim(t);
     double at = core_->lastStart;
     core_->items.push_back({at, t.core(), nullptr, false});
     core_->seqDuration = std::max(core_->seqDuration, at + itemLength(*t.core()));
@@ -432,7 +432,7 @@ Sequence& Sequence::join(const Tween& t) {
 }
 Sequence& Sequence::insert(double at, const Tween& t) {
     if (!core_ || !t.core() || t.core() == core_) return *this;
-    claim(*core_, t);
+    claim(t);
     at = std::max(0.0, at);
     core_->items.push_back({at, t.core(), nullptr, false});
     core_->seqDuration = std::max(core_->seqDuration, at + itemLength(*t.core()));

@@ -97,6 +97,7 @@ class Tween {
     void complete();  // kill(true)
     void pause();
     void play();
+    // From the start again (a finished tween only when kept with setAutoKill(false)).
     void restart();
     // Jump to an elapsed time (seconds, without delay), optionally running callbacks crossed.
     void gotoTime(double seconds, bool andPlay = false);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/engine/Context.h"
+#include "platform/engine/Lifecycle.h"
 
 namespace zintu::engine {
 
@@ -777,6 +778,14 @@ float alignY(TextAnchor a) {
     return row * 0.5f;
 }
 }  // namespace
+
+void LayoutGroup::OnEnable() {
+    context().lifecycle().addLayout(this);
+}
+
+void LayoutGroup::OnDisable() {
+    context().lifecycle().removeLayout(this);
+}
 
 Vec2 LayoutGroup::preferredSize() const {
     Node& n = node();

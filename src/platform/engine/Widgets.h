@@ -330,6 +330,9 @@ class LayoutGroup : public Cloneable<LayoutGroup> {
     void rebuild();
     // Total size the children need, padding included.
     Vec2 preferredSize() const;
+    // Registers with the end-of-frame layout pass while enabled.
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 // Preferred size hints for a child of a LayoutGroup.

@@ -798,9 +798,13 @@ const std::vector<SpriteInfo>& spriteList() {
 }
 
 const SpriteInfo* findSprite(std::string_view name) {
-    for (auto& s : spriteList())
-        if (s.name == name) return &s;
-    return nullptr;
+    static const std::map<std::string, const SpriteInfo*, std::less<>> byName = [] {
+        std::map<std::string, const SpriteInfo*, std::less<>> m;
+        for (auto& s : spriteList()) m.emplace(s.name, &s);
+        return m;
+    }();
+    auto it = byName.find(name);
+    return it == byName.end() ? nullptr : it->second;
 }
 
 std::string cardPictureName(int id) {
@@ -831,76 +835,104 @@ std::vector<std::string> flagNames() {
 }
 
 ArtBook::ArtBook(Fonts& fonts) {
-    auto put = [&](const std::string& name, SDL_Surface* s) {
-        if (!s) return;
-        auto it = surfaces_.find(name);
-        if (it != surfaces_.end()) SDL_FreeSurface(it->second);
-        surfaces_[name] = s;
+    auto put = [&](const std::string& name, std::function<SDL_Surface*()> make) {
+        makers_[name] = std::move(make);
     };
-    for (int id = 0; id < 52; ++id) put(cardPictureName(id), drawCardFace(fonts, id));
+    for (int id = 0; id < 52; ++id)
+        put(cardPictureName(id), [=, &fonts] { return drawCardFace(fonts, id); });
     auto backs = cardBackNames();
-    for (int k = 0; k < kBackCount; ++k) put(backs[k], drawCardBack(fonts, k));
+    for (int k = 0; k < kBackCount; ++k)
+        put(backs[k], [=, &fonts] { return drawCardBack(fonts, k); });
     for (int k = 0; k < kProfileCount; ++k)
-        put("profile_" + std::to_string(k), drawPerson(fonts, kPeople[k]));
-    for (int k = 0; k < kGiftCount; ++k) put("gift_" + std::to_string(k), drawGift(fonts, k));
-    for (int k = 0; k < 4; ++k) put(kFlags[k], drawFlag(fonts, k));
-    put("defaultPlayerIcon",
-        drawSilhouette(fonts, rgb(180, 186, 196), rgb(120, 126, 140), rgb(236, 238, 242)));
-    put("defaultLeaderBoardIcon",
-        drawSilhouette(fonts, rgb(120, 160, 210), rgb(60, 90, 150), rgb(220, 232, 248)));
-    put("tableBackground", drawFelt());
-    put("white",
-        byFormula(8, 8, rgb(255, 255, 255), [](double, double) { return rgb(255, 255, 255); }));
-    put("circleMask", byFormula(256, 256, rgb(255, 255, 255), [](double x, double y) {
+        put("profile_" + std::to_string(k), [=, &fonts] { return drawPerson(fonts, kPeople[k]); });
+    for (int k = 0; k < kGiftCount; ++k)
+        put("gift_" + std::to_string(k), [=, &fonts] { return drawGift(fonts, k); });
+    for (int k = 0; k < 4; ++k) put(kFlags[k], [=, &fonts] { return drawFlag(fonts, k); });
+    put("defaultPlayerIcon", [=, &fonts] {
+        return drawSilhouette(fonts, rgb(180, 186, 196), rgb(120, 126, 140), rgb(236, 238, 242));
+    });
+    put("defaultLeaderBoardIcon", [=, &fonts] {
+        return drawSilhouette(fonts, rgb(120, 160, 210), rgb(60, 90, 150), rgb(220, 232, 248));
+    });
+    put("tableBackground", [=, &fonts] { return drawFelt(); });
+    put("white", [=, &fonts] {
+        return byFormula(8, 8, rgb(255, 255, 255),
+                         [](double, double) { return rgb(255, 255, 255); });
+    });
+    put("circleMask", [=, &fonts] {
+        return byFormula(256, 256, rgb(255, 255, 255), [](double x, double y) {
             double d = std::hypot(x - 128, y - 128);
             return rgb(255, 255, 255, int(std::lround(255 * std::clamp(127.5 - d, 0.0, 1.0))));
-        }));
-    put("avatarFrame", byFormula(176, 176, kGold, [](double x, double y) {
+        });
+    });
+    put("avatarFrame", [=, &fonts] {
+        return byFormula(176, 176, kGold, [](double x, double y) {
             double d = std::hypot(x - 88, y - 88);
             double cover = std::clamp(5.0 - std::abs(d - 82) + 0.5, 0.0, 1.0);
             double t = std::clamp((y - 6) / 164, 0.0, 1.0);
             RGBA c = mix(rgb(255, 226, 120), rgb(190, 130, 30), t);
             return withAlpha(c, int(std::lround(255 * cover)));
-        }));
-    put("panel", drawPanel(fonts, rgb(44, 60, 104), rgb(24, 32, 62), rgb(222, 180, 90)));
-    put("panelLight", drawPanel(fonts, rgb(252, 247, 236), rgb(236, 226, 204), rgb(170, 120, 60)));
+        });
+    });
+    put("panel", [=, &fonts] {
+        return drawPanel(fonts, rgb(44, 60, 104), rgb(24, 32, 62), rgb(222, 180, 90));
+    });
+    put("panelLight", [=, &fonts] {
+        return drawPanel(fonts, rgb(252, 247, 236), rgb(236, 226, 204), rgb(170, 120, 60));
+    });
     const std::pair<const char*, RGBA> buttons[] = {
         {"green", rgb(46, 170, 80)},   {"blue", rgb(40, 110, 220)},   {"red", rgb(210, 46, 52)},
         {"orange", rgb(240, 140, 30)}, {"purple", rgb(130, 60, 190)}, {"gray", rgb(130, 136, 150)}};
-    for (auto& [n, c] : buttons) put(std::string("button_") + n, drawButton(fonts, c));
-    put("tabActive", drawTab(fonts, rgb(255, 214, 110), rgb(230, 160, 40)));
-    put("tabDisabled", drawTab(fonts, rgb(90, 100, 130), rgb(56, 64, 90)));
-    put("inputField", [&] {
-        Painter p(fonts, 256, 80, rgb(255, 255, 255));
-        p.roundRect(0, 0, 256, 80, 22, rgb(160, 166, 180));
-        p.roundRect(3, 3, 250, 74, 19, rgb(255, 255, 255));
-        return p.finish();
-    }());
-    put("bar", drawBar(fonts, rgb(255, 255, 255), rgb(210, 210, 210), rgb(255, 255, 255)));
-    put("barBg", drawBar(fonts, rgb(20, 24, 36), rgb(46, 52, 70), rgb(10, 12, 20)));
-    put("toggleOn", drawToggle(fonts, true));
-    put("toggleOff", drawToggle(fonts, false));
-    put("glow", byFormula(256, 256, rgb(255, 240, 170), [](double x, double y) {
+    for (auto& b : buttons)
+        put(std::string("button_") + b.first,
+            [&fonts, c = b.second] { return drawButton(fonts, c); });
+    put("tabActive", [=, &fonts] { return drawTab(fonts, rgb(255, 214, 110), rgb(230, 160, 40)); });
+    put("tabDisabled", [=, &fonts] { return drawTab(fonts, rgb(90, 100, 130), rgb(56, 64, 90)); });
+    put("inputField", [=, &fonts] {
+        return [&] {
+            Painter p(fonts, 256, 80, rgb(255, 255, 255));
+            p.roundRect(0, 0, 256, 80, 22, rgb(160, 166, 180));
+            p.roundRect(3, 3, 250, 74, 19, rgb(255, 255, 255));
+            return p.finish();
+        }();
+    });
+    put("bar", [=, &fonts] {
+        return drawBar(fonts, rgb(255, 255, 255), rgb(210, 210, 210), rgb(255, 255, 255));
+    });
+    put("barBg",
+        [=, &fonts] { return drawBar(fonts, rgb(20, 24, 36), rgb(46, 52, 70), rgb(10, 12, 20)); });
+    put("toggleOn", [=, &fonts] { return drawToggle(fonts, true); });
+    put("toggleOff", [=, &fonts] { return drawToggle(fonts, false); });
+    put("glow", [=, &fonts] {
+        return byFormula(256, 256, rgb(255, 240, 170), [](double x, double y) {
             double d = std::min(1.0, std::hypot(x - 128, y - 128) / 128);
             return rgb(255, 240, 170, int(std::lround(255 * (1 - d) * (1 - d))));
-        }));
-    put("glowRing", byFormula(240, 240, rgb(255, 236, 140), [](double x, double y) {
+        });
+    });
+    put("glowRing", [=, &fonts] {
+        return byFormula(240, 240, rgb(255, 236, 140), [](double x, double y) {
             double d = std::hypot(x - 120, y - 120);
             double a = std::exp(-std::pow((d - 96) / 14, 2));
             if (d > 118) a *= std::max(0.0, (120 - d) / 2);
             return rgb(255, 236, 140, int(std::lround(255 * a)));
-        }));
-    put("glowCard", byFormula(190, 250, rgb(255, 236, 140), [](double x, double y) {
+        });
+    });
+    put("glowCard", [=, &fonts] {
+        return byFormula(190, 250, rgb(255, 236, 140), [](double x, double y) {
             double d = sdRoundRect(x, y, 95, 125, 75, 105, 12);
             double a = d <= 0 ? 1.0 : std::exp(-std::pow(d / 9, 2));
             return rgb(255, 236, 140, int(std::lround(255 * a)));
-        }));
-    put("turnRing", byFormula(200, 200, rgb(255, 255, 255), [](double x, double y) {
+        });
+    });
+    put("turnRing", [=, &fonts] {
+        return byFormula(200, 200, rgb(255, 255, 255), [](double x, double y) {
             double d = std::hypot(x - 100, y - 100);
             double cover = std::clamp(7.0 - std::abs(d - 92) + 0.5, 0.0, 1.0);
             return rgb(255, 255, 255, int(std::lround(255 * cover)));
-        }));
-    put("effectRotating", byFormula(512, 512, rgb(255, 244, 190), [](double x, double y) {
+        });
+    });
+    put("effectRotating", [=, &fonts] {
+        return byFormula(512, 512, rgb(255, 244, 190), [](double x, double y) {
             double dx = x - 256, dy = y - 256, d = std::hypot(dx, dy) / 256;
             double th = std::atan2(dy, dx);
             double ray = std::pow(0.5 + 0.5 * std::cos(16 * th), 3);
@@ -908,101 +940,130 @@ ArtBook::ArtBook(Fonts& fonts) {
             double a = std::min(
                 1.0, ray * std::pow(fall, 1.2) + 0.6 * std::pow(std::max(0.0, 1 - d * 3), 2));
             return rgb(255, 244, 190, int(std::lround(255 * a)));
-        }));
-    put("effectDefault", byFormula(512, 512, rgb(255, 255, 255), [](double x, double y) {
+        });
+    });
+    put("effectDefault", [=, &fonts] {
+        return byFormula(512, 512, rgb(255, 255, 255), [](double x, double y) {
             double dx = x - 256, dy = y - 256, d = std::hypot(dx, dy) / 256;
             double th = std::atan2(dy, dx);
             double ray = 0.35 + 0.25 * std::pow(0.5 + 0.5 * std::cos(8 * th), 2);
             double a = std::max(0.0, 1 - d);
             return rgb(255, 255, 255, int(std::lround(255 * std::min(1.0, a * a * ray * 1.6))));
-        }));
-    put("bluffButton", roundButtonWith(fonts, rgb(130, 60, 190), [](Painter& p) {
+        });
+    });
+    put("bluffButton", [=, &fonts] {
+        return roundButtonWith(fonts, rgb(130, 60, 190), [](Painter& p) {
             p.roundRect(50, 46, 44, 62, 6, rgb(255, 255, 255));
             p.roundRect(53, 49, 38, 56, 4, rgb(170, 28, 40));
             p.text("?", 64, rgb(255, 255, 255), 98, 90, true);
-        }));
-    put("acceptButton", roundButtonWith(fonts, rgb(46, 170, 80), [](Painter& p) {
+        });
+    });
+    put("acceptButton", [=, &fonts] {
+        return roundButtonWith(fonts, rgb(46, 170, 80), [](Painter& p) {
             p.line(50, 82, 72, 104, 14, rgb(255, 255, 255));
             p.line(72, 104, 112, 58, 14, rgb(255, 255, 255));
-        }));
-    put("challengeButton", roundButtonWith(fonts, rgb(210, 46, 52), [](Painter& p) {
+        });
+    });
+    put("challengeButton", [=, &fonts] {
+        return roundButtonWith(fonts, rgb(210, 46, 52), [](Painter& p) {
             p.ellipse(80, 80, 44, 26, rgb(255, 255, 255));
             p.circle(80, 80, 17, rgb(40, 60, 120));
             p.circle(80, 80, 8, rgb(10, 10, 20));
             p.circle(86, 74, 4, rgb(255, 255, 255));
-        }));
-    put("coin", drawCoin(fonts, 96));
-    put("giftIcon", [&] {
-        Painter p(fonts, 96, 96, rgb(220, 40, 70));
-        p.roundRect(12, 40, 72, 50, 6, rgb(220, 40, 70));
-        p.roundRect(8, 28, 80, 18, 5, rgb(240, 70, 100));
-        p.box(42, 28, 12, 62, kGold);
-        p.ellipse(36, 20, 14, 9, kGold);
-        p.ellipse(60, 20, 14, 9, kGold);
-        p.circle(48, 24, 6, rgb(200, 150, 40));
-        return p.finish();
-    }());
-    put("venkorMark", [&] {
-        Painter p(fonts, 36, 36, rgb(40, 40, 60));
-        p.circle(18, 18, 17, rgb(40, 40, 60));
-        p.ring(18, 18, 15, 2, kGold);
-        p.star(18, 18.5, 10, 4, kGold);
-        return p.finish();
-    }());
-    put("spinner", drawSpinner(fonts));
-    put("tick", [&] {
-        Painter p(fonts, 64, 64, rgb(46, 170, 80));
-        p.circle(32, 32, 30, rgb(46, 170, 80));
-        p.line(18, 33, 28, 43, 7, rgb(255, 255, 255));
-        p.line(28, 43, 47, 22, 7, rgb(255, 255, 255));
-        return p.finish();
-    }());
-    put("closeButton", [&] {
-        Painter p(fonts, 80, 80, rgb(210, 46, 52));
-        p.circle(40, 40, 38, rgb(140, 20, 30));
-        p.circle(40, 40, 35, rgb(220, 56, 60));
-        p.line(27, 27, 53, 53, 8, rgb(255, 255, 255));
-        p.line(53, 27, 27, 53, 8, rgb(255, 255, 255));
-        return p.finish();
-    }());
-    put("backButton", [&] {
-        Painter p(fonts, 80, 80, rgb(40, 110, 220));
-        p.circle(40, 40, 38, rgb(20, 60, 140));
-        p.circle(40, 40, 35, rgb(50, 120, 230));
-        p.line(46, 24, 30, 40, 8, rgb(255, 255, 255));
-        p.line(30, 40, 46, 56, 8, rgb(255, 255, 255));
-        return p.finish();
-    }());
-    put("settingsIcon", [&] {
-        Painter p(fonts, 80, 80, rgb(220, 224, 232));
-        for (int i = 0; i < 8; ++i) {
-            double a = i * 45 * kPi / 180;
-            p.line(40 + 22 * std::cos(a), 40 + 22 * std::sin(a), 40 + 33 * std::cos(a),
-                   40 + 33 * std::sin(a), 12, rgb(220, 224, 232));
-        }
-        p.circle(40, 40, 26, rgb(220, 224, 232));
-        p.circle(40, 40, 11, rgb(70, 80, 100));
-        return p.finish();
-    }());
-    put("crown", drawCrown(fonts));
-    put("trophy", drawTrophy(fonts));
-    put("prizeWheel", drawWheel(fonts));
-    put("wheelPointer", [&] {
-        Painter p(fonts, 64, 96, rgb(230, 40, 40));
-        p.poly({{8, 8}, {56, 8}, {32, 92}}, rgb(150, 20, 20));
-        p.poly({{12, 10}, {52, 10}, {32, 84}}, rgb(235, 50, 50));
-        p.circle(32, 22, 8, rgb(255, 255, 255));
-        return p.finish();
-    }());
+        });
+    });
+    put("coin", [=, &fonts] { return drawCoin(fonts, 96); });
+    put("giftIcon", [=, &fonts] {
+        return [&] {
+            Painter p(fonts, 96, 96, rgb(220, 40, 70));
+            p.roundRect(12, 40, 72, 50, 6, rgb(220, 40, 70));
+            p.roundRect(8, 28, 80, 18, 5, rgb(240, 70, 100));
+            p.box(42, 28, 12, 62, kGold);
+            p.ellipse(36, 20, 14, 9, kGold);
+            p.ellipse(60, 20, 14, 9, kGold);
+            p.circle(48, 24, 6, rgb(200, 150, 40));
+            return p.finish();
+        }();
+    });
+    put("venkorMark", [=, &fonts] {
+        return [&] {
+            Painter p(fonts, 36, 36, rgb(40, 40, 60));
+            p.circle(18, 18, 17, rgb(40, 40, 60));
+            p.ring(18, 18, 15, 2, kGold);
+            p.star(18, 18.5, 10, 4, kGold);
+            return p.finish();
+        }();
+    });
+    put("spinner", [=, &fonts] { return drawSpinner(fonts); });
+    put("tick", [=, &fonts] {
+        return [&] {
+            Painter p(fonts, 64, 64, rgb(46, 170, 80));
+            p.circle(32, 32, 30, rgb(46, 170, 80));
+            p.line(18, 33, 28, 43, 7, rgb(255, 255, 255));
+            p.line(28, 43, 47, 22, 7, rgb(255, 255, 255));
+            return p.finish();
+        }();
+    });
+    put("closeButton", [=, &fonts] {
+        return [&] {
+            Painter p(fonts, 80, 80, rgb(210, 46, 52));
+            p.circle(40, 40, 38, rgb(140, 20, 30));
+            p.circle(40, 40, 35, rgb(220, 56, 60));
+            p.line(27, 27, 53, 53, 8, rgb(255, 255, 255));
+            p.line(53, 27, 27, 53, 8, rgb(255, 255, 255));
+            return p.finish();
+        }();
+    });
+    put("backButton", [=, &fonts] {
+        return [&] {
+            Painter p(fonts, 80, 80, rgb(40, 110, 220));
+            p.circle(40, 40, 38, rgb(20, 60, 140));
+            p.circle(40, 40, 35, rgb(50, 120, 230));
+            p.line(46, 24, 30, 40, 8, rgb(255, 255, 255));
+            p.line(30, 40, 46, 56, 8, rgb(255, 255, 255));
+            return p.finish();
+        }();
+    });
+    put("settingsIcon", [=, &fonts] {
+        return [&] {
+            Painter p(fonts, 80, 80, rgb(220, 224, 232));
+            for (int i = 0; i < 8; ++i) {
+                double a = i * 45 * kPi / 180;
+                p.line(40 + 22 * std::cos(a), 40 + 22 * std::sin(a), 40 + 33 * std::cos(a),
+                       40 + 33 * std::sin(a), 12, rgb(220, 224, 232));
+            }
+            p.circle(40, 40, 26, rgb(220, 224, 232));
+            p.circle(40, 40, 11, rgb(70, 80, 100));
+            return p.finish();
+        }();
+    });
+    put("crown", [=, &fonts] { return drawCrown(fonts); });
+    put("trophy", [=, &fonts] { return drawTrophy(fonts); });
+    put("prizeWheel", [=, &fonts] { return drawWheel(fonts); });
+    put("wheelPointer", [=, &fonts] {
+        return [&] {
+            Painter p(fonts, 64, 96, rgb(230, 40, 40));
+            p.poly({{8, 8}, {56, 8}, {32, 92}}, rgb(150, 20, 20));
+            p.poly({{12, 10}, {52, 10}, {32, 84}}, rgb(235, 50, 50));
+            p.circle(32, 22, 8, rgb(255, 255, 255));
+            return p.finish();
+        }();
+    });
 }
 
 ArtBook::~ArtBook() {
-    for (auto& [n, s] : surfaces_) SDL_FreeSurface(s);
+    for (auto& [n, s] : surfaces_)
+        if (s) SDL_FreeSurface(s);
 }
 
 SDL_Surface* ArtBook::surface(std::string_view name) const {
     auto it = surfaces_.find(name);
-    return it == surfaces_.end() ? nullptr : it->second;
+    if (it != surfaces_.end()) return it->second;
+    auto m = makers_.find(name);
+    if (m == makers_.end()) return nullptr;
+    SDL_Surface* s = m->second();
+    surfaces_.emplace(std::string(name), s);
+    return s;
 }
 
 }  // namespace zintu::render

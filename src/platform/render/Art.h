@@ -1,6 +1,7 @@
 #pragma once
 // The game's pictures, drawn at start-up: card faces and backs, avatars, icons, panels, buttons,
 // glows. Nothing is loaded from disk or the network.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,7 +42,8 @@ std::vector<std::string> flagNames();  // tr, en, de, fr
 inline constexpr int kCardWidth = 150;
 inline constexpr int kCardHeight = 210;
 
-// The drawn pictures, owned. Generation takes a moment; do it once per run.
+// The drawn pictures, owned. Each is drawn the first time it is asked for and kept; the fonts
+// must outlive the book.
 class ArtBook {
   public:
     explicit ArtBook(Fonts& fonts);
@@ -51,10 +53,12 @@ class ArtBook {
 
     // nullptr for an unknown name.
     SDL_Surface* surface(std::string_view name) const;
-    size_t size() const { return surfaces_.size(); }
+    // Number of pictures the book can draw.
+    size_t size() const { return makers_.size(); }
 
   private:
-    std::map<std::string, SDL_Surface*, std::less<>> surfaces_;
+    std::map<std::string, std::function<SDL_Surface*()>, std::less<>> makers_;
+    mutable std::map<std::string, SDL_Surface*, std::less<>> surfaces_;
 };
 
 }  // namespace zintu::render

@@ -16,6 +16,7 @@
 namespace zintu::render {
 
 using engine::Affine2D;
+using engine::clamp01;
 using engine::Color;
 using engine::Node;
 using engine::Rect;
@@ -408,24 +409,41 @@ void SceneRenderer::drawImage(Node& n, engine::Image& img, float alpha, const Cl
             blit(sub, src);
             return;
         }
-        // Radial: a fan from the centre, with the rectangle's corners as extra points so each
-        // triangle stays on one edge.
-        const float cxL = rect.x + rect.w / 2, cyL = rect.y + rect.h / 2, hw = rect.w / 2,
-                    hh = rect.h / 2;
-        const float startDeg[4] = {-90, 0, 90, 180};  // bottom, right, top, left
-        float start = startDeg[std::clamp(img.fillOrigin, 0, 3)] * float(kPi) / 180;
-        float sweep = f * 2 * float(kPi) * (img.fillClockwise ? -1 : 1);
+        // Radial: a fan from the centre (360), an edge's middle (180) or a corner (90), with the
+        // rectangle's corners as extra points so each triangle stays on one edge.
+        const float x0 = rect.x, y0 = rect.y, x1 = rect.x + rect.w, y1 = rect.y + rect.h;
+        const int origin = std::clamp(img.fillOrigin, 0, 3);
+        float cxL = (x0 + x1) / 2, cyL = (y0 + y1) / 2, startCw = 0, total = 360;
+        if (img.fillMethod == engine::FillMethod::Radial360) {
+            const float s360[4] = {-90, 0, 90, 180};  // bottom, right, top, left
+            startCw = s360[origin];
+        } else if (img.fillMethod == engine::FillMethod::Radial180) {
+            // bottom, left, top, right edge
+            const float cx[4] = {cxL, x0, cxL, x1}, cy[4] = {y0, cyL, y1, cyL},
+                        s180[4] = {180, 90, 0, -90};
+            cxL = cx[origin], cyL = cy[origin], startCw = s180[origin], total = 180;
+        } else {
+            // bottom-left, top-left, top-right, bottom-right corner
+            const float cx[4] = {x0, x0, x1, x1}, cy[4] = {y0, y1, y1, y0},
+                        s90[4] = {90, 0, -90, 180};
+            cxL = cx[origin], cyL = cy[origin], startCw = s90[origin], total = 90;
+        }
+        const float rad = float(kPi) / 180;
+        float start = (img.fillClockwise ? startCw : startCw - total) * rad;
+        float sweep = f * total * rad * (img.fillClockwise ? -1 : 1);
         auto boundary = [&](float ang) {
-            float cs = std::cos(ang), sn = std::sin(ang);
-            float t = std::min(std::abs(cs) > 1e-6f ? hw / std::abs(cs) : 1e9f,
-                               std::abs(sn) > 1e-6f ? hh / std::abs(sn) : 1e9f);
-            return Vec2{cxL + cs * t, cyL + sn * t};
+            float dx = std::cos(ang), dy = std::sin(ang), t = 1e9f;
+            if (dx > 1e-6f) t = std::min(t, (x1 - cxL) / dx);
+            if (dx < -1e-6f) t = std::min(t, (x0 - cxL) / dx);
+            if (dy > 1e-6f) t = std::min(t, (y1 - cyL) / dy);
+            if (dy < -1e-6f) t = std::min(t, (y0 - cyL) / dy);
+            return Vec2{cxL + dx * t, cyL + dy * t};
         };
         std::vector<float> angles{start};
-        const float corners[4] = {std::atan2(hh, hw), std::atan2(hh, -hw), std::atan2(-hh, -hw),
-                                  std::atan2(-hh, hw)};
         std::vector<float> inside;
-        for (float cA : corners) {
+        for (Vec2 corner : {Vec2{x1, y1}, Vec2{x0, y1}, Vec2{x0, y0}, Vec2{x1, y0}}) {
+            if (std::abs(corner.x - cxL) < 1e-4f && std::abs(corner.y - cyL) < 1e-4f) continue;
+            float cA = std::atan2(corner.y - cyL, corner.x - cxL);
             // Corner angle measured from start in the sweep's direction, in [0, 2pi).
             float rel = (cA - start) * (sweep < 0 ? -1 : 1);
             rel = std::fmod(rel + 4 * float(kPi), 2 * float(kPi));
@@ -437,7 +455,8 @@ void SceneRenderer::drawImage(Node& n, engine::Image& img, float alpha, const Cl
         std::vector<SDL_Vertex> v;
         auto vert = [&](Vec2 l) {
             Vec2 p = toPx(l);
-            float u = (l.x - rect.x) / rect.w, t = 1 - (l.y - rect.y) / rect.h;
+            // SDL refuses texture coordinates even a hair outside 0..1.
+            float u = clamp01((l.x - rect.x) / rect.w), t = clamp01(1 - (l.y - rect.y) / rect.h);
             v.push_back(SDL_Vertex{SDL_FPoint{p.x, p.y}, vc, SDL_FPoint{u, t}});
         };
         std::vector<int> idx;
@@ -590,6 +609,19 @@ Laid layout(const std::vector<engine::TextRun>& runs, std::vector<RunFont>& font
     const float spacing = lineSpacing > 0 ? lineSpacing : 1;
     for (auto& line : out.lines) {
         while (!line.empty() && line.back().kind == Piece::Space) line.pop_back();
+        // Neighbouring pieces of one run become one string, measured and drawn whole: exact
+        // widths, and far fewer glyph renders.
+        std::vector<Piece> merged;
+        for (auto& p : line) {
+            if (!merged.empty() && merged.back().run == p.run) {
+                merged.back().s += p.s;
+                if (p.kind == Piece::Word) merged.back().kind = Piece::Word;
+            } else {
+                merged.push_back(p);
+            }
+        }
+        for (auto& p : merged) p.w = measure(fonts[p.run], p.s);
+        line = std::move(merged);
         int w = 0, skip = baseFont ? TTF_FontLineSkip(baseFont) : 0,
             asc = baseFont ? TTF_FontAscent(baseFont) : 0;
         if (!line.empty()) skip = asc = 0;
@@ -696,21 +728,11 @@ SceneRenderer::TextEntry* SceneRenderer::layoutText(engine::Text& text, float bo
             int x = col == 0   ? 0
                     : col == 1 ? (laid.w - laid.widths[li]) / 2
                                : laid.w - laid.widths[li];
-            // Neighbouring pieces of one run are drawn as one string: far fewer glyph renders.
-            const auto& line = laid.lines[li];
-            for (size_t i = 0; i < line.size();) {
-                size_t j = i;
-                std::string chunk;
-                int chunkW = 0;
-                while (j < line.size() && line[j].run == line[i].run) {
-                    chunk += line[j].s;
-                    chunkW += line[j].w;
-                    ++j;
-                }
-                const RunFont& f = rf[line[i].run];
-                if (f.font && chunk.find_first_not_of(' ') != std::string::npos) {
+            for (auto& p : laid.lines[li]) {
+                const RunFont& f = rf[p.run];
+                if (p.kind == Piece::Word && f.font && !p.s.empty()) {
                     TTF_SetFontStyle(f.font, f.italic ? TTF_STYLE_ITALIC : TTF_STYLE_NORMAL);
-                    if (SDL_Surface* g = TTF_RenderUTF8_Blended(f.font, chunk.c_str(), f.color)) {
+                    if (SDL_Surface* g = TTF_RenderUTF8_Blended(f.font, p.s.c_str(), f.color)) {
                         SDL_SetSurfaceBlendMode(g, SDL_BLENDMODE_BLEND);
                         SDL_Rect dst{x, y + laid.ascents[li] - TTF_FontAscent(f.font), g->w, g->h};
                         SDL_BlitSurface(g, nullptr, surf, &dst);
@@ -718,8 +740,7 @@ SceneRenderer::TextEntry* SceneRenderer::layoutText(engine::Text& text, float bo
                     }
                     TTF_SetFontStyle(f.font, TTF_STYLE_NORMAL);
                 }
-                x += chunkW;
-                i = j;
+                x += p.w;
             }
             y += laid.heights[li];
         }

@@ -49,22 +49,24 @@ bool EventTranslator::handle(const SDL_Event& e) {
     };
     switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
+            lastX_ = e.button.x, lastY_ = e.button.y;
             if (e.button.button != SDL_BUTTON_LEFT) return false;
             input_.pointerDown(toLayout(e.button.x, e.button.y));
             return true;
         case SDL_MOUSEBUTTONUP:
+            lastX_ = e.button.x, lastY_ = e.button.y;
             if (e.button.button != SDL_BUTTON_LEFT) return false;
             input_.pointerUp(toLayout(e.button.x, e.button.y));
             return true;
         case SDL_MOUSEMOTION:
+            lastX_ = e.motion.x, lastY_ = e.motion.y;
             input_.pointerMove(toLayout(e.motion.x, e.motion.y));
             return true;
         case SDL_MOUSEWHEEL: {
-            int mx = 0, my = 0;
-            SDL_GetMouseState(&mx, &my);
             float dx = float(e.wheel.x), dy = float(e.wheel.y);
             if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
-            input_.wheel(toLayout(mx, my), {dx, dy});
+            // The wheel scrolls what lies under the pointer's last position.
+            input_.wheel(toLayout(lastX_, lastY_), {dx, dy});
             return true;
         }
         case SDL_KEYDOWN:

@@ -40,6 +40,7 @@ class EventTranslator {
     Viewport vp_;
     float ppp_ = 1;
     bool paused_ = false;
+    int lastX_ = 0, lastY_ = 0;  // last pointer position, window coordinates
 };
 
 class Window {

@@ -25,24 +25,13 @@ bool decodeReply(const net::HttpResult& r, json& data, Error& error) {
     return false;
 }
 
-BackendClient::BackendClient(net::HttpClient& http, std::string baseUrl)
-    : http_(http), baseUrl_(std::move(baseUrl)), state_(std::make_shared<State>()) {}
-
-BackendClient::~BackendClient() = default;
-
-void BackendClient::logout() {
-    state_->playerId.clear();
-    state_->ticket.clear();
-}
-
-void BackendClient::call(std::string_view name, json body, bool withTicket, Result<json> ok,
-                         Failure fail) {
+void HttpTransport::send(std::string_view call, json body, const std::string& ticket,
+                         Result<json> ok, Failure fail) {
     net::HttpRequest req;
     req.method = "POST";
-    req.url = baseUrl_ + std::string(wire::kCallPrefix) + std::string(name);
+    req.url = baseUrl_ + std::string(wire::kCallPrefix) + std::string(call);
     req.headers.emplace_back("Content-Type", "application/json");
-    if (withTicket && !state_->ticket.empty())
-        req.headers.emplace_back(std::string(wire::kTicketHeader), state_->ticket);
+    if (!ticket.empty()) req.headers.emplace_back(std::string(wire::kTicketHeader), ticket);
     req.body = body.dump();
     http_.send(std::move(req),
                [ok = std::move(ok), fail = std::move(fail)](const net::HttpResult& r) {
@@ -54,6 +43,25 @@ void BackendClient::call(std::string_view name, json body, bool withTicket, Resu
                        fail(error);
                    }
                });
+}
+
+BackendClient::BackendClient(net::HttpClient& http, std::string baseUrl)
+    : BackendClient(std::make_shared<HttpTransport>(http, std::move(baseUrl))) {}
+
+BackendClient::BackendClient(std::shared_ptr<Transport> transport)
+    : transport_(std::move(transport)), state_(std::make_shared<State>()) {}
+
+BackendClient::~BackendClient() = default;
+
+void BackendClient::logout() {
+    state_->playerId.clear();
+    state_->ticket.clear();
+}
+
+void BackendClient::call(std::string_view name, json body, bool withTicket, Result<json> ok,
+                         Failure fail) {
+    transport_->send(name, std::move(body), withTicket ? state_->ticket : std::string(),
+                     std::move(ok), std::move(fail));
 }
 
 namespace {

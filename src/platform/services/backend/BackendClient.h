@@ -7,10 +7,33 @@
 
 namespace zintu::backend {
 
+// How a call reaches the backend: over HTTP, or a script in tests.
+class Transport {
+  public:
+    virtual ~Transport() = default;
+    // ticket: empty for calls made without one. Exactly one callback runs, later.
+    virtual void send(std::string_view call, nlohmann::json body, const std::string& ticket,
+                      Result<nlohmann::json> ok, Failure fail) = 0;
+};
+
+// POST <baseUrl>/Client/<call> through the frame-polled HttpClient (which must outlive it).
+class HttpTransport : public Transport {
+  public:
+    HttpTransport(net::HttpClient& http, std::string baseUrl)
+        : http_(http), baseUrl_(std::move(baseUrl)) {}
+    void send(std::string_view call, nlohmann::json body, const std::string& ticket,
+              Result<nlohmann::json> ok, Failure fail) override;
+
+  private:
+    net::HttpClient& http_;
+    std::string baseUrl_;
+};
+
 class BackendClient : public IBackend {
   public:
     // baseUrl: "http://127.0.0.1:7350". The HttpClient must outlive this object.
     BackendClient(net::HttpClient& http, std::string baseUrl);
+    explicit BackendClient(std::shared_ptr<Transport> transport);
     ~BackendClient() override;
 
     void loginWithAndroidDeviceId(const std::string& deviceId, const LoginOptions& o,
@@ -62,8 +85,7 @@ class BackendClient : public IBackend {
     void login(std::string_view call, nlohmann::json body, const LoginOptions& o,
                Result<wire::LoginResult> ok, Failure fail);
 
-    net::HttpClient& http_;
-    std::string baseUrl_;
+    std::shared_ptr<Transport> transport_;
     std::shared_ptr<State> state_;
 };
 

@@ -26,7 +26,11 @@ GamesService& Games() {
     return *slot.service;
 }
 
-LocalGamesService* LocalGames() {
+LocalGamesService* LocalGames(bool create) {
+    if (!create) {
+        auto* slot = engine::ctx().find<GamesSlot>();
+        return slot ? dynamic_cast<LocalGamesService*>(slot->service.get()) : nullptr;
+    }
     return dynamic_cast<LocalGamesService*>(&Games());
 }
 

@@ -7,8 +7,9 @@
 namespace zintu::services::games {
 
 GamesService& Games();
-// The stand-in when that is what runs (nullptr when a test installed its own service).
-LocalGamesService* LocalGames();
+// The stand-in when that is what runs (nullptr when a test installed its own service). With
+// create false, nothing is made when no service exists yet.
+LocalGamesService* LocalGames(bool create = true);
 void InstallGames(std::unique_ptr<GamesService> service);
 
 }  // namespace zintu::services::games

@@ -100,6 +100,7 @@ class FakeHub {
     std::uint64_t nextId_ = 1;
     std::uint64_t nextRoomOrder_ = 1;
     std::uint64_t nameCounter_ = 0;
+    std::mt19937_64 rng_{std::random_device{}()};  // room names nobody can guess ahead
     std::size_t welcomed_ = 0;
     std::unordered_map<std::uint64_t, Client> clients_;
     std::map<std::string, Room> rooms_;  // by version and name
@@ -232,12 +233,11 @@ void FakeHub::hello(std::uint64_t id, Client& c, const Json& j) {
 }
 
 std::string FakeHub::uniqueName(const std::string& version) {
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
     for (;;) {
         char buf[40];
         std::snprintf(buf, sizeof buf, "R%llx-%08llx",
                       static_cast<unsigned long long>(++nameCounter_),
-                      static_cast<unsigned long long>(rng() & 0xffffffffULL));
+                      static_cast<unsigned long long>(rng_() & 0xffffffffULL));
         if (!rooms_.count(roomKey(version, buf))) return buf;
     }
 }
@@ -389,6 +389,7 @@ void FakeHub::list(Client& c, const Json& j) {
     }
     std::sort(found.begin(), found.end(),
               [](const Room* a, const Room* b) { return a->created < b->created; });
+    if (found.size() > wire::kMaxListedRooms) found.resize(wire::kMaxListedRooms);
     Json rooms = Json::array();
     for (const Room* r : found)
         rooms.push_back(Json{{"name", r->name},

@@ -136,7 +136,8 @@ bool RoomClient::connect(const ConnectSettings& settings) {
             auto p = weak.lock();
             if (!p || !p->client || p->client->generation_ != gen) return;
             RoomClient& c = *p->client;
-            if (c.paused_) {
+            // Held events go first: nothing may overtake them.
+            if (c.paused_ || !c.held_.empty()) {
                 c.held_.push_back([&c, gen, fn] {
                     if (c.generation_ == gen) fn(c);
                 });
@@ -178,12 +179,19 @@ void RoomClient::setPaused(bool paused) {
         return;
     }
     if (link_) link_->disarmBackgroundTimeout();
-    // What arrived meanwhile is delivered now, in order; an event may pause us again.
-    while (!held_.empty() && !paused_) {
-        auto fn = std::move(held_.front());
-        held_.pop_front();
-        fn();
-    }
+    if (held_.empty()) return;
+    // What arrived meanwhile follows through the queue, in order, like any other event.
+    std::weak_ptr<Alive> weak = self_;
+    post_([weak] {
+        auto p = weak.lock();
+        if (!p || !p->client) return;
+        RoomClient& c = *p->client;
+        while (!c.held_.empty() && !c.paused_) {  // an event may pause us again
+            auto fn = std::move(c.held_.front());
+            c.held_.pop_front();
+            fn();
+        }
+    });
 }
 
 void RoomClient::send(const json& j) {
@@ -205,7 +213,6 @@ void RoomClient::onFrame(std::uint64_t gen, std::string frame) {
 void RoomClient::onClosed(std::uint64_t gen, DisconnectCause cause) {
     if (gen != generation_) return;
     link_.reset();
-    held_.clear();
     handleClosed(closing_ ? DisconnectCause::ClientDisconnect : cause);
 }
 

@@ -33,6 +33,8 @@ constexpr std::size_t kMaxFilterLength = 512;
 constexpr std::size_t kMaxFilterClauses = 16;
 constexpr std::size_t kMaxKeyLength = 64;
 constexpr int kMaxRoomPlayers = 64;
+// A room list names at most this many rooms, the oldest first, so the reply stays small.
+constexpr std::size_t kMaxListedRooms = 100;
 
 // Error codes named in replies.
 inline constexpr const char* kMalformed = "Malformed";
