@@ -17,6 +17,7 @@
 #include <csignal>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
@@ -45,6 +46,18 @@ long rssKiB(pid_t pid) {
     while (std::getline(f, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
     return 0;
+}
+
+// User and system CPU seconds of a process so far.
+double cpuSeconds(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::istringstream rest(all.substr(all.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::stod(field);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // Child: a server on a free port; writes the port to the pipe and serves until killed.
@@ -159,6 +172,7 @@ void BM_RoomRelay(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     long idle = rssKiB(child);
 
+    double cpuBefore = cpuSeconds(child);
     for (auto _ : state) {
         auto start = Clock::now();
         auto period = std::chrono::microseconds(1000000 / kCallsPerRoomPerSecond);
@@ -194,6 +208,9 @@ void BM_RoomRelay(benchmark::State& state) {
     state.counters["deliveries"] = static_cast<double>(lat.size());
     state.counters["p50_us"] = pct(0.50);
     state.counters["p99_us"] = pct(0.99);
+    // Server CPU per relayed call (each reaches both members of its room).
+    state.counters["server_cpu_us_per_call"] =
+        (cpuSeconds(child) - cpuBefore) * 1e6 / std::max<double>(1, lat.size() / 2.0);
     state.counters["server_KiB_per_idle_conn"] =
         static_cast<double>(idle - before) / (2.0 * kRooms);
 

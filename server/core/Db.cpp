@@ -58,13 +58,44 @@ Db::Db(const std::filesystem::path& file) {
     // NORMAL in WAL mode: a committed transaction survives a killed process; only a power cut
     // can lose the last commits.
     exec("PRAGMA synchronous=NORMAL");
-    // Checkpoints (the only fsyncs under NORMAL) less often, and more pages kept in memory.
-    exec("PRAGMA wal_autocheckpoint=4000");
     exec("PRAGMA cache_size=-16000");
     exec("PRAGMA foreign_keys=ON");
+    // Checkpoints (the only fsyncs under NORMAL) run on their own connection and thread, so a
+    // request never waits for one.
+    sqlite3_wal_autocheckpoint(db_, 0);
+    if (sqlite3_open_v2(file.string().c_str(), &checkpointDb_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(checkpointDb_);
+        checkpointDb_ = nullptr;
+        sqlite3_wal_autocheckpoint(db_, 1000);  // fall back to SQLite's own
+        return;
+    }
+    sqlite3_busy_timeout(checkpointDb_, 1000);
+    checkpointer_ = std::thread([this] {
+        std::unique_lock lock(checkpointMutex_);
+        while (!stopping_) {
+            checkpointWake_.wait_for(lock, std::chrono::milliseconds(200));
+            if (stopping_) break;
+            sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                      nullptr);
+        }
+    });
 }
 
 Db::~Db() {
+    if (checkpointer_.joinable()) {
+        {
+            std::lock_guard lock(checkpointMutex_);
+            stopping_ = true;
+        }
+        checkpointWake_.notify_all();
+        checkpointer_.join();
+    }
+    if (checkpointDb_) {
+        sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                  nullptr);
+        sqlite3_close(checkpointDb_);
+    }
     for (auto& [sql, s] : cache_) sqlite3_finalize(s);
     sqlite3_close(db_);
 }

@@ -3,6 +3,7 @@
 // runs its statements inside one transaction; every value is bound, never spliced into SQL.
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 namespace zintu::server {
@@ -98,6 +100,12 @@ class Db {
     sqlite3* db_ = nullptr;
     std::mutex mutex_;
     std::unordered_map<std::string, sqlite3_stmt*> cache_;
+
+    sqlite3* checkpointDb_ = nullptr;
+    std::thread checkpointer_;
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWake_;
+    bool stopping_ = false;
 };
 
 }  // namespace zintu::server

@@ -339,11 +339,11 @@ TEST_F(RoomServiceLoopback, AReaderThatFallsBehindIsDisconnected) {
 TEST_F(RoomServiceLoopback, TicketsAreRequiredAndTheServiceHasALimit) {
     Device& forged = device("F", "not-a-ticket");
     Device& empty = device("E", "");
-    Device& expired = device("X", server.ticket("X") + "0");
+    Device& tampered = device("X", server.ticket("X") + "0");
     ASSERT_TRUE(pump([&] {
-        return !forged.ear.log.empty() && !empty.ear.log.empty() && !expired.ear.log.empty();
+        return !forged.ear.log.empty() && !empty.ear.log.empty() && !tampered.ear.log.empty();
     }));
-    for (Device* d : {&forged, &empty, &expired})
+    for (Device* d : {&forged, &empty, &tampered})
         EXPECT_EQ(d->ear.log, (std::vector<std::string>{"connectFailed:InvalidTicket"})) << d->user;
 
     LoopbackServer small(1);

@@ -5,6 +5,18 @@
 // Client to server: {"op": ...}. Server to client: {"ev": ...}. Typed values are tagged
 // objects ({"i":5}, {"b":true}, {"f":0.5}, {"a":[1,2]}, {"s":"x"}) or null, so a receiver
 // gets back exactly the type that was sent.
+//
+//   hello {ticket, version}         -> connected {userId, players} | refused {code} and close
+//   create {name, maxPlayers, props, listed, lobby} -> created {name}, joined | failed
+//   join {name}                      -> joined {room, actor, master, players} | failed
+//   joinRandom {expected, maxPlayers, filter, lobby} -> joined | failed
+//   list {lobby, filter}             -> roomList {rooms: [{name, players, maxPlayers, props}]}
+//   leave                            -> left {players}; the others get playerLeft {actor, master}
+//   setRoom {props}                  -> roomProps {props, sender} to every member | error
+//   setPlayer {props}                -> playerProps {actor, props} to every member | error
+//   rpc {channel, method, target: "server"|"direct", args} -> rpc {..., sender}
+//   joinLobby {lobby} -> lobbyJoined;  ping {t} -> pong {t, players};  setName {name}
+// Members also get entered {player}. Errors: error {op, code, message} or failed {op, ...}.
 #include <cmath>
 #include <cstdint>
 #include <limits>
