@@ -252,6 +252,7 @@ TEST_P(MissedCaptureAnswers, HeldCardIsThrownOnce) {
     tapCard(held);
     advanceFrame();
     ASSERT_TRUE(gm->wrongMove);
+    const int runs = gm->refereeRuns;
     switch (GetParam()) {
         case 0:  // the refuse button tapped twice
             gm->CloseMoveButton();
@@ -275,6 +276,7 @@ TEST_P(MissedCaptureAnswers, HeldCardIsThrownOnce) {
     EXPECT_EQ(hand(0).size(), before);
     advance(0.3);
     EXPECT_EQ(hand(0).size(), before - 1);
+    EXPECT_EQ(gm->refereeRuns, runs + 1);  // one card landed, once
     const bool tookBack = GetParam() == 3;
     EXPECT_EQ(held->isChildOf(gm->us), tookBack);
     EXPECT_EQ(capturing->isChildOf(gm->us), !tookBack);
