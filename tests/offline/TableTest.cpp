@@ -497,3 +497,21 @@ TEST_F(TableTest, LoadOnlineLevelSwitchesAfterASecond) {
     EXPECT_EQ(ctx().scenes().activeScene().name, "Online");
     EXPECT_EQ(GameManager::instance(), nullptr);
 }
+
+TEST_F(TableTest, AfterSeatThreeTheHumanPlaysAtOnce) {
+    open({{"gameMod", "DÖRTLÜ"}, {"Blof", "OFF"}, {"roundEnd", "500"}});
+    bool checked = false;
+    for (int i = 0; i < 60 * 120 && !checked; ++i) {
+        if (humanToPlay()) tapCard(hand(0)[0]);
+        const int runs = gm->refereeRuns;
+        const int mover = gm->currentPlayerNumber;
+        advanceFrame();
+        if (gm->refereeRuns != runs && mover == 3 && gm->currentPlayerNumber == 0 &&
+            !hand(0).empty()) {
+            EXPECT_TRUE(gm->mayPlay);
+            EXPECT_FALSE(gm->isInvoking("Esli_LetAIThrow"));
+            checked = true;
+        }
+    }
+    EXPECT_TRUE(checked);
+}
