@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/EmbeddedServer.h"
 #include "app/Showcase.h"
+#include "platform/net/Http.h"
 #include "platform/render/Offscreen.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/Sound.h"
@@ -48,8 +50,32 @@ std::string startScene(engine::AppContext& ctx, const CliOptions& options) {
     return "Offline";
 }
 
+OnlineConnection& ensureOnlineConnection(engine::AppContext& ctx) {
+    auto& online = ctx.get<OnlineConnection>();
+    if (!online.http) {
+        online.http = std::make_unique<net::HttpClient>(ctx.dispatch());
+        ctx.engine().addFrameHook("http", [&online] { online.http->poll(); });
+    }
+    if (!online.server) {
+        const std::string host = ctx.settings().getString("server.host", "127.0.0.1");
+        const int port = ctx.settings().getInt("server.port", 7350);
+        std::string error;
+        if (port > 0 && port < 65536)
+            online.server = EmbeddedServer::ensure(host, std::uint16_t(port), ctx.dataDir(), &error);
+        else
+            error = "server.port is out of range";
+        if (!online.server)
+            ctx.log().error("no game server at " + host + ":" + std::to_string(port) + ": " + error);
+    }
+    return online;
+}
+
 void configure(engine::AppContext& ctx, const CliOptions& options) {
     render::registerSprites(ctx.sprites());
+    // The Online half talks to zintu-server: use the one that answers, or run it here.
+    ctx.scenes().addSceneLoaded([&ctx](const engine::Scene& scene) {
+        if (scene.name == "Online") ensureOnlineConnection(ctx);
+    });
     if (!options.language.empty()) ctx.prefs().setString("Language", options.language);
     if (!options.serverHost.empty()) {
         ctx.settings().set("server.host", options.serverHost);

@@ -13,9 +13,21 @@
 #include <string>
 
 #include "app/Cli.h"
+#include "app/EmbeddedServer.h"
 #include "platform/engine/Context.h"
+#include "platform/net/Http.h"
 
 namespace zintu::app {
+
+// What the Online half needs of the machine: the HTTP client (polled every frame) and the game
+// server, either one that already answered or the one this process started.
+struct OnlineConnection {
+    std::unique_ptr<net::HttpClient> http;
+    std::unique_ptr<EmbeddedServer> server;
+};
+
+// Made when the Online scene first loads; kept for the rest of the run.
+OnlineConnection& ensureOnlineConnection(engine::AppContext& ctx);
 
 using SceneBuilder = std::function<void(engine::Node& root)>;
 

@@ -213,8 +213,15 @@ TEST_F(TweenTest, FastRotationTakesTheShortWayAndEndsOnTheTarget) {
     float z = n->localEulerAngles().z;
     EXPECT_TRUE(std::fabs(z - 360) < 1 || std::fabs(z) < 1) << z;
     advance(0.6);
-    float end = std::fmod(n->localEulerAngles().z + 720.f, 360.f);
-    EXPECT_NEAR(end, 10, 1e-3);
+    EXPECT_FLOAT_EQ(n->localEulerAngles().z, 10.f);
+    // A flip to y 270 turns the short way (through 315, not 135) and ends reading 270.
+    Node* card = root().addChild("Card");
+    tween::rotate(card, {0, 270, 5}, 0.1).setEase(Ease::Linear);
+    advance(0.05);
+    EXPECT_NEAR(card->localEulerAngles().y, -45, 1);
+    advance(0.1);
+    EXPECT_FLOAT_EQ(card->localEulerAngles().y, 270.f);
+    EXPECT_FLOAT_EQ(card->localEulerAngles().z, 5.f);
 }
 
 TEST_F(TweenTest, TweenOnADestroyedNodeStopsSilently) {

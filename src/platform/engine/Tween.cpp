@@ -652,11 +652,14 @@ Tween multi(std::function<std::array<float, N>()> get,
             }
         }
     };
-    core->apply = [set, start, stop](float e, int loop) {
+    core->apply = [set, start, stop, end, shortestAngle](float e, int loop) {
         std::array<float, N> v;
         for (std::size_t i = 0; i < N; ++i) {
             float change = (*stop)[i] - (*start)[i];
             v[i] = (*start)[i] + change * static_cast<float>(loop) + change * e;
+            // A short-way turn lands on the angle as asked (270, not -90).
+            if (shortestAngle[i] && e >= 1.f && loop == 0 && std::fabs(v[i] - (*stop)[i]) < 1e-3f)
+                v[i] = end[i];
         }
         set(v);
     };
