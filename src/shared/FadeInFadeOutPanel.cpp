@@ -1,5 +1,6 @@
 #include "shared/FadeInFadeOutPanel.h"
 
+#include <memory>
 #include <stdexcept>
 
 #include "platform/engine/Context.h"
@@ -74,11 +75,17 @@ void FadeInFadeOutPanel::OnDisableEvent(int index) {
         for (const auto& g : screen.animations) last = refade(g.get(), 0, time);
         for (const auto& i : screen.imageChilds) last = refade(i.get(), 0, time);
         // The root hides when the last fade ends (the last image's, normally); a screen with
-        // no part, or with no time to fade, hides at once.
-        engine::NodeRef self = node().ref();
+        // no part, or with no time to fade, hides at once. The fades live on the screen's
+        // parts, so they can outlive this component: then the root is hidden directly.
         if (last.valid()) {
-            last.onComplete([self, this, index] {
-                if (self) OnSequanceCompleteEvent(index);
+            std::weak_ptr<void> alive = lifeToken();
+            engine::NodeRef rootRef = screen.belongsPanel;
+            last.onComplete([alive, rootRef, this, index] {
+                if (!alive.expired()) {
+                    OnSequanceCompleteEvent(index);
+                } else if (engine::Node* r = rootRef.get()) {
+                    r->setActive(false);
+                }
             });
         } else {
             OnSequanceCompleteEvent(index);

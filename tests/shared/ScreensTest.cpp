@@ -105,6 +105,27 @@ TEST_F(ScreensTest, ScreenWithoutImagesStillHides) {
     EXPECT_FALSE(r->activeSelf());
 }
 
+// A hide already under way finishes even when the switcher goes away before its last fade
+// ends: an invisible root left active would still catch taps.
+TEST_F(ScreensTest, HideFinishesAfterTheSwitcherIsGone) {
+    const auto screens = panel->fadePanelList;
+    for (int s = 0; s < 2; ++s) {
+        const bool wholeNode = s == 1;
+        SCOPED_TRACE(wholeNode ? "switcher node destroyed" : "switcher component destroyed");
+        auto* switcher = &root().addChild("Switcher")->add<FadeInFadeOutPanel>();
+        switcher->fadePanelList = screens;
+        switcher->OnDisableEvent(s);
+        advance(0.2);
+        if (wholeNode) {
+            engine::Destroy(switcher->nodePtr());
+        } else {
+            engine::Destroy(switcher);
+        }
+        advance(0.5);
+        EXPECT_FALSE(screens[static_cast<std::size_t>(s)].belongsPanel->activeSelf());
+    }
+}
+
 TEST_F(ScreensTest, DestroyedPartIsSwallowed) {
     engine::Destroy(screen(0).imageChilds[0]->nodePtr());
     advanceFrame();

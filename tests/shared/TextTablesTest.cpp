@@ -193,6 +193,63 @@ TEST(OnlineTablesTest, FixedTextsReadAsShipped) {
     }
 }
 
+// Texts other screens name: the labels the duplicated entries repeat (Turkish) and the messages
+// the friends, support and sign-in screens quote in English.
+TEST(OnlineTablesTest, TextsTheScreensQuoteReadAsShipped) {
+    const std::vector<std::pair<const char*, const char*>> turkishLabels = {
+        {"textList_8", "MASA\nARA"},
+        {"textList_9", "HEMEN OYNA"},
+        {"textList_33", "MASA ARA"},
+        {"textList_35", "ARKADAŞLAR"},
+        {"textList_36", "Yenilemek için kaydırınız!"},
+        {"textList_58", "GÜNCELLE"},
+        {"textList_47", "OYUN DAVETİ"},
+        {"textList_67", "YARDIM"},
+        {"textList_101", "GÖNDER"},
+        {"textList_66", "HEDİYE"},
+        {"textList_48", "KABUL ET"},
+        {"textList_49", "REDDET"},
+        {"textList_56", "UYARI!"},
+        {"textList_68", "EMİN MİSİNİZ?"},
+        {"textList_63", "DEVAM ET"},
+        {"textList_107", "DİL"},
+        {"textList_122", "İNDİRİM"},
+        {"textList_135", "İNTERNETSİZ OYUN"},
+    };
+    const std::vector<std::pair<const char*, const char*>> english = {
+        {"İLE ARKADAŞ OLDUNUZ!", "YOU ARE FRIENDS WITH"},
+        {"ARKADAŞLIK İSTEĞİNİZİ REDDETTİ!", "REJECTED YOUR FRIEND REQUEST!"},
+        {"SİZİNLE ARKADAŞ OLMAK İSTİYOR!", "WANTS TO BE YOUR FRIEND!"},
+        {"BU KİŞİ İLE ZATEN ARKADAŞSINIZ!", "THIS PERSON IS ALREADY YOUR FRIEND!"},
+        {"ARKADAŞ LİSTENİZDE KİMSE BULUNMUYOR!", "THERE IS NO ONE IN YOUR FRIENDS LIST!"},
+        {"ENGELLE", "BLOCK"},
+        {"ENGELİ KALDIR", "REMOVE BLOCK"},
+        {"Konu", "Topic"},
+        {"LÜTFEN GEÇERLİ BİR MAIL ADRESİ GİRİNİZ!", "PLEASE ENTER A VALID EMAIL ADDRESS!"},
+        {"DOĞRU MAIL VE MESAJ GİRDİĞİNİZDEN EMİN OLUNUZ!",
+         "PLEASE MAKE SURE TO ENTER CORRECT MAIL AND MESSAGE!"},
+        {"DAHA AZ KARAKTER GİRMELİSİNİZ!", "YOU SHOULD ENTER FEWER CHARACTERS!"},
+        {"MESAJINIZ BAŞARI İLE GÖNDERİLDİ!", "YOUR MESSAGE IS SUCCESSFULLY SENT!"},
+        {"ÖNCEKİ MESAJINIZ BİZE ULAŞMIŞTIR.DESTEK EKİBİMİZ EN KISA SÜREDE İLGİLENECEKTİR.",
+         "YOUR PRIOR MESSAGE HAS BEEN REACHED. OUR SUPPORT TEAM WILL REPLY SOON."},
+        {"Misafir", "Guest"},
+        {"ALTINI HESABINIZA YÜKLEDİK", "COINS HAVE BEEN ADDED TO YOUR ACCOUNT"},
+        {"DAVET MESAJI", "A USER INVITED YOU TO PLAY WITH THEM!"},
+    };
+    const TextTable tr = load("online", "tr");
+    const TextTable en = load("online", "en");
+    for (const auto& [key, want] : turkishLabels) {
+        SCOPED_TRACE(key);
+        ASSERT_NE(tr.find(key), nullptr);
+        EXPECT_EQ(*tr.find(key), want);
+    }
+    for (const auto& [key, want] : english) {
+        SCOPED_TRACE(key);
+        ASSERT_NE(en.find(key), nullptr);
+        EXPECT_EQ(*en.find(key), want);
+    }
+}
+
 TEST(OnlineTablesTest, ExitIsFoundUnderItsPhraseKeyBeforeTheLabel) {
     const TextTable tr = load("online", "tr");
     EXPECT_EQ(*tr.find("textList_110"), "ÇIKIŞ");
