@@ -56,14 +56,7 @@ std::optional<std::int64_t> statistic(Db& db, const std::string& id, const std::
 }  // namespace store
 
 Backend::Backend(Context& ctx) : ctx_(ctx) {
-    // Title data changes only when it is seeded at start, so every login shares one copy.
-    titleData_ = ctx_.db->transaction([](Db& db) {
-        json td = json::object();
-        auto s = db.query("SELECT key, value FROM title_data ORDER BY key");
-        while (s.step()) td[s.text(0)] = s.text(1);
-        return td;
-    });
-    titleDataText_ = titleData_.dump();
+    ctx_.db->transaction([this](Db& db) { titleCopy(db); });
     addLogins();
     addAccountCalls();
     addSocialCalls();
@@ -78,16 +71,33 @@ void Backend::add(std::string_view name, bool needsTicket, Handler fn) {
 // "InfoResultPayload", so its serialised form always begins with this prefix.
 constexpr std::string_view kPayloadPrefix = R"({"code":200,"data":{"InfoResultPayload":{)";
 
-std::string Backend::withTitleData(const json& envelope) const {
+std::shared_ptr<const TitleCopy> Backend::titleCopy(Db& db) {
+    // Title data changes only when the operator edits the store, so logins share one
+    // serialised copy; the store's data version tells when it must be read again.
+    auto v = db.query("PRAGMA data_version");
+    std::int64_t version = v.step() ? v.i64(0) : -1;
+    std::lock_guard lock(titleMutex_);
+    if (title_ && title_->version == version) return title_;
+    auto fresh = std::make_shared<TitleCopy>();
+    fresh->data = json::object();
+    auto s = db.query("SELECT key, value FROM title_data ORDER BY key");
+    while (s.step()) fresh->data[s.text(0)] = s.text(1);
+    fresh->text = fresh->data.dump();
+    fresh->version = version;
+    title_ = fresh;
+    return title_;
+}
+
+std::string Backend::withTitleData(const json& envelope, const TitleCopy& title) const {
     std::string text = envelope.dump();
     if (text.compare(0, kPayloadPrefix.size(), kPayloadPrefix) != 0) {
         json copy = envelope;
-        copy["data"]["InfoResultPayload"]["TitleData"] = titleData_;
+        copy["data"]["InfoResultPayload"]["TitleData"] = title.data;
         return copy.dump();
     }
     bool emptyPayload = text[kPayloadPrefix.size()] == '}';
     text.insert(kPayloadPrefix.size(),
-                "\"TitleData\":" + titleDataText_ + (emptyPayload ? "" : ","));
+                "\"TitleData\":" + title.text + (emptyPayload ? "" : ","));
     return text;
 }
 
@@ -133,7 +143,11 @@ HttpResponse Backend::handle(const HttpRequest& req) {
             player = *id;
         }
         Call call{*ctx_.db, ctx_, player, ctx_.now(), {}};
-        json data = ctx_.db->transaction([&](Db&) { return it->second.fn(call, body); });
+        json data = ctx_.db->transaction([&](Db& db) {
+            json d = it->second.fn(call, body);
+            if (call.withTitleData) call.title = titleCopy(db);
+            return d;
+        });
         for (auto& f : call.afterCommit) {
             try {
                 f();
@@ -141,7 +155,8 @@ HttpResponse Backend::handle(const HttpRequest& req) {
                 std::cerr << "after " << name << ": " << e.what() << "\n";
             }
         }
-        if (call.withTitleData) return jsonReply(req, withTitleData(okEnvelope(std::move(data))));
+        if (call.title)
+            return jsonReply(req, withTitleData(okEnvelope(std::move(data)), *call.title));
         return jsonReply(req, okEnvelope(std::move(data)).dump());
     } catch (const ApiError& e) {
         return apiError(req, e);

@@ -2,6 +2,8 @@
 // The game backend: "/Client/<Call>" JSON calls on the shared store.
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -9,6 +11,13 @@
 #include "server/backend/Context.h"
 
 namespace zintu::server {
+
+// The title data as logins send it, with the store's version it was read at.
+struct TitleCopy {
+    nlohmann::json data;
+    std::string text;
+    std::int64_t version = 0;
+};
 
 // One request in flight: the caller's account (empty before login) and work to run after the
 // transaction committed (push delivery).
@@ -21,6 +30,7 @@ struct Call {
     // Set by a login that asked for title data: the reply gets the shared, already serialised
     // copy instead of escaping the same texts again for every login.
     bool withTitleData = false;
+    std::shared_ptr<const TitleCopy> title = nullptr;
 };
 
 class Backend {
@@ -45,11 +55,14 @@ class Backend {
     void addSocialCalls();
     void addCloudFunctions();
 
-    std::string withTitleData(const nlohmann::json& envelope) const;
+    std::string withTitleData(const nlohmann::json& envelope, const TitleCopy& title) const;
+    // Inside a transaction: the current copy, read again when another connection (the
+    // operator's) changed the store since.
+    std::shared_ptr<const TitleCopy> titleCopy(Db& db);
 
     Context& ctx_;
-    nlohmann::json titleData_;
-    std::string titleDataText_;
+    std::mutex titleMutex_;
+    std::shared_ptr<const TitleCopy> title_;
     std::map<std::string, Route, std::less<>> routes_;
     std::map<std::string, Handler, std::less<>> functions_;
 };

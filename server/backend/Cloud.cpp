@@ -1,5 +1,6 @@
 // Friends, receipts and the cloud functions that answer with "/"-separated records.
 #include <algorithm>
+#include <optional>
 
 #include "platform/services/backend/wire.h"
 #include "server/backend/Backend.h"
@@ -12,7 +13,8 @@ namespace wire = backend::wire;
 
 namespace {
 
-constexpr int kBoardSize = 50;
+// The boards show ten places; a longer reply would run past the client's slots.
+constexpr int kBoardSize = 10;
 
 std::string socialOf(Db& db, const std::string& id) {
     auto s = db.query("SELECT social_id FROM accounts WHERE id = ?1", id);
@@ -235,7 +237,10 @@ void Backend::addCloudFunctions() {
                 "(value > ?4 OR (value = ?4 AND account_id < ?5))",
                 stat, weekly ? 1 : 0, week, *mine, c.player);
             r.step();
-            std::string head = weekly ? "WEEKLY-" + std::to_string(*mine) : stat;
+            // The client reads the gain between the first and second "-", so a minus sign
+            // would make the record unreadable: a losing week shows as no gain.
+            std::string head =
+                weekly ? "WEEKLY-" + std::to_string(std::max<std::int64_t>(*mine, 0)) : stat;
             records.push_back(wire::joinRecord({head, std::to_string(r.i64(0))}));
         }
         auto s = c.db.query(
@@ -257,10 +262,19 @@ void Backend::addCloudFunctions() {
             "SELECT p.id, COALESCE(st.value, 0) AS v FROM "
             "(SELECT ?1 AS id UNION SELECT friend_id FROM friends WHERE account_id = ?1) p "
             "LEFT JOIN stats st ON st.account_id = p.id AND st.name = ?2 "
-            "ORDER BY v DESC, p.id LIMIT ?3",
-            c.player, stat, kBoardSize);
+            "ORDER BY v DESC, p.id",
+            c.player, stat);
         std::vector<std::pair<std::string, std::int64_t>> rows;
-        while (s.step()) rows.emplace_back(s.text(0), s.i64(1));
+        std::optional<std::pair<std::string, std::int64_t>> me;
+        while (s.step()) {
+            std::string id = s.text(0);
+            if (rows.size() < static_cast<std::size_t>(kBoardSize))
+                rows.emplace_back(id, s.i64(1));
+            else if (id == c.player)
+                me.emplace(id, s.i64(1));
+        }
+        // The player is always on his own friends board: below the last place he takes it.
+        if (me) rows.back() = *me;
         std::vector<std::string> records{wire::joinRecord({"COUNT", std::to_string(rows.size())})};
         for (auto& [id, value] : rows) records.push_back(entryRecord(c.db, value, id));
         return envelope(std::move(records));

@@ -1,14 +1,12 @@
 #pragma once
 // The chat service: private text messages between user ids, delivered live to every open
-// connection of the target and never stored.
+// connection of the target and never stored. The rules are shared; this adds the lock.
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
-#include <unordered_map>
 
+#include "platform/services/chat/wire_chat.h"
 #include "server/rooms/Peer.h"
 #include "server/rooms/RoomHub.h"
 
@@ -25,16 +23,8 @@ class ChatHub : public rooms::Endpoint {
     std::size_t connections(const std::string& userId) const;
 
   private:
-    struct Client {
-        std::shared_ptr<rooms::Peer> peer;
-        std::string userId;  // empty until the ticket was accepted
-    };
-
-    rooms::Verifier verify_;
     mutable std::mutex mu_;
-    std::uint64_t nextId_ = 1;
-    std::unordered_map<std::uint64_t, Client> clients_;
-    std::map<std::string, std::set<std::uint64_t>> byUser_;
+    services::chat::wire::ChatRules<std::shared_ptr<rooms::Peer>> rules_;
 };
 
 }  // namespace zintu::server::chat

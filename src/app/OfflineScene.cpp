@@ -69,24 +69,34 @@ engine::Button* button(Node* parent, const std::string& name, const std::string&
     return &b;
 }
 
-// A modal panel: a dim backdrop over the table and a framed body.
+// A modal panel: a dim backdrop over the table and, as its first child, the content that slides
+// in: the framed body and everything shown on it.
 Node* panel(Node* root, const std::string& name, Vec2 bodySize, float bodyY = 667) {
     Node* p = root->addChild(name);
     p->stretchToParent();
     auto& dim = p->add<Image>();
     dim.sprite = "white";
     dim.setColor(Color(0, 0, 0, 0.7f));
-    Image* body = image(p, "Body", "panel", {375, bodyY}, bodySize);
+    Node* content = p->addChild("Content");
+    content->stretchToParent();
+    Image* body = image(content, "Body", "panel", {375, bodyY}, bodySize);
     body->type = engine::ImageType::Sliced;
     p->setActive(false);
     return p;
 }
 
+Node* contentOf(Node* panel) { return panel->child(0); }
+
+// Where the winner mark sits: above the picture, or left of it where rows are stacked tightly.
+enum class MarkSide { Above, Left };
+
 // A player's picture with the winner mark as its first child.
-Image* pictureWithMark(Node* parent, const std::string& name, Vec2 pos, float size) {
+Image* pictureWithMark(Node* parent, const std::string& name, Vec2 pos, float size,
+                       MarkSide side = MarkSide::Above) {
     Image* pic = image(parent, name, "defaultPlayerIcon", pos, {size, size});
-    Image* crown = image(&pic->node(), "Mark", "crown", {pos.x, pos.y + size * 0.55f},
-                         {size * 0.5f, size * 0.5f});
+    const Vec2 at = side == MarkSide::Above ? Vec2{pos.x, pos.y + size * 0.55f}
+                                            : Vec2{pos.x - size * 0.8f, pos.y};
+    Image* crown = image(&pic->node(), "Mark", "crown", at, {size * 0.5f, size * 0.5f});
     crown->node().setActive(false);
     return pic;
 }
@@ -241,87 +251,91 @@ void buildOfflineScene(Node& root) {
 
     // ---- hand-end panel ----
     gm.turnEndPanel = panel(table, "TurnEndPanel", {640, 620});
-    gm.turnEndIkili = place(gm.turnEndPanel, "TurnEndIkili", {375, 700}, {600, 400});
+    Node* turnEnd = contentOf(gm.turnEndPanel);
+    gm.turnEndIkili = place(turnEnd, "TurnEndIkili", {375, 700}, {600, 400});
     gm.turnEndUsPic = image(gm.turnEndIkili, "UsPic", "defaultPlayerIcon", {150, 790}, {100, 100});
     gm.turnEndUsName =
-        text(gm.turnEndIkili, "UsName", "", {300, 790}, {200, 40}, 28, TextAnchor::MiddleLeft);
+        text(gm.turnEndIkili, "UsName", "", {315, 790}, {200, 40}, 28, TextAnchor::MiddleLeft);
     gm.turnEndUsPoint = text(gm.turnEndIkili, "UsPoint", "0", {480, 790}, {100, 50}, 36);
     gm.turnEndUsPlusPoint = text(gm.turnEndIkili, "UsPlus", "+0", {590, 790}, {100, 50}, 32,
                                  TextAnchor::MiddleCenter, Color(0.5f, 1, 0.5f, 1));
     gm.turnEndOpPic = image(gm.turnEndIkili, "OpPic", "defaultPlayerIcon", {150, 640}, {100, 100});
     gm.turnEndOpName =
-        text(gm.turnEndIkili, "OpName", "", {300, 640}, {200, 40}, 28, TextAnchor::MiddleLeft);
+        text(gm.turnEndIkili, "OpName", "", {315, 640}, {200, 40}, 28, TextAnchor::MiddleLeft);
     gm.turnEndOpPoint = text(gm.turnEndIkili, "OpPoint", "0", {480, 640}, {100, 50}, 36);
     gm.turnEndOpPlusPoint = text(gm.turnEndIkili, "OpPlus", "+0", {590, 640}, {100, 50}, 32,
                                  TextAnchor::MiddleCenter, Color(0.5f, 1, 0.5f, 1));
-    gm.turnEndDortlu = place(gm.turnEndPanel, "TurnEndDortlu", {375, 700}, {600, 460});
+    gm.turnEndDortlu = place(turnEnd, "TurnEndDortlu", {375, 700}, {600, 460});
     for (int s = 0; s < 4; ++s) {
         const float y = 860 - 105.f * s;
         gm.turnPanelDortluPics[s] = image(gm.turnEndDortlu, "Pic" + std::to_string(s),
                                           "defaultPlayerIcon", {150, y}, {84, 84});
         gm.turnendPanelDortluNames[s] = text(gm.turnEndDortlu, "Name" + std::to_string(s), "",
-                                             {300, y}, {200, 40}, 26, TextAnchor::MiddleLeft);
+                                             {315, y}, {200, 40}, 26, TextAnchor::MiddleLeft);
         gm.turnendPanelDortluPoints[s] =
             text(gm.turnEndDortlu, "Point" + std::to_string(s), "0", {480, y}, {100, 44}, 32);
         gm.turnendPanelDortluPlusPoints[s] =
             text(gm.turnEndDortlu, "Plus" + std::to_string(s), "+0", {590, y}, {100, 44}, 28,
                  TextAnchor::MiddleCenter, Color(0.5f, 1, 0.5f, 1));
     }
-    button(gm.turnEndPanel, "DevamButton", "button_green", {375, 430}, {280, 90}, "DEVAM",
+    button(turnEnd, "DevamButton", "button_green", {375, 430}, {280, 90}, "DEVAM",
            [&gm] { gm.DevamButton(); });
 
     // ---- game-end panel ----
     gm.popUpEnding = panel(table, "PopUpEnding", {660, 820});
-    gm.effectImage = image(gm.popUpEnding, "Effect", "effectDefault", {375, 930}, {512, 512});
+    Node* ending = contentOf(gm.popUpEnding);
+    gm.effectImage = image(ending, "Effect", "effectDefault", {375, 930}, {512, 512});
     gm.effectImage->raycastTarget = false;
-    gm.winLoseText = text(gm.popUpEnding, "WinLoseText", "", {375, 930}, {600, 80}, 52);
-    gm.vsPanel = place(gm.popUpEnding, "VsPanel", {375, 720}, {600, 300});
+    gm.winLoseText = text(ending, "WinLoseText", "", {375, 930}, {600, 80}, 52);
+    gm.vsPanel = place(ending, "VsPanel", {375, 720}, {600, 300});
     gm.winnerImage = pictureWithMark(gm.vsPanel, "WinnerImage", {220, 760}, 120);
     gm.nameTextWinner = text(gm.vsPanel, "WinnerName", "", {220, 670}, {240, 40}, 26);
     gm.winnerPointText = text(gm.vsPanel, "WinnerPoint", "0", {220, 620}, {200, 50}, 40);
     gm.loserImage = pictureWithMark(gm.vsPanel, "LoserImage", {530, 760}, 120);
     gm.nameTextLoser = text(gm.vsPanel, "LoserName", "", {530, 670}, {240, 40}, 26);
     gm.loserPointText = text(gm.vsPanel, "LoserPoint", "0", {530, 620}, {200, 50}, 40);
-    gm.dortluPanel = place(gm.popUpEnding, "DortluPanel", {375, 700}, {600, 420});
+    gm.dortluPanel = place(ending, "DortluPanel", {375, 700}, {600, 420});
     for (int r = 0; r < 4; ++r) {
         const float y = 820 - 80.f * r;
         gm.endPanelDortluPics[r] =
-            pictureWithMark(gm.dortluPanel, "Pic" + std::to_string(r), {170, y}, 70);
+            pictureWithMark(gm.dortluPanel, "Pic" + std::to_string(r), {170, y}, 70, MarkSide::Left);
         gm.endPanelDortluNames[r] = text(gm.dortluPanel, "Name" + std::to_string(r), "", {340, y},
                                          {220, 40}, 26, TextAnchor::MiddleLeft);
         gm.endPanelDortluPoints[r] =
             text(gm.dortluPanel, "Point" + std::to_string(r), "0", {540, y}, {120, 44}, 32);
     }
-    Node* offer = place(gm.popUpEnding, "RewardedOffer", {375, 470}, {560, 120});
+    Node* offer = place(ending, "RewardedOffer", {375, 470}, {560, 120});
     gm.rewardedVideoButton =
-        button(offer, "RewardedVideoButton", "button_orange", {375, 450}, {520, 90}, "", [&gm] {
+        button(offer, "RewardedVideoButton", "button_blue", {375, 450}, {520, 90}, "", [&gm] {
             if (gm.ads) gm.ads->ShowRewardedVideo();
         });
     gm.rewardedText =
         text(&gm.rewardedVideoButton->node(), "RewardedText", "", {375, 450}, {500, 80}, 24);
-    Image* other = image(gm.popUpEnding, "OtherGames", "panelLight", {375, 450}, {520, 90});
+    Image* other = image(ending, "OtherGames", "panelLight", {375, 450}, {520, 90});
     other->type = engine::ImageType::Sliced;
     text(&other->node(), "Text", "Diğer oyunlarımız", {375, 450}, {500, 80}, 26,
          TextAnchor::MiddleCenter, Color(0.2f, 0.2f, 0.3f, 1));
     gm.otherGames = &other->node();
-    button(gm.popUpEnding, "NewGameButton", "button_green", {375, 340}, {300, 90}, "YENİ OYUN",
+    button(ending, "NewGameButton", "button_green", {375, 340}, {300, 90}, "YENİ OYUN",
            [&gm] { gm.NewGame(); });
 
     // ---- missed-capture panel ----
     gm.wrongMovePanel = panel(table, "WrongMovePanel", {620, 420});
-    text(gm.wrongMovePanel, "Text", "Yanlış hamle!\nVideo izle, doğru kartı oyna.", {375, 740},
+    Node* wrongMove = contentOf(gm.wrongMovePanel);
+    text(wrongMove, "Text", "Yanlış hamle!\nVideo izle, doğru kartı oyna.", {375, 740},
          {560, 120}, 30);
-    button(gm.wrongMovePanel, "WatchButton", "button_orange", {250, 580}, {220, 90}, "İZLE", [&gm] {
+    button(wrongMove, "WatchButton", "button_orange", {250, 580}, {220, 90}, "İZLE", [&gm] {
         if (gm.ads) gm.ads->ShowRewardedVideo();
     });
-    button(gm.wrongMovePanel, "RefuseButton", "button_gray", {500, 580}, {220, 90}, "HAYIR",
+    button(wrongMove, "RefuseButton", "button_gray", {500, 580}, {220, 90}, "HAYIR",
            [&gm] { gm.CloseMoveButton(); });
 
     // ---- consent ----
     gm.ConsentPanel = panel(table, "ConsentPanel", {620, 380});
-    button(gm.ConsentPanel, "AcceptButton", "button_green", {250, 620}, {220, 90}, "KABUL",
+    Node* consent = contentOf(gm.ConsentPanel);
+    button(consent, "AcceptButton", "button_green", {250, 620}, {220, 90}, "KABUL",
            [&gm] { gm.ConsentButtonClicked(1); });
-    button(gm.ConsentPanel, "DeclineButton", "button_gray", {500, 620}, {220, 90}, "RET",
+    button(consent, "DeclineButton", "button_gray", {500, 620}, {220, 90}, "RET",
            [&gm] { gm.ConsentButtonClicked(0); });
 
     // ---- gold gift animation holder ----

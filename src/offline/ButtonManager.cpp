@@ -235,7 +235,6 @@ void ButtonManager::Update() {
             SlideOutPanel(rootPanel);
             break;
         case BackAction::NewGame:
-            rewardedOnce = false;
             g->NewGame();
             break;
         case BackAction::SlideOutCardSelect:
@@ -488,8 +487,9 @@ void ButtonManager::EndCountSelect() {
     SetTargetLabels(*next);
 }
 
+void ButtonManager::OnNewGame() { rewardedOnce = false; }
+
 void ButtonManager::NewGame() {
-    rewardedOnce = false;
     CloseSettings();
     if (GameManager* g = gm()) g->NewGame();
 }
@@ -570,7 +570,6 @@ void ButtonManager::GameModOnClicked() {
 void ButtonManager::ModeChange() {
     ApplyMode(pickedMode);
     if (startGameMode) startGameMode->setActive(false);
-    rewardedOnce = false;
     if (GameManager* g = gm()) g->NewGame();
     SlideOutPanel(gameModePanel);
 }
@@ -634,12 +633,7 @@ void ButtonManager::BlofClick() {
         SetText(blofText, Localized("KAPALI"));
         prefs.setString("Blof", "OFF");
         // An armed bluff must not survive the rule being switched off.
-        if (GameManager* g = gm()) {
-            g->isBlof = false;
-            if (g->blofButton) {
-                if (auto* img = g->blofButton->get<Image>()) img->setColor(Color::white());
-            }
-        }
+        if (GameManager* g = gm()) g->DisarmBlof();
     } else {
         SetText(blofText, Localized("AÇIK"));
         prefs.setString("Blof", "ON");
@@ -722,7 +716,11 @@ void ButtonManager::GodMode() {
 void ButtonManager::GodPanel() {
     const std::string typed = godName ? godName->text() : std::string();
     const std::string code =
-        context().settings().getSecret("offline.developer_code", "ZIVE", context().log());
+        context().settings().getSecret("offline.developer_code", "", context().log());
+    if (code.empty()) {
+        context().log().warning("offline.developer_code is not set: the developer panel is off");
+        return;
+    }
     if (!DeveloperCodeMatches(typed, code)) return;
     SlideOutPanel(godPanel);
     SlidePanel(devPanel, 0);
@@ -826,7 +824,7 @@ void ButtonManager::AdjustStoreVaraibles() {
             if (*score > b) {
                 g->usGold = ClampGold(*score);
                 g->playersGold[0] = g->usGold;
-                StoreGold(g->usGold, g->password.empty() ? GoldPassword() : g->password);
+                StoreGold(g->usGold, TablePassword(*g));
                 ShowGold(*g, goldLabels);
             } else if (*score < b) {
                 ReportScore(g->usGold);

@@ -161,6 +161,7 @@ class ButtonManager : public engine::Component, public TableMenus {
     void SetGameModeText(const std::string& text) override;
     void OnGoldSettled() override;
     void LateForGold() override;
+    void OnNewGame() override;
     void giftHolderFade();
     void giftHolderFinished();
 

@@ -524,14 +524,14 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
         }
     };
     // A new game from the game-over panel clears the used doubling as every new game does.
-    if (gm.popUpEnding) rewire(gm.popUpEnding->find("NewGameButton"), [&bm] { bm.NewGame(); });
+    if (gm.popUpEnding) rewire(gm.popUpEnding->findDeep("NewGameButton"), [&bm] { bm.NewGame(); });
     if (gm.rewardedVideoButton)
         rewire(&gm.rewardedVideoButton->node(), [&bm] { bm.ShowRewardedButton(false); });
     if (gm.wrongMovePanel)
-        rewire(gm.wrongMovePanel->find("WatchButton"), [&bm] { bm.ShowRewardedButton(true); });
+        rewire(gm.wrongMovePanel->findDeep("WatchButton"), [&bm] { bm.ShowRewardedButton(true); });
     if (gm.ConsentPanel) {
-        rewire(gm.ConsentPanel->find("AcceptButton"), [&bm] { bm.ConsentButtonClicked(1); });
-        rewire(gm.ConsentPanel->find("DeclineButton"), [&bm] { bm.ConsentButtonClicked(0); });
+        rewire(gm.ConsentPanel->findDeep("AcceptButton"), [&bm] { bm.ConsentButtonClicked(1); });
+        rewire(gm.ConsentPanel->findDeep("DeclineButton"), [&bm] { bm.ConsentButtonClicked(0); });
     }
 
     // The table's links to the menus and the ads.

@@ -9,7 +9,6 @@
 #include "platform/engine/Context.h"
 #include "platform/engine/Tween.h"
 #include "platform/engine/Widgets.h"
-#include "shared/ValueCodecs.h"
 
 namespace zintu::offline {
 
@@ -23,6 +22,7 @@ namespace {
 const Color kGreen{0, 1, 0, 1};
 const Color kRed{1, 0, 0, 1};
 const Color kWhite{1, 1, 1, 1};
+const Color kGold{1, 235 / 255.f, 4 / 255.f, 1};
 
 const char* const kOfferText = "Ödüllü video izle <color=orange> 2 kat </color> puan kazan.";
 
@@ -174,7 +174,7 @@ void GameManager::Awake() {
         defaultAds_ = std::make_unique<TableAds>();
         ads = defaultAds_.get();
     }
-    if (password.empty()) password = c.settings().getSecret("offline.gold_password", "", c.log());
+    TablePassword(*this);
     if (deckSprites.empty())
         for (int id = 0; id < kDeckSize; ++id) deckSprites.push_back(pictureNameOf(id));
 
@@ -283,16 +283,9 @@ static void applyGoldAndFirstRun(GameManager& gm) {
         prefs.setString("Audio", "ON");
         gm.menus->BlofOnOff();
         gm.menus->AudioOnOff();
-        if (auto enc = Cipher::Encrypt(std::string_view("0"), gm.password))
-            prefs.setString("UserGold", *enc);
+        StoreGold(0, gm.password);
     }
-    gm.usGold = 0;
-    try {
-        if (auto dec = Cipher::Decrypt(prefs.getString("UserGold"), gm.password))
-            gm.usGold = parseWhole(*dec).value_or(0);
-    } catch (...) {
-        gm.usGold = 0;  // unreadable gold counts as none
-    }
+    gm.usGold = LoadStoredGold(gm.password);  // unreadable gold counts as none
     gm.playersGold[0] = gm.usGold;
     if (gm.usGoldText) gm.usGoldText->text = std::to_string(gm.usGold);
 }
@@ -341,6 +334,7 @@ void GameManager::Esli_Init() {
 }
 
 void GameManager::NewGame() {
+    menus->OnNewGame();
     ads->RequestInterstitial();
     sendEvent("start_new_game");
     effectisAlive = false;
@@ -514,6 +508,25 @@ void GameManager::showEndOffer() {
     otherGames->setActive(!ready);
 }
 
+// The game-over light: rays turning for a win or a draw, a still glow for a loss.
+void GameManager::showEndEffect(bool rotating, Color colour) {
+    if (!effectImage) return;
+    Node* effect = &effectImage->node();
+    if (rotating) {
+        effectImage->sprite = rotatingEffectSprite;
+        effectImage->setNativeSize();
+        effect->setLocalScale(Vec3(1.5f, 1.5f, 0));
+        effectisAlive = true;
+        InfiniteRotate(180, effect, true);
+    } else {
+        effectImage->sprite = defaultEffectSprite;
+        effect->setLocalEulerAngles(Vec3(0, 0, 0));
+        effectImage->setNativeSize();
+        effect->setLocalScale(Vec3(1, 1.1f, 0));
+    }
+    effectImage->setColor(colour);
+}
+
 static void winnerMark(engine::Image* pic, bool on) {
     if (pic && pic->node().child(0)) pic->node().child(0)->setActive(on);
 }
@@ -532,19 +545,12 @@ void GameManager::EndGamePanelAttiributes(int result) {
     auto colour = [](Text* t, Color c) {
         if (t) t->setColor(c);
     };
-    Node* effect = effectImage ? &effectImage->node() : nullptr;
     if (result == -1) {
         colour(winnerPointText, kGreen);
         colour(loserPointText, kRed);
         winnerMark(winnerImage, true);
         winnerMark(loserImage, false);
-        if (effectImage) {
-            effectImage->sprite = defaultEffectSprite;
-            effect->setLocalEulerAngles(Vec3(0, 0, 0));
-            effectImage->setNativeSize();
-            effect->setLocalScale(Vec3(1, 1.1f, 0));
-            effectImage->setColor(kRed);
-        }
+        showEndEffect(false, kRed);
         setText(winLoseText, "KAYBETTİNİZ!");
         menus->PlayLose();
     } else {
@@ -553,14 +559,7 @@ void GameManager::EndGamePanelAttiributes(int result) {
         colour(loserPointText, won ? kGreen : kWhite);
         winnerMark(winnerImage, false);
         winnerMark(loserImage, won);
-        if (effectImage) {
-            effectImage->sprite = rotatingEffectSprite;
-            effectImage->setNativeSize();
-            effect->setLocalScale(Vec3(1.5f, 1.5f, 0));
-            effectisAlive = true;
-            InfiniteRotate(180, effect, true);
-            effectImage->setColor(won ? Color(1, 235 / 255.f, 4 / 255.f, 1) : kWhite);
-        }
+        showEndEffect(true, won ? kGold : kWhite);
         setText(winLoseText, won ? "KAZANDINIZ!" : "BERABERE!");
         if (won) menus->PlayWin();
     }
@@ -571,8 +570,7 @@ void GameManager::EndDortluGamePanelAttiributes(bool won) {
     showEndOffer();
     if (vsPanel) vsPanel->setActive(false);
     if (dortluPanel) dortluPanel->setActive(true);
-    const std::array<int, 4> rows =
-        isEsli ? std::array<int, 4>{0, 2, 1, 3} : std::array<int, 4>{0, 1, 2, 3};
+    const std::array<int, 4> rows = EndRowSeats(isEsli);
     for (int r = 0; r < 4; ++r) {
         const int m = rows[r];
         if (endPanelDortluPics[r] && playerPics[m])
@@ -609,23 +607,7 @@ void GameManager::EndDortluGamePanelAttiributes(bool won) {
             for (int r = 0; r < 4; ++r) row(r, textOf(r) == std::to_string(best));
         }
     }
-    if (effectImage) {
-        Node* effect = &effectImage->node();
-        if (won) {
-            effectImage->sprite = rotatingEffectSprite;
-            effectImage->setNativeSize();
-            effect->setLocalScale(Vec3(1.5f, 1.5f, 0));
-            effectisAlive = true;
-            InfiniteRotate(180, effect, true);
-            effectImage->setColor(Color(1, 235 / 255.f, 4 / 255.f, 1));
-        } else {
-            effectImage->sprite = defaultEffectSprite;
-            effect->setLocalEulerAngles(Vec3(0, 0, 0));
-            effectImage->setNativeSize();
-            effect->setLocalScale(Vec3(1, 1.1f, 0));
-            effectImage->setColor(kRed);
-        }
-    }
+    showEndEffect(won, won ? kGold : kRed);
     setText(winLoseText, won ? "KAZANDINIZ!" : "KAYBETTİNİZ!");
     if (won)
         menus->PlayWin();
@@ -652,8 +634,7 @@ void GameManager::AddGold() {
     setText(usGoldText, usGold);
     setText(opponentGoldText, opponentGold);
     for (int s = 1; s <= 3; ++s) setText(playersGoldText[s], playersGold[s]);
-    if (auto enc = Cipher::Encrypt(std::to_string(usGold), password))
-        context().prefs().setString("UserGold", *enc);
+    StoreGold(usGold, password);
     pendingGoldBonus.Offer(lastPayout.pendingBonus);
     menus->OnGoldSettled();
 }
@@ -687,13 +668,32 @@ void GameManager::RealShuffle() {
     realShuffle(deckList, *rng, shuffleCount);
 }
 
-void GameManager::CreateDeck() {
+// The doubled-reward offer of the game-over panel is refreshed at every deal.
+void GameManager::refreshDealOffer() {
     if (ads->IsInitialized() && !ads->IsRewardedReady()) {
         ads->RequestRewardedVideo();
     } else {
         if (rewardedVideoButton) rewardedVideoButton->interactable = true;
         setText(rewardedText, kOfferText);
     }
+}
+
+// A new deck in order, shuffled and fixed up; ends with the centre deal.
+void GameManager::shuffleAndDeal(bool checkDuplicates) {
+    mayPlay = false;
+    cardRemain.fill(4);
+    deckList.resize(kDeckSize);
+    for (int i = 0; i < kDeckSize; ++i) deckList[i] = i;
+    shuffleCount = 0;
+    RealShuffle();
+    jackFixUp(deckList);
+    if (checkDuplicates && firstDuplicate(deckList)) sendEvent("multiple_card_error");
+    pointCardFixUp(deckList);
+    AnimateCardToCenter();
+}
+
+void GameManager::CreateDeck() {
+    refreshDealOffer();
     if (deckHolder) deckHolder->setColor(kWhite);
     if (dealerPlayer == us) {
         currentPlayerNumber = 1;
@@ -703,39 +703,17 @@ void GameManager::CreateDeck() {
         currentPlayer = us;
     }
     dealerPlayer = lastTaker = currentPlayer;
-    mayPlay = false;
-    cardRemain.fill(4);
-    deckList.resize(kDeckSize);
-    for (int i = 0; i < kDeckSize; ++i) deckList[i] = i;
-    shuffleCount = 0;
-    RealShuffle();
-    jackFixUp(deckList);
-    if (firstDuplicate(deckList)) sendEvent("multiple_card_error");
-    pointCardFixUp(deckList);
-    AnimateCardToCenter();
+    shuffleAndDeal(true);
 }
 
 void GameManager::Esli_CreateDeck() {
-    if (ads->IsInitialized() && !ads->IsRewardedReady()) {
-        ads->RequestRewardedVideo();
-    } else {
-        if (rewardedVideoButton) rewardedVideoButton->interactable = true;
-        setText(rewardedText, kOfferText);
-    }
+    refreshDealOffer();
     if (deckHolder2) deckHolder2->setColor(kWhite);
     const int dealerSeat = std::max(0, seatOf(dealerPlayer));
     currentPlayerNumber = (dealerSeat + 1) % 4;
     dealerPlayer = players[currentPlayerNumber];
     lastTaker = currentPlayer = dealerPlayer;
-    mayPlay = false;
-    cardRemain.fill(4);
-    deckList.resize(kDeckSize);
-    for (int i = 0; i < kDeckSize; ++i) deckList[i] = i;
-    shuffleCount = 0;
-    RealShuffle();
-    jackFixUp(deckList);
-    pointCardFixUp(deckList);
-    AnimateCardToCenter();
+    shuffleAndDeal(false);
 }
 
 void GameManager::LateForThrowedCards() {
@@ -1040,6 +1018,7 @@ void GameManager::OfferBlofButton() {
     if (!blofButton) return;
     if (auto* img = imageOf(blofButton->child(0))) img->setColor(kWhite);
     Node* b = blofButton;
+    tween::kill(b);
     tween::moveX(b, 650.f, 0.4).setEase(Ease::InOutBack).onComplete([b] {
         if (b->child(0))
             if (auto* btn = b->child(0)->get<engine::Button>()) btn->interactable = true;
@@ -1399,6 +1378,7 @@ void GameManager::TakeBlofZintu(int c) {
 void GameManager::CloseBlofButtons() {
     auto park = [](Node* b, Vec3 to) {
         if (!b) return;
+        tween::kill(b);  // an offer still sliding in would make the button live again
         tween::move(b, to, 0.4);
         if (b->child(0))
             if (auto* btn = b->child(0)->get<engine::Button>()) btn->interactable = false;

@@ -286,6 +286,9 @@ class GameManager : public engine::Component, public Scores {
     void gameEndTest();
     void highlightsOff();
     void showEndOffer();
+    void showEndEffect(bool rotating, engine::Color colour);
+    void refreshDealOffer();
+    void shuffleAndDeal(bool checkDuplicates);
     void setText(Text* t, const std::string& s);
     void setText(Text* t, int v);
     void showTaken(Node* card, Node* slot);

@@ -94,12 +94,19 @@ void SetLabel(engine::Text* t, const std::string& s) {
 
 std::string GoldPassword() {
     auto& app = engine::ctx();
-    return app.settings().getSecret("offline.gold_password", "kerb47", app.log());
+    std::string password = app.settings().getSecret("offline.gold_password", "", app.log());
+    if (password.empty()) app.log().warning("offline.gold_password is not set: gold is not saved");
+    return password;
+}
+
+std::string TablePassword(GameManager& gm) {
+    if (gm.password.empty()) gm.password = GoldPassword();
+    return gm.password;
 }
 
 int LoadStoredGold(const std::string& password) {
     auto& prefs = engine::ctx().prefs();
-    if (!prefs.hasKey("UserGold")) return 0;
+    if (password.empty() || !prefs.hasKey("UserGold")) return 0;
     try {
         auto plain = Cipher::Decrypt(prefs.getString("UserGold"), password);
         if (!plain || plain->empty()) return 0;
@@ -115,6 +122,7 @@ int LoadStoredGold(const std::string& password) {
 }
 
 void StoreGold(int gold, const std::string& password) {
+    if (password.empty()) return;  // never written under a guessed key
     auto enc = Cipher::Encrypt(std::to_string(gold), password);
     if (enc) engine::ctx().prefs().setString("UserGold", *enc);
 }
@@ -145,7 +153,7 @@ int PayPendingBonus(GameManager& gm, const GoldLabels& labels) {
     gm.usGold = AddGoldClamped(gm.usGold, *bonus);
     gm.playersGold[0] = gm.usGold;
     ShowGold(gm, labels);
-    StoreGold(gm.usGold, gm.password.empty() ? GoldPassword() : gm.password);
+    StoreGold(gm.usGold, TablePassword(gm));
     if (auto* bm = ButtonManager::instance()) bm->ReportScore(gm.usGold);
     return *bonus;
 }

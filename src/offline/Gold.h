@@ -91,10 +91,14 @@ struct GoldLabels {
     engine::Text* generalGoldText = nullptr;  // the menu's balance
 };
 
-// The gold cipher's password: a setting ("offline.gold_password").
+// The gold cipher's password: a setting ("offline.gold_password"); empty (and logged, without
+// a value) when it is missing.
 std::string GoldPassword();
-// "UserGold" decrypted; 0 when missing, undecryptable or not a whole number.
+// The table's password, read from the settings the first time it is needed.
+std::string TablePassword(GameManager& gm);
+// "UserGold" decrypted; 0 when missing, undecryptable, not a whole number or without password.
 int LoadStoredGold(const std::string& password);
+// Writes "UserGold"; refuses without a password.
 void StoreGold(int gold, const std::string& password);
 
 // Shows a settled game's gains on the game-over panel and its offer text.

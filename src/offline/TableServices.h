@@ -38,6 +38,8 @@ class TableMenus {
     virtual void OnGoldSettled() {}
     // A rewarded video ended with no missed capture pending: the doubled reward.
     virtual void LateForGold() {}
+    // A new game starts, whichever route asked for it.
+    virtual void OnNewGame() {}
 
     bool throwbool = false;  // which of the two throw sources plays next
 };

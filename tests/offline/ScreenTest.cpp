@@ -45,7 +45,7 @@ TEST_F(TableTest, ScreensDraw) {
                     drawAndCheck(*this, g, tag + "_hand_end");
                     handEnd = true;
                 }
-                tapNode(gm->turnEndPanel->find("DevamButton"));
+                tapNode(gm->turnEndPanel->findDeep("DevamButton"));
             }
             auto* ok = buttonOf(gm->okButton);
             if (ok && ok->interactable) tapNode(&ok->node());

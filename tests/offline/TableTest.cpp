@@ -155,7 +155,7 @@ TEST_F(TableTest, IkiliHandOnTheVirtualClock) {
     EXPECT_GE(gm->turnUs + gm->turnOp, 3);  // at least the majority bonus
 
     // Continue: a new hand, opened by the human this time.
-    ASSERT_TRUE(tapNode(gm->turnEndPanel->find("DevamButton")));
+    ASSERT_TRUE(tapNode(gm->turnEndPanel->findDeep("DevamButton")));
     EXPECT_FALSE(active(gm->turnEndPanel));
     EXPECT_EQ(gm->turnUs + gm->turnOp, 0);
     EXPECT_EQ(gm->currentPlayer, gm->us);
@@ -215,6 +215,33 @@ TEST_F(TableTest, FirstRunWritesTheDefaults) {
     EXPECT_GE(gm->opponentGold, 50);
     EXPECT_LE(gm->opponentGold, 99);
     EXPECT_EQ(gm->endingNumber, 51);
+}
+
+// Without the password setting the gold is neither read nor written under some other key.
+TEST_F(TableTest, MissingGoldPasswordLeavesTheStoredGoldAlone) {
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> prefs;
+    } cases[] = {
+        {"first run", {}},
+        {"stored gold", {{"UserGold", *zintu::Cipher::Encrypt(std::string("1500"), "kerb47")}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx().prefs().deleteAll();
+        ctx().settings().set("offline.gold_password", nullptr);
+        open(c.prefs);
+        advanceFrame();
+        EXPECT_EQ(gm->usGold, 0);
+        gm->usPoint = 60;
+        gm->opponentPoint = 20;
+        gm->AddGold();
+        EXPECT_EQ(ctx().prefs().hasKey("UserGold"), c.prefs.count("UserGold") == 1);
+        if (c.prefs.count("UserGold")) {
+            EXPECT_EQ(ctx().prefs().getString("UserGold"), c.prefs.at("UserGold"));
+        }
+        EXPECT_TRUE(logContains("offline.gold_password is not set"));
+    }
 }
 
 TEST_F(TableTest, StoredTargetAndUnreadableGold) {
@@ -319,6 +346,21 @@ TEST_F(TableTest, ArmedBluffDoesNotReachTheNextGame) {
     advance(0.1);
     EXPECT_FALSE(card->get<Card>()->faceDown);
     EXPECT_FALSE(gm->isBlof);
+}
+
+// A card played while the bluff button is still sliding in: the button goes back and stays dead.
+TEST_F(TableTest, BluffOfferClosedBeforeItLandsStaysClosed) {
+    open({{"gameMod", "İKİLİ"}, {"Blof", "ON"}, {"roundEnd", "500"}});
+    advanceFrame();
+    for (double closeAfter : {0.1, 0.39, 0.5}) {
+        SCOPED_TRACE(closeAfter);
+        gm->OfferBlofButton();
+        advance(closeAfter);
+        gm->CloseBlofButtons();
+        advance(1.0);
+        EXPECT_FALSE(buttonOf(gm->blofButton)->interactable);
+        EXPECT_NEAR(gm->blofButton->position().x, gm->blofPos.x, 1e-3);
+    }
 }
 
 TEST_F(TableTest, TwoQuickTapsPlayOneCard) {

@@ -42,7 +42,7 @@ TEST_P(WholeGame, PlaysToTheEnd) {
             }
             EXPECT_FALSE(targetReached(*gm, mode, gm->endingNumber));
             landed.clear();  // cards of the last capture may still be flying: seen stays
-            ASSERT_TRUE(tapNode(gm->turnEndPanel->find("DevamButton")));
+            ASSERT_TRUE(tapNode(gm->turnEndPanel->findDeep("DevamButton")));
             continue;
         }
         // Answer a computer's claim: accept and challenge in turn.

@@ -5,6 +5,7 @@
 #include "platform/services/ads/AdsPlatform.h"
 #include "shop/AdManager.h"
 #include "shop/HouseAds.h"
+#include "offline_menus/MenuTestSupport.h"
 #include "support/EngineHarness.h"
 
 using namespace zintu;
@@ -16,12 +17,7 @@ namespace {
 class AdManagerTest : public test::EngineTest {
   protected:
     void SetUp() override {
-        ctx().settings().set("consent.required", false);
-        ctx().settings().set("ads.rewarded_seconds", 5);
-        // No remote info file: every download fails, later than the call.
-        shop::RemoteInfoFetcher() = [this](const std::string&, auto done) {
-            ctx().dispatch().post([done] { done(std::nullopt); });
-        };
+        test::UseQuietOfflineServices(ctx());
         ctx().scenes().registerScene("Offline", 0, [this](Node& root) { Build(root); });
         ctx().scenes().loadNow("Offline");
         advanceFrames(2);

@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "offline_menus/MenuTestSupport.h"
 #include "platform/services/ads/AdsService.h"
 #include "platform/services/consent/ConsentService.h"
 
@@ -9,19 +10,7 @@ using namespace zintu::services;
 
 namespace {
 
-struct Queue {
-    std::deque<std::function<void()>> items;
-    ads::Post post() {
-        return [this](std::function<void()> fn) { items.push_back(std::move(fn)); };
-    }
-    void drain() {
-        while (!items.empty()) {
-            auto fn = std::move(items.front());
-            items.pop_front();
-            fn();
-        }
-    }
-};
+using Queue = zintu::test::PostQueue;
 
 struct Recorder {
     std::vector<std::string> seen;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 
+#include "offline_menus/MenuTestSupport.h"
 #include "platform/services/games/GamesService.h"
 
 using namespace zintu::services::games;
@@ -12,19 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Queue {
-    std::deque<std::function<void()>> items;
-    Post post() {
-        return [this](std::function<void()> fn) { items.push_back(std::move(fn)); };
-    }
-    void drain() {
-        while (!items.empty()) {
-            auto fn = std::move(items.front());
-            items.pop_front();
-            fn();
-        }
-    }
-};
+using Queue = zintu::test::PostQueue;
 
 class GamesServiceTest : public ::testing::Test {
   protected:

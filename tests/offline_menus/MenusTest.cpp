@@ -11,6 +11,7 @@
 #include "platform/services/games/GamesPlatform.h"
 #include "shared/ValueCodecs.h"
 #include "shop/HouseAds.h"
+#include "offline_menus/MenuTestSupport.h"
 #include "support/EngineHarness.h"
 
 using namespace zintu;
@@ -55,11 +56,7 @@ class ScriptedGames : public services::games::GamesService {
 class MenusTest : public test::EngineTest {
   protected:
     void SetUp() override {
-        ctx().settings().set("consent.required", false);
-        // No remote info file: every download fails, later than the call.
-        shop::RemoteInfoFetcher() = [this](const std::string&, auto done) {
-            ctx().dispatch().post([done] { done(std::nullopt); });
-        };
+        test::UseQuietOfflineServices(ctx());
         auto games = std::make_unique<ScriptedGames>(ctx());
         games_ = games.get();
         services::games::InstallGames(std::move(games));
@@ -206,6 +203,21 @@ TEST_F(MenusTest, DeveloperPanelOpensOnTheEighthTapAndNeedsTheExactCode) {
     EXPECT_EQ(gm->endingNumber, 1) << "a target outside the cycle does nothing";
 }
 
+TEST_F(MenusTest, DeveloperPanelStaysShutWithoutItsCodeSetting) {
+    ctx().settings().set("offline.developer_code", nullptr);
+    OpenSettings();
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(tap("Menus/SettingsPopUp/Coin"));
+    advance(0.4);
+    ASSERT_TRUE(isActive("Menus/GodPanel"));
+    for (const char* typed : {"ZIVE", ""}) {
+        bm->godName->setText(typed);
+        tap("Menus/GodPanel/Content/Ok");
+        advance(0.4);
+        EXPECT_FALSE(isActive("Menus/DevPanel")) << typed;
+    }
+    EXPECT_TRUE(logContains("offline.developer_code is not set"));
+}
+
 TEST_F(MenusTest, SwitchesWriteTheirPreferencesAndMute) {
     // "Audio" missing: the click writes "ON" and unmutes.
     bm->AudioClick();
@@ -218,11 +230,18 @@ TEST_F(MenusTest, SwitchesWriteTheirPreferencesAndMute) {
     bm->PlayWin();
     EXPECT_TRUE(ctx().audio().played().empty()) << "a muted source plays nothing";
 
+    // The bluff button's picture sits on the holder's first child, as in the scene.
+    Node* blofHolder = root().addChild("BlofButton");
+    auto& blofImage = blofHolder->addChild("Button")->add<engine::Image>();
+    gm->blofButton = blofHolder;
     ctx().prefs().setString("Blof", "ON");
-    gm->isBlof = true;
+    gm->BlofClicked();
+    ASSERT_TRUE(gm->isBlof);
+    ASSERT_NE(blofImage.color(), engine::Color::white());
     bm->BlofClick();
     EXPECT_EQ(Pref("Blof"), "OFF");
     EXPECT_FALSE(gm->isBlof) << "an armed bluff is dropped with the rule";
+    EXPECT_EQ(blofImage.color(), engine::Color::white()) << "and its button shows it";
 
     bm->GameHelpOnOff();
     EXPECT_EQ(Pref("gameHelp"), "ON");

@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "app/App.h"
@@ -21,6 +23,7 @@
 #include "shared/ValueCodecs.h"
 #include "shop/AdManager.h"
 #include "shop/HouseAds.h"
+#include "offline_menus/MenuTestSupport.h"
 #include "support/EngineHarness.h"
 
 using namespace zintu;
@@ -31,15 +34,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The world rectangle a node covers (rotation and scale included).
+engine::Rect WorldBox(Node* n) {
+    engine::Vec2 c[4];
+    n->worldCorners(c);
+    float x0 = c[0].x, y0 = c[0].y, x1 = c[0].x, y1 = c[0].y;
+    for (const auto& p : c) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Overlap(engine::Rect a, engine::Rect b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
 class OfflineSceneTest : public test::EngineTest {
   protected:
     void SetUp() override {
-        ctx().settings().set("consent.required", false);
-        ctx().settings().set("ads.rewarded_seconds", 5);
-        // No remote info file: every download fails, later than the call.
-        shop::RemoteInfoFetcher() = [this](const std::string&, auto done) {
-            ctx().dispatch().post([done] { done(std::nullopt); });
-        };
+        test::UseQuietOfflineServices(ctx());
         InstallOfflineMenus(ctx());
         app::registerOfflineScene(ctx());
         render::registerSprites(ctx().sprites());
@@ -79,7 +93,7 @@ class OfflineSceneTest : public test::EngineTest {
             }
             if (Shown(g->turnEndPanel)) {
                 advance(0.5);
-                EXPECT_TRUE(tapNode(g->turnEndPanel->find("DevamButton")));
+                EXPECT_TRUE(tapNode(g->turnEndPanel->findDeep("DevamButton")));
 
                 ++c.hands;
                 advance(0.5);
@@ -87,7 +101,7 @@ class OfflineSceneTest : public test::EngineTest {
             }
             if (Shown(g->wrongMovePanel)) {
                 advance(0.4);
-                EXPECT_TRUE(tapNode(g->wrongMovePanel->find("RefuseButton")));
+                EXPECT_TRUE(tapNode(g->wrongMovePanel->findDeep("RefuseButton")));
                 ++c.refused;
                 advance(0.7);
                 continue;
@@ -223,7 +237,7 @@ TEST_F(OfflineSceneTest, EsliGameWithBluffsToTheDoubledReward) {
             EXPECT_EQ(StoredGold(), afterGame + lastBonus);
             break;
         }
-        tapNode(gm()->popUpEnding->find("NewGameButton"));
+        tapNode(gm()->popUpEnding->findDeep("NewGameButton"));
         advance(1.5);
     }
     EXPECT_GT(c.accepted, 0);
@@ -241,6 +255,91 @@ TEST_F(OfflineSceneTest, EsliGameWithBluffsToTheDoubledReward) {
     advance(0.5);
     EXPECT_EQ(gm()->usGold, stored);
     EXPECT_EQ(gm()->playersGold[0], stored);
+}
+
+// The video of one game is not "already watched" in the next, whichever way the game starts.
+TEST_F(OfflineSceneTest, EveryNewGameForgetsTheWatchedVideo) {
+    Start("İKİLİ");
+    const struct {
+        const char* route;
+        std::function<void()> start;
+    } routes[] = {
+        {"the table", [&] { gm()->NewGame(); }},
+        {"the menus", [&] { bm()->NewGame(); }},
+        {"the game-over button",
+         [&] { gm()->popUpEnding->findDeep("NewGameButton")->get<engine::Button>()->Invoke(); }},
+        {"the mode panel", [&] { bm()->ModeChange(); }},
+    };
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.route);
+        bm()->rewardedOnce = true;
+        r.start();
+        advance(0.5);
+        EXPECT_FALSE(bm()->rewardedOnce);
+    }
+}
+
+// A panel's labels and buttons travel with its frame: none is on screen before the frame lands.
+TEST_F(OfflineSceneTest, TablePanelsSlideInWhole) {
+    Start("İKİLİ");
+    GameManager* g = gm();
+    for (Node* p : {g->turnEndPanel, g->popUpEnding, g->wrongMovePanel, g->ConsentPanel}) {
+        SCOPED_TRACE(p->name());
+        bm()->SlidePanel(p, 0.5);
+        advanceFrame();
+        std::vector<Node*> todo(1, p);
+        int shown = 0;
+        while (!todo.empty()) {
+            Node* n = todo.back();
+            todo.pop_back();
+            for (auto& c : n->children()) todo.push_back(c.get());
+            if (n == p || !(n->get<engine::Text>() || n->get<engine::Button>())) continue;
+            ++shown;
+            EXPECT_GT(n->position().y, 1334) << n->path();
+        }
+        EXPECT_GT(shown, 1);
+        advance(1.0);
+        p->setActive(false);
+    }
+}
+
+// With every seat tied at the top all four crowns show; none may cover another row.
+TEST_F(OfflineSceneTest, FourSeatCrownsStayInTheirRows) {
+    Start("DÖRTLÜ");
+    GameManager* g = gm();
+    g->playerPoints = {60, 60, 60, 60};
+    g->EndDortluGamePanelAttiributes(true);
+    bm()->SlidePanel(g->popUpEnding, 0);
+    advance(1.0);
+    for (int r = 0; r < 4; ++r) {
+        Node* crown = g->endPanelDortluPics[r]->node().child(0);
+        ASSERT_TRUE(Shown(crown)) << r;
+        for (int o = 0; o < 4; ++o) {
+            if (o == r) continue;
+            EXPECT_FALSE(Overlap(WorldBox(crown), WorldBox(&g->endPanelDortluPics[o]->node())))
+                << "crown " << r << " over picture " << o;
+            EXPECT_FALSE(Overlap(WorldBox(crown), WorldBox(&g->endPanelDortluNames[o]->node())))
+                << "crown " << r << " over name " << o;
+        }
+    }
+}
+
+// The computer seats' names stay readable: no card of any hand covers them.
+TEST_F(OfflineSceneTest, FourSeatNamesAreClearOfTheCards) {
+    for (const char* mode : {"DÖRTLÜ", "EŞLİ"}) {
+        SCOPED_TRACE(mode);
+        Start(mode);
+        GameManager* g = gm();
+        ASSERT_TRUE(advanceUntil([&] { return g->mayPlay && g->cardsIn(g->us).size() == 4; }, 30));
+        advance(0.5);
+        for (int s = 1; s <= 3; ++s) {
+            Node* name = &g->playersName[s]->node();
+            for (int seat = 0; seat <= 3; ++seat)
+                for (Node* card : g->cardsIn(g->players[seat]))
+                    EXPECT_FALSE(Overlap(WorldBox(name), WorldBox(card)))
+                        << "name of seat " << s << " under a card of seat " << seat;
+        }
+    }
 }
 
 TEST_F(OfflineSceneTest, MenusSpeakEveryLanguage) {
@@ -408,6 +507,87 @@ TEST_F(OfflineSceneTest, ScreenshotsOfTheTableAndTheSettings) {
     ASSERT_TRUE(tapNode(bm()->settingsPopUp ? root().findDeep("SettingsButton") : nullptr));
     advance(0.5);
     Screenshot("offline_settings");
+}
+
+// The panels a player meets, in two languages, for looking at.
+TEST_F(OfflineSceneTest, ScreenshotsOfThePanels) {
+    for (const auto& [button, lang] : {std::pair{0, "tr"}, std::pair{1, "en"}}) {
+        const std::string tag = std::string("_") + lang;
+        Start("İKİLİ");
+        bm()->OpenSettings();
+        advance(0.4);
+        ASSERT_TRUE(tapNode(bm()->settingsPopUp->find("Language" + std::to_string(button))));
+        advance(0.4);
+        bm()->OpenSettings();
+        advance(0.6);
+        Screenshot("offline_settings" + tag);
+        ASSERT_TRUE(tapNode(bm()->settingsPopUp->find("GameModeButton")));
+        advance(0.6);
+        Screenshot("offline_mode_panel" + tag);
+        bm()->SlideOutPanel(bm()->gameModePanel);
+        advance(0.6);
+
+        GameManager* g = gm();
+        auto show = [&](Node* panel, const std::string& name) {
+            bm()->SlidePanel(panel, 0);
+            advance(0.8);
+            CloseInterstitial();
+            Screenshot(name + tag);
+            panel->setActive(false);
+        };
+        g->turnUs = 14;
+        g->turnOp = 3;
+        g->usPoint = 34;
+        g->opponentPoint = 21;
+        g->TurnEndAttiributes();
+        g->turnEndIkili->setActive(true);
+        g->turnEndDortlu->setActive(false);
+        show(g->turnEndPanel, "offline_hand_end");
+        show(g->wrongMovePanel, "offline_missed_capture");
+        g->usPoint = 61;
+        g->opponentPoint = 40;
+        g->EndGamePanelAttiributes(1);
+        show(g->popUpEnding, "offline_game_over_ikili");
+
+        Start("DÖRTLÜ");
+        g = gm();
+        g->playerPoints = {55, 55, 20, 10};
+        g->turnPoints = {12, 3, 0, 1};
+        g->TurnEndAttiributes();
+        g->turnEndIkili->setActive(false);
+        g->turnEndDortlu->setActive(true);
+        show(g->turnEndPanel, "offline_hand_end_dortlu");
+        g->EndDortluGamePanelAttiributes(true);
+        show(g->popUpEnding, "offline_game_over_dortlu");
+
+        ctx().prefs().setString("Blof", "ON");
+        Start("EŞLİ");
+        g = gm();
+        // The bluff buttons come in when a card may be laid on a lone one, and for the answer.
+        auto* blof = ButtonOf(g->blofButton);
+        auto* ok = ButtonOf(g->okButton);
+        bool laid = false, answered = false;
+        for (double end = now() + 300; now() < end && !(laid && answered);) {
+            if (!laid && blof->interactable) {
+                advance(0.5);
+                Screenshot("offline_bluff_button" + tag);
+                laid = true;
+            }
+            if (!answered && ok->interactable) {
+                advance(0.5);
+                Screenshot("offline_bluff_answer" + tag);
+                answered = true;
+                tapNode(&ok->node());
+            }
+            if (g->currentPlayer == g->us && g->mayPlay && !g->cardsIn(g->us).empty())
+                tapNode(g->cardsIn(g->us).back());
+            if (Shown(g->turnEndPanel))
+                g->turnEndPanel->findDeep("DevamButton")->get<engine::Button>()->Invoke();
+            if (Shown(g->wrongMovePanel)) g->CloseMoveButton();
+            advanceFrame();
+        }
+        ctx().prefs().setString("Blof", "OFF");
+    }
 }
 
 }  // namespace

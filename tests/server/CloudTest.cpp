@@ -154,3 +154,60 @@ TEST(CloudFunctions, BlockedSocialAccountTransfersOnceToTheSameInstallation) {
     EXPECT_EQ(cloud(s, plainT, "loadFBBlockInfo", legacy).body["error"],
               "LegacyAccountUnavailable");
 }
+
+TEST(CloudFunctions, BoardsFitTheirTenPlacesAndKeepTheOwnEntry) {
+    TestServer s;
+    // Twelve players with 100, 200, ... 1200 coins; the poorest is friends with all the others.
+    std::vector<std::pair<std::string, std::string>> players;
+    for (int i = 0; i < 12; ++i) {
+        players.push_back(s.guest("board-" + std::to_string(i)));
+        s.call("UpdatePlayerStatistics",
+               {{"Statistics", {{{"StatisticName", "BC_COIN"}, {"Value", (i + 1) * 100}}}}},
+               players.back().second);
+    }
+    auto [poor, poorT] = players[0];
+    for (int i = 1; i < 12; ++i) s.call("AddFriend", {{"FriendPlayFabId", players[i].first}}, poorT);
+
+    auto global = records(cloud(s, poorT, "loadLeaderboardGlobal", "BC_COIN"));
+    ASSERT_EQ(global.size(), 12u);
+    EXPECT_EQ(global[0], "BC_COIN/11");
+    EXPECT_EQ(global[1], "COUNT/10");
+    EXPECT_EQ(global[2], "1200/" + players[11].first + "/undefined/");
+    EXPECT_EQ(global[11], "300/" + players[2].first + "/undefined/");
+
+    auto friends = records(cloud(s, poorT, "loadLeaderboardFriend", "BC_COIN"));
+    ASSERT_EQ(friends.size(), 11u);
+    EXPECT_EQ(friends[0], "COUNT/10");
+    EXPECT_EQ(friends[1], "1200/" + players[11].first + "/undefined/");
+    EXPECT_EQ(friends[9], "400/" + players[3].first + "/undefined/");
+    EXPECT_EQ(friends[10], "100/" + poor + "/undefined/");
+}
+
+TEST(CloudFunctions, WeeklyOwnRecordStaysReadableForEveryGain) {
+    TestServer s;
+    auto [a, aT] = s.guest("week-a");
+    auto [b, bT] = s.guest("week-b");
+    (void)a;
+    (void)b;
+    auto weekly = [&](const std::string& t, int v) {
+        s.call("UpdatePlayerStatistics",
+               {{"Statistics", {{{"StatisticName", "BC_WEEKLY"}, {"Value", v}}}}}, t);
+    };
+    weekly(aT, 300);
+    weekly(bT, 200);
+    weekly(bT, -450);  // a losing week
+    struct Case {
+        std::string ticket;
+        const char* head;
+    } cases[] = {{aT, "WEEKLY-300/0"}, {bT, "WEEKLY-0/1"}};
+    for (const auto& c : cases) {
+        auto r = records(cloud(s, c.ticket, "loadLeaderboardGlobal", "BC_WEEKLY"));
+        ASSERT_FALSE(r.empty());
+        EXPECT_EQ(r[0], c.head);
+        // The gain is the second "-"-separated part and reads as a number.
+        auto head = r[0].substr(0, r[0].find('/'));
+        std::string gain = head.substr(head.find('-') + 1);
+        EXPECT_EQ(gain.find('-'), std::string::npos) << c.head;
+        EXPECT_NO_THROW((void)std::stoi(gain)) << c.head;
+    }
+}

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <fstream>
@@ -65,6 +66,35 @@ TEST(TitleData, AnOperatorFileReplacesKeysAndEditsSurviveARestart) {
     std::ofstream(dir / "broken.json") << "[1, 2";
     EXPECT_THROW(titleData(dir / "broken.json"), std::exception);
     std::filesystem::remove_all(dir);
+}
+
+TEST(TitleData, AnOperatorsEditOfTheRunningStoreReachesTheNextLogin) {
+    TestServer s;
+    auto titleAtLogin = [&] {
+        auto r = s.call("LoginWithAndroidDeviceID", {{"AndroidDeviceId", "op-edit"},
+                                                     {"CreateAccount", true},
+                                                     {"InfoRequestParameters", loginParams()}});
+        return r.body["data"]["InfoResultPayload"]["TitleData"];
+    };
+    EXPECT_EQ(titleAtLogin()["MIN_ROOM_GOLD"], "100");
+
+    // The operator edits with a connection of his own, as the sqlite3 shell would.
+    sqlite3* op = nullptr;
+    ASSERT_EQ(sqlite3_open((s.dir() / "zintu.db").c_str(), &op), SQLITE_OK);
+    sqlite3_busy_timeout(op, 5000);
+    ASSERT_EQ(sqlite3_exec(op,
+                           "UPDATE title_data SET value = '300' WHERE key = 'MIN_ROOM_GOLD';"
+                           "INSERT INTO title_data(key, value) VALUES ('CMP_NEW', '1');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(op);
+
+    auto after = titleAtLogin();
+    EXPECT_EQ(after["MIN_ROOM_GOLD"], "300");
+    EXPECT_EQ(after["CMP_NEW"], "1");
+    EXPECT_EQ(s.call("GetTitleData", json::object()).body["data"]["Data"]["MIN_ROOM_GOLD"], "300");
+    // Writes of the server itself leave the shared copy as it is.
+    EXPECT_EQ(titleAtLogin()["MIN_ROOM_GOLD"], "300");
 }
 
 TEST(BadInput, GarbageBytesGetAnErrorAndTheServerGoesOn) {

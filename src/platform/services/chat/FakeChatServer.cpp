@@ -1,60 +1,43 @@
 #include "platform/services/chat/FakeChatServer.h"
 
 #include <map>
-#include <nlohmann/json.hpp>
-#include <set>
+#include <optional>
 
-#include "platform/services/chat/wire.h"
+#include "platform/services/chat/wire_chat.h"
 
 namespace zintu::services::chat {
-
-using json = nlohmann::json;
 
 struct FakeChatServer::Impl {
     class Link;
     struct Conn {
         std::uint64_t id = 0;
         rooms::LinkEvents events;
-        std::string userId;
         bool open = true;
+        bool closeRequested = false;  // the service hung up; done once its frame is handled
+        void send(const wire::Frame& frame) {
+            if (open) events.frame(*frame);
+        }
+        void close() { closeRequested = true; }
     };
+    wire::ChatRules<std::shared_ptr<Conn>> rules{[](const std::string& ticket) {
+        const std::string prefix = "fake-ticket:";
+        if (!ticket.starts_with(prefix)) return std::optional<std::string>();
+        return std::optional<std::string>(ticket.substr(prefix.size()));
+    }};
     std::map<std::uint64_t, std::shared_ptr<Conn>> conns;
-    std::uint64_t nextId = 1;
     bool alive = true;
 
-    void reply(Conn& c, const json& j) { c.events.frame(j.dump()); }
     void drop(Conn& c, rooms::DisconnectCause cause) {
         if (!c.open) return;
         c.open = false;
         conns.erase(c.id);
+        rules.closed(c.id);
         c.events.closed(cause);
     }
     void receive(Conn& c, const std::string& frame) {
-        if (frame.size() > wire::kMaxFrameBytes)
-            return reply(c, {{"ev", "error"}, {"op", ""}, {"code", wire::kFrameTooLarge}});
-        auto j = json::parse(frame, nullptr, false);
-        if (!j.is_object() || !j.contains("op") || !j["op"].is_string())
-            return reply(c, {{"ev", "error"}, {"op", ""}, {"code", wire::kMalformed}});
-        auto op = j["op"].get<std::string>();
-        if (c.userId.empty()) {
-            auto ticket = j.value("ticket", std::string());
-            auto user = ticket.rfind("fake-ticket:", 0) == 0 ? ticket.substr(12) : std::string();
-            if (op != "hello" || user.empty()) {
-                reply(c, {{"ev", "refused"}, {"code", wire::kInvalidTicket}});
-                return drop(c, rooms::DisconnectCause::InvalidTicket);
-            }
-            c.userId = user;
-            return reply(c, {{"ev", "connected"}, {"userId", user}});
-        }
-        if (op != "send")
-            return reply(c, {{"ev", "error"}, {"op", op}, {"code", wire::kUnknownOp}});
-        if (!j.contains("to") || !j["to"].is_string() || !j.contains("text") ||
-            !j["text"].is_string())
-            return reply(c, {{"ev", "error"}, {"op", op}, {"code", wire::kMalformed}});
-        auto out = json{{"ev", "message"}, {"from", c.userId}, {"text", j["text"]}}.dump();
-        auto snapshot = conns;
-        for (auto& [id, t] : snapshot)
-            if (t->userId == j["to"].get<std::string>()) t->events.frame(out);
+        rules.receive(c.id, frame);
+        // Only a refused hello hangs up.
+        if (c.closeRequested) drop(c, rooms::DisconnectCause::InvalidTicket);
     }
 };
 
@@ -90,8 +73,8 @@ std::string FakeChatServer::ticketFor(const std::string& userId) {
 Connector FakeChatServer::connector() {
     return [impl = impl_](rooms::LinkEvents events) -> std::unique_ptr<rooms::RoomLink> {
         auto conn = std::make_shared<Impl::Conn>();
-        conn->id = impl->nextId++;
         conn->events = std::move(events);
+        conn->id = impl->rules.open(conn);
         impl->conns[conn->id] = conn;
         conn->events.opened();
         return std::make_unique<Impl::Link>(impl, conn);
@@ -104,10 +87,7 @@ void FakeChatServer::dropAll() {
 }
 
 std::size_t FakeChatServer::connections(const std::string& userId) const {
-    std::size_t n = 0;
-    for (const auto& [id, c] : impl_->conns)
-        if (c->userId == userId) ++n;
-    return n;
+    return impl_->rules.connections(userId);
 }
 
 }  // namespace zintu::services::chat

@@ -1,0 +1,478 @@
+#pragma once
+// The room service's rules over the frames of wire.h: connections, lobbies, rooms, the master
+// and its hand-over, properties and their writers, room lists and relayed calls. No sockets,
+// locks or clocks: zintu-server's hub and the in-process fake both run these rules and differ
+// only in how a frame reaches a connection. Header-only so the server shares it without linking
+// the game.
+//
+// PeerPtr is anything with ->send(Frame) and ->close(). Every frame for one operation is handed
+// to the peers before the call returns, in the order a member must see them: a joiner's reply
+// before any event of its room, each sender's frames in the order it sent them.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/services/rooms/wire.h"
+
+namespace zintu::services::rooms::wire {
+
+using Frame = std::shared_ptr<const std::string>;
+
+inline Frame makeFrame(std::string s) {
+    return std::make_shared<const std::string>(std::move(s));
+}
+
+// Ticket -> verified user id, or nothing.
+using Verifier = std::function<std::optional<std::string>(const std::string& ticket)>;
+
+struct HubOptions {
+    int maxUsers = 10000;
+    Verifier verify;
+};
+
+// One frame as read off a connection; reading needs no shared state.
+struct Incoming {
+    json j;
+    bool tooLarge = false;
+};
+
+inline Incoming readFrame(std::string_view frame, std::size_t maxBytes = kMaxFrameBytes) {
+    Incoming in;
+    in.tooLarge = frame.size() > maxBytes;
+    if (!in.tooLarge) in.j = json::parse(frame, nullptr, false);
+    return in;
+}
+
+namespace detail {
+
+inline bool optString(const json& j, const char* key, std::string& out, std::size_t max = 128) {
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return true;
+    if (!it->is_string()) return false;
+    out = it->get<std::string>();
+    return out.size() <= max;
+}
+
+inline bool optInt(const json& j, const char* key, int& out, int lo, int hi) {
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return true;
+    if (!it->is_number_integer()) return false;
+    auto n = it->get<std::int64_t>();
+    if (n < lo || n > hi) return false;
+    out = static_cast<int>(n);
+    return true;
+}
+
+}  // namespace detail
+
+template <class PeerPtr>
+class RoomRules {
+  public:
+    explicit RoomRules(HubOptions options) : options_(std::move(options)) {}
+
+    std::uint64_t open(PeerPtr peer) {
+        auto id = nextId_++;
+        clients_[id].peer = std::move(peer);
+        return id;
+    }
+
+    void receive(std::uint64_t id, std::string_view frame) { handle(id, readFrame(frame)); }
+
+    void handle(std::uint64_t id, const Incoming& in) {
+        auto it = clients_.find(id);
+        if (it == clients_.end()) return;
+        Client& c = it->second;
+        const json& j = in.j;
+        if (in.tooLarge) return sendError(c, "", kFrameTooLarge, "frame over 64 KiB");
+        if (j.is_discarded() || !j.is_object() || !j.contains("op") || !j["op"].is_string())
+            return sendError(c, "", kMalformed, "not a JSON object with an op");
+        const std::string op = j["op"].template get<std::string>();
+        if (!c.welcomed) {
+            if (op == "hello") return hello(c, j);
+            sendError(c, op, kNotConnected, "hello first");
+            return;
+        }
+        if (op == "create") return create(id, c, j);
+        if (op == "join") return join(id, c, j);
+        if (op == "joinRandom") return joinRandom(id, c, j);
+        if (op == "list") return list(c, j);
+        if (op == "leave") return leave(id, c, true);
+        if (op == "setRoom") return setRoom(c, j);
+        if (op == "setPlayer") return setPlayer(c, j);
+        if (op == "rpc") return rpc(id, c, j);
+        if (op == "setName") {
+            std::string name;
+            if (!detail::optString(j, "name", name) || name != c.userId)
+                return sendError(c, op, kWriteRefused, "the player name is the user id");
+            return;
+        }
+        if (op == "joinLobby") {
+            std::string lobby;
+            if (!detail::optString(j, "lobby", lobby)) return sendError(c, op, kMalformed, "lobby");
+            return sendTo(c, json{{"ev", "lobbyJoined"}, {"lobby", lobby}});
+        }
+        if (op == "ping") {
+            json t = j.contains("t") && j["t"].is_number() ? j["t"] : json(0);
+            return sendTo(c, json{{"ev", "pong"}, {"t", t}, {"players", welcomed_}});
+        }
+        if (op == "hello") return sendError(c, op, kMalformed, "already connected");
+        sendError(c, op, kUnknownOp, "unknown op");
+    }
+
+    // The connection is gone: it leaves its room without a reply of its own.
+    void closed(std::uint64_t id) {
+        auto it = clients_.find(id);
+        if (it == clients_.end()) return;
+        leave(id, it->second, false);
+        if (it->second.welcomed) --welcomed_;
+        clients_.erase(it);
+    }
+
+    std::size_t connectedUsers() const { return welcomed_; }
+    std::size_t roomCount() const { return rooms_.size(); }
+
+  private:
+    struct Client {
+        PeerPtr peer;
+        bool welcomed = false;
+        std::string userId;
+        std::string version;
+        Properties props;
+        std::string room;  // empty when on the master server
+        int actor = 0;
+    };
+    struct Member {
+        std::uint64_t client = 0;
+        int actor = 0;
+    };
+    struct Room {
+        std::string name;
+        std::string lobby;
+        int maxPlayers = 0;
+        Properties props;
+        std::vector<std::string> listed;
+        std::vector<Member> members;  // in join order
+        int master = 0;
+        int nextActor = 1;
+        std::uint64_t created = 0;
+        bool full() const {
+            return maxPlayers > 0 && static_cast<int>(members.size()) >= maxPlayers;
+        }
+        Properties listedProps() const {
+            Properties out;
+            for (const auto& k : listed)
+                if (auto p = props.find(k); p != props.end()) out.insert(*p);
+            return out;
+        }
+    };
+
+    static std::string roomKey(const std::string& version, const std::string& name) {
+        return version + '\n' + name;
+    }
+
+    void sendTo(Client& c, const json& j) { c.peer->send(makeFrame(j.dump())); }
+
+    void sendError(Client& c, std::string_view op, std::string_view code, std::string_view msg) {
+        sendTo(c, errorFrame(op, code, msg));
+    }
+
+    void sendFailed(Client& c, std::string_view op, std::string_view code, std::string_view msg) {
+        sendTo(c, json{{"ev", "failed"}, {"op", op}, {"code", code}, {"message", msg}});
+    }
+
+    void broadcast(Room& r, const json& j, std::uint64_t except = 0) {
+        auto frame = makeFrame(j.dump());
+        for (const auto& m : r.members) {
+            if (m.client == except) continue;
+            auto it = clients_.find(m.client);
+            if (it != clients_.end()) it->second.peer->send(frame);
+        }
+    }
+
+    // The rooms of one game version, in name order.
+    template <class F>
+    void forEachRoom(const std::string& version, F&& f) {
+        auto prefix = roomKey(version, "");
+        for (auto it = rooms_.lower_bound(prefix); it != rooms_.end(); ++it) {
+            if (!it->first.starts_with(prefix)) break;
+            f(it->second);
+        }
+    }
+
+    void hello(Client& c, const json& j) {
+        std::string ticket, version;
+        auto refuse = [&](const char* code, const char* msg) {
+            sendTo(c, json{{"ev", "refused"}, {"code", code}, {"message", msg}});
+            c.peer->close();
+        };
+        if (!detail::optString(j, "ticket", ticket, 4096) ||
+            !detail::optString(j, "version", version, 64))
+            return refuse(kMalformed, "hello needs a ticket and a version");
+        if (ticket.empty()) return refuse(kNoTicket, "no session ticket");
+        auto user = options_.verify ? options_.verify(ticket) : std::nullopt;
+        if (!user || user->empty()) return refuse(kInvalidTicket, "session ticket refused");
+        if (static_cast<int>(welcomed_) >= options_.maxUsers)
+            return refuse(kServiceFull, "the service is full");
+        c.welcomed = true;
+        c.userId = *user;
+        c.version = version;
+        ++welcomed_;
+        sendTo(c, json{{"ev", "connected"}, {"userId", c.userId}, {"players", welcomed_}});
+    }
+
+    std::string uniqueName(const std::string& version) {
+        for (;;) {
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "R%llx-%08llx",
+                          static_cast<unsigned long long>(++nameCounter_),
+                          static_cast<unsigned long long>(rng_() & 0xffffffffULL));
+            if (!rooms_.count(roomKey(version, buf))) return buf;
+        }
+    }
+
+    static json playerJson(const Client& c) {
+        return json{{"actor", c.actor}, {"userId", c.userId}, {"props", propsToJson(c.props)}};
+    }
+
+    void enter(std::uint64_t id, Client& c, Room& r) {
+        c.room = r.name;
+        c.actor = r.nextActor++;
+        r.members.push_back({id, c.actor});
+        if (r.master == 0) r.master = c.actor;
+        json players = json::array();
+        for (const auto& m : r.members) players.push_back(playerJson(clients_.at(m.client)));
+        // The joiner's reply goes out before anything else of the room reaches it.
+        sendTo(c, json{{"ev", "joined"},
+                       {"room",
+                        {{"name", r.name},
+                         {"maxPlayers", r.maxPlayers},
+                         {"props", propsToJson(r.props)},
+                         {"listed", r.listed}}},
+                       {"actor", c.actor},
+                       {"master", r.master},
+                       {"players", std::move(players)}});
+        broadcast(r, json{{"ev", "entered"}, {"player", playerJson(c)}}, id);
+    }
+
+    void create(std::uint64_t id, Client& c, const json& j) {
+        if (!c.room.empty()) return sendFailed(c, "create", kAlreadyInRoom, "already in a room");
+        std::string name, lobby;
+        int maxPlayers = 0;
+        if (!detail::optString(j, "name", name) || !detail::optString(j, "lobby", lobby) ||
+            !detail::optInt(j, "maxPlayers", maxPlayers, 0, kMaxRoomPlayers))
+            return sendFailed(c, "create", kMalformed, "bad name, lobby or maxPlayers");
+        Properties props;
+        if (j.contains("props")) {
+            auto p = propsFromJson(j["props"]);
+            if (!p) return sendFailed(c, "create", kMalformed, "bad properties");
+            props = std::move(*p);
+        }
+        std::vector<std::string> listed;
+        if (j.contains("listed")) {
+            if (!j["listed"].is_array())
+                return sendFailed(c, "create", kMalformed, "bad listed keys");
+            for (const auto& k : j["listed"]) {
+                if (!k.is_string() || !validKey(k.template get<std::string>()))
+                    return sendFailed(c, "create", kMalformed, "bad listed keys");
+                listed.push_back(k.template get<std::string>());
+            }
+        }
+        if (name.empty()) name = uniqueName(c.version);
+        auto key = roomKey(c.version, name);
+        if (rooms_.count(key)) return sendFailed(c, "create", kGameIdAlreadyExists, name);
+        // Null values mean "no such key" and are not stored.
+        std::erase_if(props, [](const auto& kv) { return kv.second.index() == 0; });
+        Room& r = rooms_[key];
+        r.name = name;
+        r.lobby = lobby;
+        r.maxPlayers = maxPlayers;
+        r.props = std::move(props);
+        r.listed = std::move(listed);
+        r.created = nextRoomOrder_++;
+        sendTo(c, json{{"ev", "created"}, {"name", name}});
+        enter(id, c, r);
+    }
+
+    void join(std::uint64_t id, Client& c, const json& j) {
+        if (!c.room.empty()) return sendFailed(c, "join", kAlreadyInRoom, "already in a room");
+        std::string name;
+        if (!detail::optString(j, "name", name) || name.empty())
+            return sendFailed(c, "join", kMalformed, "a room name is needed");
+        auto it = rooms_.find(roomKey(c.version, name));
+        if (it == rooms_.end()) return sendFailed(c, "join", kGameDoesNotExist, name);
+        if (it->second.full()) return sendFailed(c, "join", kGameFull, name);
+        enter(id, c, it->second);
+    }
+
+    void joinRandom(std::uint64_t id, Client& c, const json& j) {
+        if (!c.room.empty())
+            return sendFailed(c, "joinRandom", kAlreadyInRoom, "already in a room");
+        std::string lobby, filterText;
+        int maxPlayers = 0;
+        if (!detail::optString(j, "lobby", lobby) ||
+            !detail::optString(j, "filter", filterText, kMaxFilterLength) ||
+            !detail::optInt(j, "maxPlayers", maxPlayers, 0, kMaxRoomPlayers)) {
+            if (j.contains("filter") && j["filter"].is_string())
+                return sendFailed(c, "joinRandom", kBadFilter, "filter too long");
+            return sendFailed(c, "joinRandom", kMalformed, "bad lobby, filter or maxPlayers");
+        }
+        std::string why;
+        auto filter = parseFilter(filterText, &why);
+        if (!filter) return sendFailed(c, "joinRandom", kBadFilter, why);
+        Properties expected;
+        if (j.contains("expected")) {
+            auto p = propsFromJson(j["expected"]);
+            if (!p) return sendFailed(c, "joinRandom", kMalformed, "bad expected properties");
+            expected = std::move(*p);
+        }
+        Room* best = nullptr;
+        forEachRoom(c.version, [&](Room& r) {
+            if (r.lobby != lobby || r.full()) return;
+            if (maxPlayers != 0 && r.maxPlayers != maxPlayers) return;
+            if (!hasAll(expected, r.props)) return;
+            if (!matches(*filter, r.listedProps())) return;
+            // Fill the oldest open room first.
+            if (!best || r.created < best->created) best = &r;
+        });
+        if (!best) return sendFailed(c, "joinRandom", kNoMatchFound, "no room matches");
+        enter(id, c, *best);
+    }
+
+    void list(Client& c, const json& j) {
+        std::string lobby, filterText;
+        if (!detail::optString(j, "lobby", lobby) ||
+            !detail::optString(j, "filter", filterText, kMaxFilterLength)) {
+            if (j.contains("filter") && j["filter"].is_string())
+                return sendError(c, "list", kBadFilter, "filter too long");
+            return sendError(c, "list", kMalformed, "bad lobby or filter");
+        }
+        std::string why;
+        auto filter = parseFilter(filterText, &why);
+        if (!filter) return sendError(c, "list", kBadFilter, why);
+        std::vector<const Room*> found;
+        forEachRoom(c.version, [&](const Room& r) {
+            if (r.lobby != lobby || r.full()) return;
+            if (matches(*filter, r.listedProps())) found.push_back(&r);
+        });
+        std::sort(found.begin(), found.end(),
+                  [](const Room* a, const Room* b) { return a->created < b->created; });
+        if (found.size() > kMaxListedRooms) found.resize(kMaxListedRooms);
+        json rooms = json::array();
+        for (const Room* r : found)
+            rooms.push_back(json{{"name", r->name},
+                                 {"players", r->members.size()},
+                                 {"maxPlayers", r->maxPlayers},
+                                 {"props", propsToJson(r->listedProps())}});
+        sendTo(c, json{{"ev", "roomList"}, {"rooms", std::move(rooms)}});
+    }
+
+    void leave(std::uint64_t id, Client& c, bool reply) {
+        if (c.room.empty()) {
+            if (reply) sendError(c, "leave", kNotInRoom, "not in a room");
+            return;
+        }
+        auto it = rooms_.find(roomKey(c.version, c.room));
+        c.room.clear();
+        int actor = c.actor;
+        c.actor = 0;
+        if (reply) sendTo(c, json{{"ev", "left"}, {"players", welcomed_}});
+        if (it == rooms_.end()) return;
+        Room& r = it->second;
+        std::erase_if(r.members, [&](const Member& m) { return m.client == id; });
+        if (r.members.empty()) {
+            rooms_.erase(it);
+            return;
+        }
+        // The next player in join order takes over; every member learns it with the leave.
+        if (r.master == actor) r.master = r.members.front().actor;
+        broadcast(r, json{{"ev", "playerLeft"}, {"actor", actor}, {"master", r.master}});
+    }
+
+    void setRoom(Client& c, const json& j) {
+        if (c.room.empty()) return sendError(c, "setRoom", kNotInRoom, "not in a room");
+        auto p = j.contains("props") ? propsFromJson(j["props"]) : std::nullopt;
+        if (!p) return sendError(c, "setRoom", kMalformed, "bad properties");
+        Room& r = rooms_.at(roomKey(c.version, c.room));
+        bool master = r.master == c.actor;
+        Properties refused;
+        for (const auto& [k, v] : *p) {
+            if (!mayWrite(k, master, c.userId, r.props)) {
+                auto cur = r.props.find(k);
+                refused[k] = cur == r.props.end() ? Value{} : cur->second;
+            }
+        }
+        if (!refused.empty()) {
+            // Nothing is applied; the writer gets the values in force back for its copy.
+            auto e = errorFrame("setRoom", kWriteRefused,
+                                "only the master client writes " + refused.begin()->first);
+            e["current"] = propsToJson(refused);
+            return sendTo(c, e);
+        }
+        for (const auto& [k, v] : *p) {
+            if (v.index() == 0)
+                r.props.erase(k);
+            else
+                r.props[k] = v;
+        }
+        broadcast(r, json{{"ev", "roomProps"},
+                          {"props", propsToJson(*p)},
+                          {"sender", {{"actor", c.actor}, {"userId", c.userId}}}});
+    }
+
+    void setPlayer(Client& c, const json& j) {
+        auto p = j.contains("props") ? propsFromJson(j["props"]) : std::nullopt;
+        if (!p) return sendError(c, "setPlayer", kMalformed, "bad properties");
+        for (const auto& [k, v] : *p)
+            if (!mayWritePlayer(k, v, c.userId))
+                return sendError(c, "setPlayer", kWriteRefused, k + " must be the user id");
+        for (const auto& [k, v] : *p) {
+            if (v.index() == 0)
+                c.props.erase(k);
+            else
+                c.props[k] = v;
+        }
+        if (c.room.empty()) return;
+        broadcast(rooms_.at(roomKey(c.version, c.room)),
+                  json{{"ev", "playerProps"}, {"actor", c.actor}, {"props", propsToJson(*p)}});
+    }
+
+    void rpc(std::uint64_t id, Client& c, const json& j) {
+        if (c.room.empty()) return sendError(c, "rpc", kNotInRoom, "not in a room");
+        std::string channel, method, target;
+        if (!detail::optString(j, "channel", channel, 64) ||
+            !detail::optString(j, "method", method, 64) ||
+            !detail::optString(j, "target", target, 16) || method.empty() ||
+            (target != "server" && target != "direct"))
+            return sendError(c, "rpc", kMalformed, "bad channel, method or target");
+        auto args = j.contains("args") ? argsFromJson(j["args"]) : std::nullopt;
+        if (!args) return sendError(c, "rpc", kMalformed, "bad arguments");
+        // The sender is the one the service knows; nothing the client wrote names it.
+        json ev{{"ev", "rpc"},
+                {"channel", channel},
+                {"method", method},
+                {"args", argsToJson(*args)},
+                {"sender", {{"actor", c.actor}, {"userId", c.userId}}}};
+        broadcast(rooms_.at(roomKey(c.version, c.room)), ev, target == "direct" ? id : 0);
+    }
+
+    HubOptions options_;
+    std::uint64_t nextId_ = 1;
+    std::uint64_t nextRoomOrder_ = 1;
+    std::uint64_t nameCounter_ = 0;
+    std::mt19937_64 rng_{std::random_device{}()};  // room names nobody can guess ahead
+    std::size_t welcomed_ = 0;
+    std::unordered_map<std::uint64_t, Client> clients_;
+    std::map<std::string, Room> rooms_;  // by version and name
+};
+
+}  // namespace zintu::services::rooms::wire
