@@ -96,8 +96,7 @@ std::string Backend::withTitleData(const json& envelope, const TitleCopy& title)
         return copy.dump();
     }
     bool emptyPayload = text[kPayloadPrefix.size()] == '}';
-    text.insert(kPayloadPrefix.size(),
-                "\"TitleData\":" + title.text + (emptyPayload ? "" : ","));
+    text.insert(kPayloadPrefix.size(), "\"TitleData\":" + title.text + (emptyPayload ? "" : ","));
     return text;
 }
 
@@ -109,6 +108,32 @@ void Backend::mount(Server& server) {
 namespace {
 json okEnvelope(json data) {
     return json{{"code", 200}, {"status", "OK"}, {"data", std::move(data)}};
+}
+
+// Requests are copied and serialised recursively (event bodies, push messages), so a body
+// nested thousands deep would overflow the stack; no call needs more than a few levels.
+constexpr int kMaxJsonDepth = 32;
+
+bool nestedWithin(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char ch : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (ch == '\\')
+                escaped = true;
+            else if (ch == '"')
+                inString = false;
+        } else if (ch == '"') {
+            inString = true;
+        } else if (ch == '{' || ch == '[') {
+            if (++depth > limit) return false;
+        } else if (ch == '}' || ch == ']') {
+            --depth;
+        }
+    }
+    return true;
 }
 
 HttpResponse apiError(const HttpRequest& req, const ApiError& e) {
@@ -129,6 +154,8 @@ HttpResponse Backend::handle(const HttpRequest& req) {
             fail(http::status::not_found, wire::err::NotFound, "no call " + name);
         if (req.method() != http::verb::post)
             fail(http::status::method_not_allowed, wire::err::InvalidRequest, "use POST");
+        if (!nestedWithin(req.body(), kMaxJsonDepth))
+            fail(http::status::bad_request, wire::err::InvalidRequest, "body nested too deeply");
         json body = json::parse(req.body(), nullptr, false);
         if (body.is_discarded() || !body.is_object())
             fail(http::status::bad_request, wire::err::InvalidRequest, "body is not a JSON object");

@@ -18,6 +18,10 @@ TEST(BadInput, ClearErrorNothingWrittenAndServerKeepsServing) {
     std::string before = rows();
     std::map<std::string, std::string> auth{{"X-Authorization", ticket}};
     std::string big(65 * 1024, 'x');
+    // Nested deep enough to overflow a thread's stack when copied or serialised.
+    std::string deep = R"({"EventName":"deep","Body":)";
+    for (int i = 0; i < 10000; ++i) deep += R"({"a":)";
+    deep += "1" + std::string(10001, '}');
     std::string expired = [&] {
         // A ticket of the same server that has run out.
         s.advance(-31 * 24 * 3600);
@@ -76,6 +80,8 @@ TEST(BadInput, ClearErrorNothingWrittenAndServerKeepsServing) {
         {"event with bad name", "POST", "/Client/WritePlayerEvent",
          R"({"EventName":"x'; DROP TABLE events;--"})", auth, 400, "InvalidParams"},
         {"GET on a call", "GET", "/Client/UpdateUserData", "", auth, 405, "InvalidRequest"},
+        {"nested too deeply", "POST", "/Client/WritePlayerEvent", deep, auth, 400,
+         "InvalidRequest"},
     };
     for (const auto& c : cases) {
         auto r = httpRequest(s.port(), c.method, c.target, c.body, c.headers);

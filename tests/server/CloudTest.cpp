@@ -166,7 +166,8 @@ TEST(CloudFunctions, BoardsFitTheirTenPlacesAndKeepTheOwnEntry) {
                players.back().second);
     }
     auto [poor, poorT] = players[0];
-    for (int i = 1; i < 12; ++i) s.call("AddFriend", {{"FriendPlayFabId", players[i].first}}, poorT);
+    for (int i = 1; i < 12; ++i)
+        s.call("AddFriend", {{"FriendPlayFabId", players[i].first}}, poorT);
 
     auto global = records(cloud(s, poorT, "loadLeaderboardGlobal", "BC_COIN"));
     ASSERT_EQ(global.size(), 12u);

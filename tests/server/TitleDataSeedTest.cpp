@@ -93,16 +93,23 @@ TEST(TitleDataSeed, EveryKeyTheGameReadsIsThereInItsForm) {
         ASSERT_TRUE(td[c.key].is_string()) << c.key << ": title data values are texts";
         std::string v = td[c.key];
         switch (c.form) {
-            case Integer: EXPECT_TRUE(isInteger(v)) << c.key << " = " << v; break;
-            case List: EXPECT_FALSE(list(v).empty()) << c.key; break;
+            case Integer:
+                EXPECT_TRUE(isInteger(v)) << c.key << " = " << v;
+                break;
+            case List:
+                EXPECT_FALSE(list(v).empty()) << c.key;
+                break;
             case Decimal: {
                 std::size_t used = 0;
                 EXPECT_NO_THROW((void)std::stod(v, &used)) << c.key;
                 EXPECT_EQ(v.find(','), std::string::npos) << c.key << " is read with '.'";
                 break;
             }
-            case Text: break;
-            case Record: EXPECT_TRUE(json::parse(v, nullptr, false).is_object()) << c.key; break;
+            case Text:
+                break;
+            case Record:
+                EXPECT_TRUE(json::parse(v, nullptr, false).is_object()) << c.key;
+                break;
         }
     }
 }
@@ -133,7 +140,9 @@ TEST(TitleDataSeed, RecordsHoldTheFieldsTheirReadersUse) {
         {"SPECIAL_OFFER_DAYS",
          {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"},
          json::value_t::boolean},
-        {"WEEKLY_LEADERBOARD_PRIZE", {"rank1", "rank2", "rank3", "rank4_10"}, json::value_t::string},
+        {"WEEKLY_LEADERBOARD_PRIZE",
+         {"rank1", "rank2", "rank3", "rank4_10"},
+         json::value_t::string},
         {"PREMIUM_ACCOUNT_BONUSES",
          {"COIN_BONUS_PERCENT", "EXP_BONUS_PERCENT"},
          json::value_t::number_unsigned},
