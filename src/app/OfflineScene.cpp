@@ -1,5 +1,6 @@
 #include "app/OfflineScene.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/App.h"
@@ -55,6 +56,15 @@ Text* text(Node* parent, const std::string& name, const std::string& s, Vec2 pos
     return &t;
 }
 
+// Player names run up to 16 characters: one line, shrunk to fit the label.
+Text* nameLabel(Text* t) {
+    t->wrap = false;
+    t->bestFit = true;
+    t->bestFitMax = t->fontSize;
+    t->bestFitMin = std::max(10, t->fontSize / 2);
+    return t;
+}
+
 engine::Button* button(Node* parent, const std::string& name, const std::string& sprite, Vec2 pos,
                        Vec2 size, const std::string& label, std::function<void()> onClick,
                        int fontSize = 28) {
@@ -85,7 +95,9 @@ Node* panel(Node* root, const std::string& name, Vec2 bodySize, float bodyY = 66
     return p;
 }
 
-Node* contentOf(Node* panel) { return panel->child(0); }
+Node* contentOf(Node* panel) {
+    return panel->child(0);
+}
 
 // Where the winner mark sits: above the picture, or left of it where rows are stacked tightly.
 enum class MarkSide { Above, Left };
@@ -138,7 +150,7 @@ void buildOfflineScene(Node& root) {
     gm.opponentGlowImage =
         image(vs, "OpponentGlow", "glowRing", {90, 1140}, {160, 160}, Color(1, 1, 1, 0));
     gm.opPic = pictureWithMark(vs, "OpponentPicture", {90, 1140}, 110);
-    gm.opName = text(vs, "OpponentName", "", {90, 1060}, {200, 40}, 26);
+    gm.opName = nameLabel(text(vs, "OpponentName", "", {90, 1060}, {170, 40}, 26));
     gm.opponentText = text(vs, "OpponentPoints", "0", {250, 1160}, {140, 56}, 44);
     gm.opponentCardText = text(vs, "OpponentCount", "0", {250, 1110}, {140, 40}, 26,
                                TextAnchor::MiddleCenter, Color(0.85f, 0.9f, 1, 1));
@@ -170,8 +182,8 @@ void buildOfflineScene(Node& root) {
         gm.Glows[s] = image(four, "Glow" + std::to_string(s), "glowRing", sp.pic, {120, 120},
                             Color(1, 1, 1, 0));
         gm.playerPics[s] = pictureWithMark(four, "Picture" + std::to_string(s), sp.pic, 80);
-        gm.playersName[s] =
-            text(four, "Name" + std::to_string(s), "", sp.name, {s == 2 ? 140.f : 170.f, 34}, 22);
+        gm.playersName[s] = nameLabel(
+            text(four, "Name" + std::to_string(s), "", sp.name, {s == 2 ? 140.f : 170.f, 34}, 22));
         gm.pointsText[s] = text(four, "Points" + std::to_string(s), "0", sp.points, {120, 40}, 30);
         gm.cardPointsText[s] = text(four, "Count" + std::to_string(s), "0", sp.count, {120, 30}, 20,
                                     TextAnchor::MiddleCenter, Color(0.85f, 0.9f, 1, 1));
@@ -188,7 +200,7 @@ void buildOfflineScene(Node& root) {
 
     // ---- common to both layouts: the human ----
     gm.usImage = pictureWithMark(table, "UsPicture", spots[0].pic, 110);
-    gm.usNameText = text(table, "UsName", "Siz", spots[0].name, {200, 40}, 26);
+    gm.usNameText = nameLabel(text(table, "UsName", "Siz", spots[0].name, {170, 40}, 26));
     gm.usCardText = text(table, "UsCount", "0", spots[0].count, {140, 40}, 26,
                          TextAnchor::MiddleCenter, Color(0.85f, 0.9f, 1, 1));
     image(table, "UsGoldIcon", "coin", {50, spots[0].gold.y}, {34, 34});
@@ -254,14 +266,14 @@ void buildOfflineScene(Node& root) {
     Node* turnEnd = contentOf(gm.turnEndPanel);
     gm.turnEndIkili = place(turnEnd, "TurnEndIkili", {375, 700}, {600, 400});
     gm.turnEndUsPic = image(gm.turnEndIkili, "UsPic", "defaultPlayerIcon", {150, 790}, {100, 100});
-    gm.turnEndUsName =
-        text(gm.turnEndIkili, "UsName", "", {315, 790}, {200, 40}, 28, TextAnchor::MiddleLeft);
+    gm.turnEndUsName = nameLabel(
+        text(gm.turnEndIkili, "UsName", "", {315, 790}, {200, 40}, 28, TextAnchor::MiddleLeft));
     gm.turnEndUsPoint = text(gm.turnEndIkili, "UsPoint", "0", {480, 790}, {100, 50}, 36);
     gm.turnEndUsPlusPoint = text(gm.turnEndIkili, "UsPlus", "+0", {590, 790}, {100, 50}, 32,
                                  TextAnchor::MiddleCenter, Color(0.5f, 1, 0.5f, 1));
     gm.turnEndOpPic = image(gm.turnEndIkili, "OpPic", "defaultPlayerIcon", {150, 640}, {100, 100});
-    gm.turnEndOpName =
-        text(gm.turnEndIkili, "OpName", "", {315, 640}, {200, 40}, 28, TextAnchor::MiddleLeft);
+    gm.turnEndOpName = nameLabel(
+        text(gm.turnEndIkili, "OpName", "", {315, 640}, {200, 40}, 28, TextAnchor::MiddleLeft));
     gm.turnEndOpPoint = text(gm.turnEndIkili, "OpPoint", "0", {480, 640}, {100, 50}, 36);
     gm.turnEndOpPlusPoint = text(gm.turnEndIkili, "OpPlus", "+0", {590, 640}, {100, 50}, 32,
                                  TextAnchor::MiddleCenter, Color(0.5f, 1, 0.5f, 1));
@@ -270,8 +282,9 @@ void buildOfflineScene(Node& root) {
         const float y = 860 - 105.f * s;
         gm.turnPanelDortluPics[s] = image(gm.turnEndDortlu, "Pic" + std::to_string(s),
                                           "defaultPlayerIcon", {150, y}, {84, 84});
-        gm.turnendPanelDortluNames[s] = text(gm.turnEndDortlu, "Name" + std::to_string(s), "",
-                                             {315, y}, {200, 40}, 26, TextAnchor::MiddleLeft);
+        gm.turnendPanelDortluNames[s] =
+            nameLabel(text(gm.turnEndDortlu, "Name" + std::to_string(s), "", {315, y}, {200, 40},
+                           26, TextAnchor::MiddleLeft));
         gm.turnendPanelDortluPoints[s] =
             text(gm.turnEndDortlu, "Point" + std::to_string(s), "0", {480, y}, {100, 44}, 32);
         gm.turnendPanelDortluPlusPoints[s] =
@@ -289,18 +302,19 @@ void buildOfflineScene(Node& root) {
     gm.winLoseText = text(ending, "WinLoseText", "", {375, 930}, {600, 80}, 52);
     gm.vsPanel = place(ending, "VsPanel", {375, 720}, {600, 300});
     gm.winnerImage = pictureWithMark(gm.vsPanel, "WinnerImage", {220, 760}, 120);
-    gm.nameTextWinner = text(gm.vsPanel, "WinnerName", "", {220, 670}, {240, 40}, 26);
+    gm.nameTextWinner = nameLabel(text(gm.vsPanel, "WinnerName", "", {220, 670}, {240, 40}, 26));
     gm.winnerPointText = text(gm.vsPanel, "WinnerPoint", "0", {220, 620}, {200, 50}, 40);
     gm.loserImage = pictureWithMark(gm.vsPanel, "LoserImage", {530, 760}, 120);
-    gm.nameTextLoser = text(gm.vsPanel, "LoserName", "", {530, 670}, {240, 40}, 26);
+    gm.nameTextLoser = nameLabel(text(gm.vsPanel, "LoserName", "", {530, 670}, {240, 40}, 26));
     gm.loserPointText = text(gm.vsPanel, "LoserPoint", "0", {530, 620}, {200, 50}, 40);
     gm.dortluPanel = place(ending, "DortluPanel", {375, 700}, {600, 420});
     for (int r = 0; r < 4; ++r) {
         const float y = 820 - 80.f * r;
-        gm.endPanelDortluPics[r] =
-            pictureWithMark(gm.dortluPanel, "Pic" + std::to_string(r), {170, y}, 70, MarkSide::Left);
-        gm.endPanelDortluNames[r] = text(gm.dortluPanel, "Name" + std::to_string(r), "", {340, y},
-                                         {220, 40}, 26, TextAnchor::MiddleLeft);
+        gm.endPanelDortluPics[r] = pictureWithMark(gm.dortluPanel, "Pic" + std::to_string(r),
+                                                   {170, y}, 70, MarkSide::Left);
+        gm.endPanelDortluNames[r] =
+            nameLabel(text(gm.dortluPanel, "Name" + std::to_string(r), "", {340, y}, {220, 40}, 26,
+                           TextAnchor::MiddleLeft));
         gm.endPanelDortluPoints[r] =
             text(gm.dortluPanel, "Point" + std::to_string(r), "0", {540, y}, {120, 44}, 32);
     }
@@ -322,8 +336,8 @@ void buildOfflineScene(Node& root) {
     // ---- missed-capture panel ----
     gm.wrongMovePanel = panel(table, "WrongMovePanel", {620, 420});
     Node* wrongMove = contentOf(gm.wrongMovePanel);
-    text(wrongMove, "Text", "Yanlış hamle!\nVideo izle, doğru kartı oyna.", {375, 740},
-         {560, 120}, 30);
+    text(wrongMove, "Text", "Yanlış hamle!\nVideo izle, doğru kartı oyna.", {375, 740}, {560, 120},
+         30);
     button(wrongMove, "WatchButton", "button_orange", {250, 580}, {220, 90}, "İZLE", [&gm] {
         if (gm.ads) gm.ads->ShowRewardedVideo();
     });

@@ -487,7 +487,9 @@ void ButtonManager::EndCountSelect() {
     SetTargetLabels(*next);
 }
 
-void ButtonManager::OnNewGame() { rewardedOnce = false; }
+void ButtonManager::OnNewGame() {
+    rewardedOnce = false;
+}
 
 void ButtonManager::NewGame() {
     CloseSettings();

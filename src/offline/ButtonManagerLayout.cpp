@@ -1,5 +1,6 @@
 #include "offline/ButtonManagerLayout.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "app/OfflineScene.h"
@@ -119,9 +120,15 @@ Node* MakeButton(Node* parent, const std::string& name, const std::string& sprit
     if (!caption.empty() || captionOut) {
         Node* t = n->addChild("Text");
         t->stretchToParent();
+        t->setSizeDelta({-12, 0});
         auto& text = t->add<Text>();
         text.text = caption;
         text.fontSize = fontSize;
+        // Longer translations shrink to one line instead of breaking inside a word.
+        text.wrap = false;
+        text.bestFit = true;
+        text.bestFitMax = fontSize;
+        text.bestFitMin = std::max(10, fontSize / 2);
         text.alignment = TextAnchor::MiddleCenter;
         text.fontStyle = FontStyle::Bold;
         text.setColor(Color::white());

@@ -1298,6 +1298,7 @@ void GameManager::DisarmBlof() {
 
 void GameManager::ShowBlofButton() {
     if (!okButton || !showButton || !blofButton) return;
+    for (Node* b : {okButton, showButton, blofButton}) tween::kill(b);  // no slide left over
     okButton->setPosition(okPos);
     showButton->setPosition(blofButton->position());
     blofButton->setPosition(blofPos);

@@ -1,11 +1,11 @@
 // The ad manager over the ads stand-in, in a scene named "Offline", on the virtual clock.
 #include <gtest/gtest.h>
 
+#include "offline_menus/MenuTestSupport.h"
 #include "platform/engine/Widgets.h"
 #include "platform/services/ads/AdsPlatform.h"
 #include "shop/AdManager.h"
 #include "shop/HouseAds.h"
-#include "offline_menus/MenuTestSupport.h"
 #include "support/EngineHarness.h"
 
 using namespace zintu;

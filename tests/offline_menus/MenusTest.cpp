@@ -7,11 +7,11 @@
 #include "offline/ButtonManagerLayout.h"
 #include "offline/GameManager.h"
 #include "offline/TableRegistry.h"
+#include "offline_menus/MenuTestSupport.h"
 #include "platform/engine/Widgets.h"
 #include "platform/services/games/GamesPlatform.h"
 #include "shared/ValueCodecs.h"
 #include "shop/HouseAds.h"
-#include "offline_menus/MenuTestSupport.h"
 #include "support/EngineHarness.h"
 
 using namespace zintu;

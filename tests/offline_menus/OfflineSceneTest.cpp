@@ -14,6 +14,7 @@
 #include "offline/ButtonManagerLayout.h"
 #include "offline/Card.h"
 #include "offline/GameManager.h"
+#include "offline_menus/MenuTestSupport.h"
 #include "platform/engine/Locale.h"
 #include "platform/engine/Widgets.h"
 #include "platform/render/Offscreen.h"
@@ -23,7 +24,6 @@
 #include "shared/ValueCodecs.h"
 #include "shop/AdManager.h"
 #include "shop/HouseAds.h"
-#include "offline_menus/MenuTestSupport.h"
 #include "support/EngineHarness.h"
 
 using namespace zintu;
@@ -511,8 +511,11 @@ TEST_F(OfflineSceneTest, ScreenshotsOfTheTableAndTheSettings) {
 
 // The panels a player meets, in two languages, for looking at.
 TEST_F(OfflineSceneTest, ScreenshotsOfThePanels) {
-    for (const auto& [button, lang] : {std::pair{0, "tr"}, std::pair{1, "en"}}) {
+    for (const auto& [button, lang] :
+         {std::pair{0, "tr"}, std::pair{1, "en"}, std::pair{2, "de"}, std::pair{3, "fr"}}) {
         const std::string tag = std::string("_") + lang;
+        // The longest name the entry takes, to see it fit.
+        if (button == 1) ctx().prefs().setString("username", "Abdurrahmangazi1");
         Start("İKİLİ");
         bm()->OpenSettings();
         advance(0.4);
@@ -526,6 +529,7 @@ TEST_F(OfflineSceneTest, ScreenshotsOfThePanels) {
         Screenshot("offline_mode_panel" + tag);
         bm()->SlideOutPanel(bm()->gameModePanel);
         advance(0.6);
+        if (button >= 2) continue;  // the table's own panels do not change with the language
 
         GameManager* g = gm();
         auto show = [&](Node* panel, const std::string& name) {
@@ -560,6 +564,7 @@ TEST_F(OfflineSceneTest, ScreenshotsOfThePanels) {
         g->EndDortluGamePanelAttiributes(true);
         show(g->popUpEnding, "offline_game_over_dortlu");
 
+        if (button != 0) continue;  // the bluff buttons carry pictures and fixed labels
         ctx().prefs().setString("Blof", "ON");
         Start("EŞLİ");
         g = gm();
