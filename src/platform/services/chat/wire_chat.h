@@ -13,7 +13,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "platform/services/chat/wire.h"
@@ -37,18 +36,14 @@ class ChatRules {
 
     explicit ChatRules(Verifier verify) : verify_(std::move(verify)) {}
 
-    std::uint64_t open(PeerPtr peer) {
-        auto id = nextId_++;
-        clients_[id].peer = std::move(peer);
-        return id;
-    }
+    std::uint64_t open(PeerPtr peer) { return clients_.open(std::move(peer)); }
 
     void receive(std::uint64_t id, std::string_view frame) { handle(id, readFrame(frame)); }
 
     void handle(std::uint64_t id, const Incoming& in) {
-        auto it = clients_.find(id);
-        if (it == clients_.end()) return;
-        Client& c = it->second;
+        Client* found = clients_.find(id);
+        if (!found) return;
+        Client& c = *found;
         const json& j = in.j;
         if (in.tooLarge) return error(c, "", kFrameTooLarge, "frame over 64 KiB");
         const std::string* op = j.is_object() ? stringField(j, "op") : nullptr;
@@ -81,16 +76,16 @@ class ChatRules {
     }
 
     void closed(std::uint64_t id) {
-        auto it = clients_.find(id);
-        if (it == clients_.end()) return;
-        if (!it->second.userId.empty()) {
-            auto u = byUser_.find(it->second.userId);
+        Client* c = clients_.find(id);
+        if (!c) return;
+        if (!c->userId.empty()) {
+            auto u = byUser_.find(c->userId);
             if (u != byUser_.end()) {
                 u->second.erase(id);
                 if (u->second.empty()) byUser_.erase(u);
             }
         }
-        clients_.erase(it);
+        clients_.erase(id);
     }
 
     std::size_t connections(const std::string& userId) const {
@@ -117,8 +112,7 @@ class ChatRules {
     }
 
     Verifier verify_;
-    std::uint64_t nextId_ = 1;
-    std::unordered_map<std::uint64_t, Client> clients_;
+    rooms::wire::Connections<Client> clients_;
     std::map<std::string, std::set<std::uint64_t>> byUser_;
 };
 

@@ -75,23 +75,41 @@ inline bool optInt(const json& j, const char* key, int& out, int lo, int hi) {
 
 }  // namespace detail
 
-template <class PeerPtr>
-class RoomRules {
+// A service's open connections by id; an id is never given out twice.
+template <class Client>
+class Connections {
   public:
-    explicit RoomRules(HubOptions options) : options_(std::move(options)) {}
-
+    template <class PeerPtr>
     std::uint64_t open(PeerPtr peer) {
         auto id = nextId_++;
         clients_[id].peer = std::move(peer);
         return id;
     }
+    Client* find(std::uint64_t id) {
+        auto it = clients_.find(id);
+        return it == clients_.end() ? nullptr : &it->second;
+    }
+    Client& at(std::uint64_t id) { return clients_.at(id); }
+    void erase(std::uint64_t id) { clients_.erase(id); }
+
+  private:
+    std::uint64_t nextId_ = 1;
+    std::unordered_map<std::uint64_t, Client> clients_;
+};
+
+template <class PeerPtr>
+class RoomRules {
+  public:
+    explicit RoomRules(HubOptions options) : options_(std::move(options)) {}
+
+    std::uint64_t open(PeerPtr peer) { return clients_.open(std::move(peer)); }
 
     void receive(std::uint64_t id, std::string_view frame) { handle(id, readFrame(frame)); }
 
     void handle(std::uint64_t id, const Incoming& in) {
-        auto it = clients_.find(id);
-        if (it == clients_.end()) return;
-        Client& c = it->second;
+        Client* found = clients_.find(id);
+        if (!found) return;
+        Client& c = *found;
         const json& j = in.j;
         if (in.tooLarge) return sendError(c, "", kFrameTooLarge, "frame over 64 KiB");
         if (j.is_discarded() || !j.is_object() || !j.contains("op") || !j["op"].is_string())
@@ -131,11 +149,11 @@ class RoomRules {
 
     // The connection is gone: it leaves its room without a reply of its own.
     void closed(std::uint64_t id) {
-        auto it = clients_.find(id);
-        if (it == clients_.end()) return;
-        leave(id, it->second, false);
-        if (it->second.welcomed) --welcomed_;
-        clients_.erase(it);
+        Client* c = clients_.find(id);
+        if (!c) return;
+        leave(id, *c, false);
+        if (c->welcomed) --welcomed_;
+        clients_.erase(id);
     }
 
     std::size_t connectedUsers() const { return welcomed_; }
@@ -194,8 +212,7 @@ class RoomRules {
         auto frame = makeFrame(j.dump());
         for (const auto& m : r.members) {
             if (m.client == except) continue;
-            auto it = clients_.find(m.client);
-            if (it != clients_.end()) it->second.peer->send(frame);
+            if (Client* c = clients_.find(m.client)) c->peer->send(frame);
         }
     }
 
@@ -466,12 +483,11 @@ class RoomRules {
     }
 
     HubOptions options_;
-    std::uint64_t nextId_ = 1;
     std::uint64_t nextRoomOrder_ = 1;
     std::uint64_t nameCounter_ = 0;
     std::mt19937_64 rng_{std::random_device{}()};  // room names nobody can guess ahead
     std::size_t welcomed_ = 0;
-    std::unordered_map<std::uint64_t, Client> clients_;
+    Connections<Client> clients_;
     std::map<std::string, Room> rooms_;  // by version and name
 };
 
