@@ -18,6 +18,10 @@ struct ClaimCase {
     std::array<int, 4> want;
     bool pileTaken;
 };
+// Readable case names in test listings.
+void PrintTo(const ClaimCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class HumanClaim : public TableTest, public ::testing::WithParamInterface<ClaimCase> {};
 

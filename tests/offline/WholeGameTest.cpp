@@ -13,6 +13,9 @@ struct ModeCase {
     const char* blof;
     uint32_t seed;
 };
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << c.gameMod << " bluff " << c.blof << " seed " << c.seed;
+}
 
 class WholeGame : public TableTest, public ::testing::WithParamInterface<ModeCase> {};
 

@@ -62,6 +62,9 @@ struct SceneShape {
     std::size_t phrases;
     int labels;
 };
+void PrintTo(const SceneShape& s, std::ostream* os) {
+    *os << s.scene;
+}
 
 class SceneTablesTest : public ::testing::TestWithParam<SceneShape> {};
 
