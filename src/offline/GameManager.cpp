@@ -1312,25 +1312,24 @@ void GameManager::ShowBlofButton() {
     }
 }
 
-void GameManager::ContinueClicked() {
+bool GameManager::takeClaimAnswer() {
     const auto pile = cardsIn(throwedCards);
     const bool pending = !claimAnswered_ && pile.size() == 2 && cardOf(pile[1])->faceDown;
     isBlof = false;
     CloseBlofButtons();
     // One claim, one answer: a late second answer only closes the buttons.
-    if (!pending) return;
+    if (!pending) return false;
     claimAnswered_ = true;
-    TakeBlofZintu(1);
+    return true;
+}
+
+void GameManager::ContinueClicked() {
+    if (takeClaimAnswer()) TakeBlofZintu(1);
 }
 
 void GameManager::ShowClicked() {
-    const auto pile = cardsIn(throwedCards);
-    const bool pending = !claimAnswered_ && pile.size() == 2 && cardOf(pile[1])->faceDown;
-    isBlof = false;
-    CloseBlofButtons();
-    if (!pending) return;
-    claimAnswered_ = true;
-    Node* f = pile[1];
+    if (!takeClaimAnswer()) return;
+    Node* f = cardsIn(throwedCards)[1];
     const Vec3 e = f->localEulerAngles();
     engine::NodeRef ref(f);
     tween::rotate(f, Vec3(e.x, 270, e.z), 0.1).onComplete([this, ref] {

@@ -276,6 +276,8 @@ class GameManager : public engine::Component, public Scores {
     std::unique_ptr<TableAds> defaultAds_;
     bool gameOver_ = false;
     bool claimAnswered_ = false;
+    // Closes the answer buttons; true when this answer is the first to a pending claim.
+    bool takeClaimAnswer();
 
     Node* makeCard(int id, bool clickable);
     void throwCard(Node* card, bool fromTap);
