@@ -283,3 +283,52 @@ TEST_F(WideDrawTest, BarsBesideTheLayoutStayEmpty) {
 
 }  // namespace
 }  // namespace zintu::test
+
+namespace zintu::test {
+namespace {
+
+// A focused field shows a caret after its text (or at the start when empty); an unfocused one
+// shows none.
+TEST_F(DrawTest, FocusedInputFieldShowsACaretAfterItsText) {
+    auto isRedPx = [](Px p) { return isRed(p); };
+    struct Case {
+        const char* what;
+        std::string value;
+        bool focus;
+        float x0, x1;  // where red caret pixels may be
+        bool caret;
+    } cases[] = {
+        {"empty, focused", "", true, 100, 106, true},
+        {"typed, focused", "Ayşe", true, 110, 300, true},
+        {"typed, not focused", "Ayşe", false, 100, 500, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node* field = placed(&root(), "Field", 100, 600, 400, 60);
+        Node* label = placed(field, "Text", 0, 0, 400, 60);
+        auto& text = label->add<engine::Text>();
+        text.fontSize = 30;
+        text.alignment = engine::TextAnchor::MiddleLeft;
+        text.setColor(Color(1, 0, 0, 1));
+        auto& input = field->add<engine::InputField>();
+        input.textComponent = label;
+        input.setText(c.value);
+        if (c.focus) input.activate();
+        draw();
+        // No glyph of the 30 px font is red down 28 rows of one column; the caret is.
+        int best = 0;
+        for (float x = c.x0; x < c.x1; x += 1) {
+            int run = countIn(x, 615, x + 1, 645, isRedPx);
+            best = std::max(best, run);
+        }
+        if (c.caret)
+            EXPECT_GE(best, 28);
+        else
+            EXPECT_LT(best, 28);
+        engine::Destroy(field);
+        advanceFrame();  // gone at the end of the frame
+    }
+}
+
+}  // namespace
+}  // namespace zintu::test

@@ -243,6 +243,11 @@ void SceneRenderer::drawNode(Node& n, float alpha, const Clip& clip) {
     }
     if (inner.any && inner.rect.w <= 0) return;  // fully clipped away
     for (auto& child : n.children()) drawNode(*child, alpha, inner);
+    // The caret goes over the field's text so a player sees where typing lands.
+    if (auto* field = n.get<engine::InputField>(); field && field->focused()) {
+        applyClip(inner);
+        drawCaret(*field, alpha);
+    }
 }
 
 // The software renderer turns pictures slowly, so each turned size and angle of a picture is made
@@ -757,6 +762,50 @@ SceneRenderer::TextEntry* SceneRenderer::layoutText(engine::Text& text, float bo
     TextEntry* raw = entry.get();
     texts_[key] = std::move(entry);
     return raw;
+}
+
+void SceneRenderer::drawCaret(engine::InputField& field, float alpha) {
+    Node* tn = field.textComponent.get();
+    if (!tn || !tn->activeInHierarchy() || field.readOnly) return;
+    auto* text = tn->get<engine::Text>();
+    if (!text || !text->enabled()) return;
+    Color c = text->color();
+    const float a = c.a * alpha;
+    if (a <= 0.002f) return;
+    const Rect rect = tn->localRect();
+    const float s = vp_.scale;
+    float x = rect.x + 2;
+    if (!text->text.empty() && fonts_.ok()) {
+        const float boxW = std::round(std::max(0.f, rect.w) * s),
+                    boxH = std::round(std::max(0.f, rect.h) * s);
+        if (TextEntry* e = layoutText(*text, boxW, boxH)) x = rect.x + (e->offX + e->w) / s + 1;
+    } else {
+        switch (text->alignment) {
+            case engine::TextAnchor::UpperCenter:
+            case engine::TextAnchor::MiddleCenter:
+            case engine::TextAnchor::LowerCenter:
+                x = rect.x + rect.w / 2;
+                break;
+            case engine::TextAnchor::UpperRight:
+            case engine::TextAnchor::MiddleRight:
+            case engine::TextAnchor::LowerRight:
+                x = rect.x + rect.w - 2;
+                break;
+            default:
+                break;
+        }
+    }
+    x = std::min(x, rect.x + rect.w - 1);
+    const float h = std::min(rect.h, text->fontSize * 1.2f);
+    const float y0 = rect.y + (rect.h - h) / 2, y1 = y0 + h;
+    const Affine2D& m = tn->worldMatrix();
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r_, to8(c.r), to8(c.g), to8(c.b), to8(a));
+    const float width = std::max(1.f, std::round(2 * s));
+    for (float dx = 0; dx < width; dx += 1) {
+        Vec2 p0 = vp_.toPixels(m.apply({x, y0})), p1 = vp_.toPixels(m.apply({x, y1}));
+        SDL_RenderDrawLineF(r_, p0.x + dx, p0.y, p1.x + dx, p1.y);
+    }
 }
 
 void SceneRenderer::drawText(Node& n, engine::Text& text, float alpha) {

@@ -21,6 +21,7 @@ namespace zintu::engine {
 class Node;
 class Image;
 class Text;
+class InputField;
 class SpriteCatalog;
 }  // namespace zintu::engine
 
@@ -56,6 +57,7 @@ class SceneRenderer {
     void drawNode(engine::Node& n, float alpha, const Clip& clip);
     void drawImage(engine::Node& n, engine::Image& img, float alpha, const Clip& clip);
     void drawText(engine::Node& n, engine::Text& text, float alpha);
+    void drawCaret(engine::InputField& field, float alpha);
     SDL_Texture* spriteTexture(const std::string& name);
     bool drawTurned(const std::string& sprite, const engine::Vec2 p[4], SDL_Color c);
     SDL_Texture* maskedTexture(const std::string& sprite, int w, int h, float cx, float cy,
