@@ -335,6 +335,94 @@ TEST_F(RoomClientTest, ServiceFullIsItsOwnCallback) {
     EXPECT_EQ(second.state(), ClientState::Disconnected);
 }
 
+// The lobby's retry starts a new attempt from the failure callback itself.
+TEST_F(RoomClientTest, ARefusedAttemptIsOverWhenItsCallbackRuns) {
+    struct Case {
+        const char* name;
+        int maxUsers;
+        std::string firstTicket;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"bad ticket", 10, "stolen", {"connectFailed:InvalidTicket:Disconnected", "master"}},
+        {"service full",
+         1,
+         FakeRoomServer::ticketFor("B"),
+         {"full:Disconnected", "full:Disconnected"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRoomServer small(c.maxUsers);
+        zintu::engine::Dispatch d;
+        auto post = [&d](std::function<void()> fn) { d.post(std::move(fn)); };
+        RoomClient other(small.connector(), post);
+        other.connect({"v", FakeRoomServer::ticketFor("O")});
+        while (d.drain() > 0) {
+        }
+        struct Retrier : RoomListener {
+            RoomClient* client = nullptr;
+            std::vector<std::string> log;
+            int retries = 0;
+            std::string state() const {
+                return client->state() == ClientState::Disconnected ? "Disconnected" : "busy";
+            }
+            void retry() {
+                if (retries++ == 0) {
+                    EXPECT_TRUE(client->connect({"v", FakeRoomServer::ticketFor("B")}));
+                }
+            }
+            void OnConnectFailed(DisconnectCause cause) override {
+                log.push_back(std::string("connectFailed:") + toString(cause) + ":" + state());
+                retry();
+            }
+            void OnServiceFull() override {
+                log.push_back("full:" + state());
+                retry();
+            }
+            void OnConnectedToMaster() override { log.push_back("master"); }
+            void OnDisconnected(DisconnectCause cause) override {
+                log.push_back(std::string("disconnected:") + toString(cause));
+            }
+        };
+        RoomClient client(small.connector(), post);
+        Retrier r;
+        r.client = &client;
+        client.addListener(&r);
+        client.connect({"v", c.firstTicket});
+        while (d.drain() > 0) {
+        }
+        EXPECT_EQ(r.log, c.expected);
+    }
+}
+
+// A write of the own properties that the service refuses must not pass for published: the
+// lobby checks those properties before every table action.
+TEST_F(RoomClientTest, ARefusedOwnPropertyWriteIsTakenBack) {
+    auto [a, b] = pair();
+    a->client->setLocalPlayerProperties({{"BC_COIN", 100}, {"PLAYFAB_ID", std::string("A")}});
+    drain();
+    a->client->setLocalPlayerProperties({{"BC_COIN", 5}, {"PLAYFAB_ID", std::string("B")}});
+    EXPECT_EQ(text(a->client->localPlayer().customProperties.at("BC_COIN")), "5");
+    drain();
+    EXPECT_EQ(a->rec.take(), (std::vector<std::string>{"error:WriteRefused"}));
+    for (const Device* d : {a, b}) {
+        const auto players = d->client->players();
+        ASSERT_EQ(players.size(), 2u);
+        EXPECT_EQ(text(players[0].customProperties.at("BC_COIN")), "100");
+        EXPECT_EQ(text(players[0].customProperties.at("PLAYFAB_ID")), "A");
+    }
+    EXPECT_EQ(text(a->client->localPlayer().customProperties.at("BC_COIN")), "100");
+
+    // Outside a room too, and a key the service never held is gone again.
+    a->client->leaveRoom();
+    drain();
+    a->client->setLocalPlayerProperties({{"LEVEL", 3}, {"PLAYFAB_ID", std::string("B")}});
+    drain();
+    const auto own = a->client->localPlayer().customProperties;
+    EXPECT_EQ(own.count("LEVEL"), 0u);
+    EXPECT_EQ(text(own.at("PLAYFAB_ID")), "A");
+}
+
 TEST_F(RoomClientTest, AFailingListenerDoesNotSilenceTheOthers) {
     struct Thrower : RoomListener {
         void OnConnectedToMaster() override { throw std::runtime_error("boom"); }

@@ -258,6 +258,14 @@ void RoomClient::handle(const json& j) {
         emit([](RoomListener& l) { l.OnConnectedToMaster(); });
     } else if (ev == "refused") {
         refused_ = true;
+        // The attempt is over here, not when the socket closes: a listener may try again
+        // from the callback, and the close of the refused link must not reach the new one.
+        ++generation_;
+        auto refusedLink = std::move(link_);
+        state_ = ClientState::Disconnected;
+        room_ = RoomState{};
+        created_ = false;
+        if (refusedLink) refusedLink->close();
         auto code = str(j, "code");
         if (code == wire::kServiceFull) {
             emit([](RoomListener& l) { l.OnServiceFull(); });
@@ -369,6 +377,11 @@ void RoomClient::handle(const json& j) {
         if (info.operation == "setRoom" && state_ == ClientState::Joined) {
             // The write was not applied: take back the values in force.
             applyRemote(props(j, "current"));
+        } else if (info.operation == "setPlayer") {
+            // A refused write of the own properties must not pass for published.
+            auto current = props(j, "current");
+            applyChanges(ownProps_, current);
+            if (Player* p = findPlayer(room_.ownActor)) applyChanges(p->customProperties, current);
         }
         log("service refused " + info.operation + ": " + info.code + " " + info.message);
         emit([&](RoomListener& l) { l.OnOperationError(info); });

@@ -176,6 +176,8 @@ class RoomService {
     virtual bool setRoomProperties(const Properties& props) = 0;
     // A mark on this device's copy only; it stays until a remote update of that key.
     virtual void setLocalRoomProperty(const std::string& key, const Value& value) = 0;
+    // The own player's properties: kept on this client, published now and on every later
+    // connection; a write the service refuses is taken back (OnOperationError follows).
     virtual void setLocalPlayerProperties(const Properties& props) = 0;
     // The service names players by their verified user id; another name is refused.
     virtual void setNickName(const std::string& name) = 0;

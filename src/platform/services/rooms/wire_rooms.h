@@ -449,9 +449,18 @@ class RoomRules {
     void setPlayer(Client& c, const json& j) {
         auto p = j.contains("props") ? propsFromJson(j["props"]) : std::nullopt;
         if (!p) return sendError(c, "setPlayer", kMalformed, "bad properties");
-        for (const auto& [k, v] : *p)
-            if (!mayWritePlayer(k, v, c.userId))
-                return sendError(c, "setPlayer", kWriteRefused, k + " must be the user id");
+        for (const auto& [k, v] : *p) {
+            if (mayWritePlayer(k, v, c.userId)) continue;
+            // Nothing is applied; the writer gets the values in force back for its copy.
+            Properties current;
+            for (const auto& kv : *p) {
+                auto cur = c.props.find(kv.first);
+                current[kv.first] = cur == c.props.end() ? Value{} : cur->second;
+            }
+            auto e = errorFrame("setPlayer", kWriteRefused, k + " must be the user id");
+            e["current"] = propsToJson(current);
+            return sendTo(c, e);
+        }
         for (const auto& [k, v] : *p) {
             if (v.index() == 0)
                 c.props.erase(k);
