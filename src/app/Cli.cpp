@@ -117,6 +117,10 @@ CliParse parseCommandLine(const std::vector<std::string>& args) {
             out = args[++i];
             return true;
         };
+        if ((arg == "--help" || arg == "--version") && inlineValue) {
+            r.error = "option " + arg + " takes no value";
+            return r;
+        }
         if (arg == "--help" || arg == "-h") {
             o.help = true;
         } else if (arg == "--version") {

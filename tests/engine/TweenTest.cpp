@@ -235,6 +235,31 @@ TEST_F(TweenTest, TweenOnADestroyedNodeStopsSilently) {
     EXPECT_FALSE(t.isActive());
 }
 
+TEST_F(TweenTest, SequenceDiesSilentlyWithATargetOfItsTweens) {
+    // The card dies while its own move plays, or before the sequence reaches it.
+    for (double destroyAt : {0.1, 0.5, 1.2}) {
+        SCOPED_TRACE(destroyAt);
+        Node* deck = root().addChild("Deck");
+        Node* card = root().addChild("Card");
+        int calls = 0, completed = 0;
+        auto s = tween::sequence();
+        s.append(tween::moveLocalX(deck, 10, 1))
+            .append(tween::moveLocalX(card, 100, 1))
+            .appendCallback([&] { ++calls; })
+            .onComplete([&] { ++completed; });
+        advance(destroyAt);
+        Destroy(card);
+        advance(3);
+        EXPECT_EQ(calls, 0);
+        EXPECT_EQ(completed, 0);
+        EXPECT_FALSE(s.isActive());
+        s.kill(true);  // gone already: completing it now reaches nothing either
+        EXPECT_EQ(completed, 0);
+        Destroy(deck);
+        advanceFrame();
+    }
+}
+
 TEST_F(TweenTest, ThrowingCompletionIsLoggedAndTheFrameGoesOn) {
     Image& a = image("A");
     Image& b = image("B");
@@ -274,4 +299,60 @@ TEST_F(TweenTest, FillAndColourTweens) {
     advance(1);
     EXPECT_FLOAT_EQ(img.fillAmount(), 0.f);
     EXPECT_EQ(img.color(), Color(1, 0, 0, 0.5f));
+}
+
+TEST_F(TweenTest, LoopingSequenceReplaysFromItsFirstStartEveryLoop) {
+    Node* card = root().addChild("Card");
+    Node* glow = root().addChild("Glow");
+    auto s = tween::sequence();
+    s.append(tween::moveLocalX(card, 100, 1).setEase(Ease::Linear))
+        .append(tween::scale(glow, 2.f, 1).setEase(Ease::Linear))
+        .setLoops(-1);
+    struct Probe {
+        double at;
+        float x, scale;
+    };
+    // Each loop starts again at x 0 and scale 1, not where the loop before ended.
+    for (Probe p : {Probe{0.5, 50, 1}, Probe{1.5, 100, 1.5}, Probe{2.5, 50, 1},
+                    Probe{3.5, 100, 1.5}, Probe{4.25, 25, 1}}) {
+        advanceTo(p.at);
+        EXPECT_NEAR(card->localPosition().x, p.x, 2) << "at " << p.at;
+        EXPECT_NEAR(glow->localScale().x, p.scale, 0.03) << "at " << p.at;
+    }
+}
+
+TEST_F(TweenTest, KillCallbackFiresOnceWhetherTheTweenEndsOrIsKilled) {
+    Node* n = root().addChild("Card");
+    int endedKills = 0, endedCompletes = 0, stoppedKills = 0;
+    tween::moveLocalX(n, 100, 0.2).onComplete([&] { ++endedCompletes; }).onKill([&] {
+        ++endedKills;
+    });
+    auto stopped = tween::scale(n, 2.f, 1).onKill([&] { ++stoppedKills; });
+    advance(0.5);
+    EXPECT_EQ(endedCompletes, 1);
+    EXPECT_EQ(endedKills, 1);
+    EXPECT_EQ(stoppedKills, 0);
+    stopped.kill();
+    stopped.kill(true);
+    advance(1);
+    EXPECT_EQ(stoppedKills, 1);
+    EXPECT_EQ(endedKills, 1);
+}
+
+TEST_F(TweenTest, StoppedGameTimeHoldsScaledTweensWhileUnscaledOnesRun) {
+    Node* scaled = root().addChild("Scaled");
+    Node* real = root().addChild("Real");
+    tween::moveLocalX(scaled, 100, 1).setEase(Ease::Linear);
+    tween::moveLocalX(real, 100, 1).setEase(Ease::Linear).setUnscaled(true);
+    advance(0.5);
+    ctx().clock().setTimeScale(0);
+    advance(0.25);
+    EXPECT_NEAR(scaled->localPosition().x, 50, 2);
+    EXPECT_NEAR(real->localPosition().x, 75, 2);
+    advanceTo(now() + 1);  // game time is stopped: returns instead of spinning
+    EXPECT_FALSE(advanceUntil([&] { return scaled->localPosition().x > 60; }, 0.5));
+    EXPECT_NEAR(real->localPosition().x, 100, 0.01);
+    ctx().clock().setTimeScale(1);
+    advance(0.5);
+    EXPECT_NEAR(scaled->localPosition().x, 100, 0.01);
 }

@@ -65,6 +65,8 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
         {{"--after", "nan", "--screenshot", "x.png"}, "nan"},
         {{"--after", "1"}, "--screenshot"},
         {{"--screenshot="}, "file"},
+        {{"--help=yes"}, "takes no value"},
+        {{"--version=2"}, "takes no value"},
     };
     for (auto& c : cases) {
         auto r = parseCommandLine(c.args);

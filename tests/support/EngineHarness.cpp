@@ -69,7 +69,14 @@ void Harness::advanceFrames(int n, double frame) {
 }
 
 void Harness::advance(double seconds, double frame) {
-    advanceTo(now() + seconds, frame);
+    // Counted in real seconds: a time scale of 0 (a paused game) still lets the frames run.
+    const engine::Clock& clock = ctx_->clock();
+    const double end = clock.unscaledTime() + seconds;
+    for (int guard = 0; guard < 10000000; ++guard) {
+        double left = end - clock.unscaledTime();
+        if (left <= 1e-9) break;
+        advanceFrame(left < frame ? left : frame);
+    }
 }
 
 void Harness::advanceTo(double t, double frame) {
@@ -78,12 +85,14 @@ void Harness::advanceTo(double t, double frame) {
         double left = t - now();
         if (left <= 1e-9) break;
         advanceFrame(left < frame ? left : frame);
+        if (now() + left <= t) break;  // game time is stopped (time scale 0): t is never reached
     }
 }
 
 bool Harness::advanceUntil(const std::function<bool()>& pred, double maxSeconds) {
-    double end = now() + maxSeconds;
-    while (now() < end) {
+    const engine::Clock& clock = ctx_->clock();
+    const double end = clock.unscaledTime() + maxSeconds;
+    while (clock.unscaledTime() < end) {
         if (pred()) return true;
         advanceFrame();
     }

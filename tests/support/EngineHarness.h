@@ -53,12 +53,12 @@ class Harness {
     // One frame of `frame` seconds (default 1/60).
     void advanceFrame(double frame = engine::Engine::kFrame);
     void advanceFrames(int n, double frame = engine::Engine::kFrame);
-    // Frame by frame at 60 fps until `seconds` more have passed (the last frame is shortened to
-    // land exactly).
+    // Frame by frame at 60 fps until `seconds` more real time has passed (the last frame is
+    // shortened to land exactly).
     void advance(double seconds, double frame = engine::Engine::kFrame);
-    // Frame by frame until clock time reaches t.
+    // Frame by frame until game time reaches t (returns at once while game time is stopped).
     void advanceTo(double t, double frame = engine::Engine::kFrame);
-    // Frames until pred holds or maxSeconds passed; returns whether it held.
+    // Frames until pred holds or maxSeconds of real time passed; returns whether it held.
     bool advanceUntil(const std::function<bool()>& pred, double maxSeconds = 10);
     double now() { return ctx_->clock().time(); }
 

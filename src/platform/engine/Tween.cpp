@@ -158,7 +158,16 @@ struct TweenCore {
         return delay + loopDuration() * std::max(1, loops);
     }
 
-    bool targetGone() const { return alive && !alive(); }
+    bool lostTarget = false;  // stopped because its target died
+    // A sequence dies with any target of what it holds, so its callbacks never reach the dead.
+    bool targetGone() const {
+        if (alive && !alive()) return true;
+        if (!isSequence) return false;
+        for (auto& it : items)
+            if (it.tween && (it.tween->lostTarget || (!it.tween->killed && it.tween->targetGone())))
+                return true;
+        return false;
+    }
 
     void fire(std::function<void()>& fn, const char* what) {
         if (fn) {
@@ -210,19 +219,30 @@ struct TweenCore {
     int seqLoop = 0;
     void seqGoto(double local, int loopIndex, bool finished) {
         if (loopIndex != seqLoop) {
-            // Close the previous loop, then start the next from fresh.
+            // Close the previous loop, then rewind to the first loop's start values (captured
+            // once: capturing again would start the next loop from where this one ended).
             runItems(seqDuration);
-            for (auto& it : items) {
-                it.fired = false;
-                if (it.tween) {
-                    it.tween->started = false;
-                    it.tween->completed = false;
-                    it.tween->total = 0;
-                }
-            }
+            rewindItems();
             seqLoop = loopIndex;
         }
         runItems(finished ? seqDuration : local);
+    }
+
+    // Puts what has played back at its start, latest first, ready to play again.
+    void rewindItems() {
+        for (auto it = items.rbegin(); it != items.rend(); ++it) {
+            it->fired = false;
+            if (!it->tween) continue;
+            auto& tw = *it->tween;
+            if (tw.isSequence) {
+                tw.rewindItems();
+                tw.seqLoop = 0;
+            } else if (tw.started && tw.apply && !tw.killed && !tw.targetGone()) {
+                tw.apply(evaluateEase(tw.ease, 0, tw.overshoot), 0);
+            }
+            tw.completed = false;
+            tw.total = 0;
+        }
     }
 
     void runItems(double t) {
@@ -249,7 +269,7 @@ struct TweenCore {
         total = t;
         if (total + 1e-12 < delay) return false;
         if (targetGone()) {
-            killed = true;
+            killed = lostTarget = true;
             return false;
         }
         begin();
@@ -592,10 +612,18 @@ void TweenManager::update(double scaledDt, double unscaledDt) {
         double dt = core->unscaled ? unscaledDt : scaledDt;
         core->gotoTotal(core->total + dt);
     }
-    updating_ = false;
+    // A finished tween is killed by the end of its run: its kill callback fires then too.
+    std::vector<std::shared_ptr<TweenCore>> finished;
+    for (auto& c : active_)
+        if (!c->killed && !c->inSequence && c->completed && c->autoKill) finished.push_back(c);
     std::erase_if(active_, [](const std::shared_ptr<TweenCore>& c) {
         return c->killed || c->inSequence || (c->completed && c->autoKill);
     });
+    for (auto& c : finished) {
+        c->killed = true;
+        c->fire(c->onKill, "tween kill");
+    }
+    updating_ = false;
     for (auto& c : added_) active_.push_back(std::move(c));
     added_.clear();
 }
