@@ -9,17 +9,14 @@
 
 namespace zintu::offline {
 
-class Card : public engine::Cloneable<Card> {
+// The values read from the name (suit, rank number, points and the split name) are the rules'
+// own CardValues, so the rules read them in place.
+class Card : public engine::Cloneable<Card>, public CardValues {
   public:
     using _Color = CardColor;
 
-    _Color typeOfItem = _Color::NONE;
     std::string cardSprite;  // face picture name
-    int _cardnumber = 0;
     std::array<std::string, 4> splitArray{"karo", "sinek", "kupa", "maca"};
-    std::string result;
-    std::vector<std::string> _array;
-    int cardTypeNumber = 0;
     bool isRotating = false, isMoving = false, isPressed = false;
     int cardPoint = 0;
     // The card lies with its back up. Kept explicitly: the back picture can change while a
