@@ -32,7 +32,10 @@ fi
 mode=${1:-play}
 shift || true
 jobs=$(nproc)
-cmake --preset release >/dev/null
+# The test build is what CI runs: there a warning fails the build.
+werror=OFF
+[ "$mode" = test ] && werror=ON
+cmake --preset release -DZINTU_WERROR=$werror >/dev/null
 cmake --build --preset release -j "$jobs"
 
 case "$mode" in

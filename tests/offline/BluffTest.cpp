@@ -99,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClaimCase{"bluff accepted", "İKİLİ", 5, 9, false, {10, 0, 10, 0}, true},
         ClaimCase{"partners paid", "EŞLİ", 5, 5, false, {10, 0, 10, 0}, true},
         ClaimCase{"partnership bluff caught", "EŞLİ", 5, 9, true, {0, 10, 0, 0}, false}),
-    [](const auto& info) {
-        std::string n = info.param.what;
+    [](const auto& tc) {
+        std::string n = tc.param.what;
         for (char& ch : n)
             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
