@@ -18,7 +18,6 @@ class Card : public engine::Cloneable<Card>, public CardValues {
     std::string cardSprite;  // face picture name
     std::array<std::string, 4> splitArray{"karo", "sinek", "kupa", "maca"};
     bool isRotating = false, isMoving = false, isPressed = false;
-    int cardPoint = 0;
     // The card lies with its back up. Kept explicitly: the back picture can change while a
     // card lies face down.
     bool faceDown = true;

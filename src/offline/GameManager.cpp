@@ -9,6 +9,7 @@
 #include "platform/engine/Context.h"
 #include "platform/engine/Tween.h"
 #include "platform/engine/Widgets.h"
+#include "shared/FirebaseManager.h"
 
 namespace zintu::offline {
 
@@ -116,11 +117,6 @@ void GameManager::destroyNow(Node* n) {
     tween::kill(n);
     if (trash) n->setParent(trash, false);
     engine::Destroy(n);
-}
-
-void GameManager::sendEvent(const std::string& name) {
-    sentEvents.push_back(name);
-    if (onAnalyticsEvent) onAnalyticsEvent(name);
 }
 
 void GameManager::setText(Text* t, const std::string& s) {
@@ -336,7 +332,7 @@ void GameManager::Esli_Init() {
 void GameManager::NewGame() {
     menus->OnNewGame();
     ads->RequestInterstitial();
-    sendEvent("start_new_game");
+    FirebaseManager::SendEventWhenSingleGameStarts();
     effectisAlive = false;
     if (effectImage) tween::kill(&effectImage->node());
     CleanGame();
@@ -527,6 +523,13 @@ void GameManager::showEndEffect(bool rotating, Color colour) {
     effectImage->setColor(colour);
 }
 
+void GameManager::sendBlofEvent() {
+    if (blofOn())
+        FirebaseManager::SendEventWhenBlofOn();
+    else
+        FirebaseManager::SendEventWhenBlofOff();
+}
+
 static void winnerMark(engine::Image* pic, bool on) {
     if (pic && pic->node().child(0)) pic->node().child(0)->setActive(on);
 }
@@ -535,7 +538,7 @@ void GameManager::EndGamePanelAttiributes(int result) {
     showEndOffer();
     if (vsPanel) vsPanel->setActive(true);
     if (dortluPanel) dortluPanel->setActive(false);
-    sendEvent(blofOn() ? "game_finished_blof_on" : "game_finished_blof_off");
+    sendBlofEvent();
     if (winnerImage && opPic) winnerImage->sprite = opPic->sprite;
     if (nameTextWinner && opName) nameTextWinner->text = opName->text;
     setText(winnerPointText, opponentPoint);
@@ -588,20 +591,20 @@ void GameManager::EndDortluGamePanelAttiributes(bool won) {
     };
     if (won) {
         if (isEsli) {
-            sendEvent("game_finished_esli_win");
-            sendEvent(blofOn() ? "game_finished_blof_on" : "game_finished_blof_off");
+            FirebaseManager::SendEventWhenEsliGameEndsWithWin();
+            sendBlofEvent();
             for (int r = 0; r < 4; ++r) row(r, r < 2);
         } else {
-            sendEvent("game_finished_dortlu_win");
+            FirebaseManager::SendEventWhenDortluGameEndsWithWin();
             for (int r = 0; r < 4; ++r) row(r, textOf(r) == textOf(0));
         }
     } else {
         if (isEsli) {
-            sendEvent("game_finished_esli_lose");
-            sendEvent(blofOn() ? "game_finished_blof_on" : "game_finished_blof_off");
+            FirebaseManager::SendEventWhenEsliGameEndsWithLose();
+            sendBlofEvent();
             for (int r = 0; r < 4; ++r) row(r, r >= 2);
         } else {
-            sendEvent("game_finished_dortlu_lose");
+            FirebaseManager::SendEventWhenDortluGameEndsWithLose();
             int best = -1;
             for (int r = 0; r < 4; ++r) best = std::max(best, parseWhole(textOf(r)).value_or(-1));
             for (int r = 0; r < 4; ++r) row(r, textOf(r) == std::to_string(best));
@@ -654,7 +657,7 @@ void GameManager::Restart() {
 
 void GameManager::ConsentButtonClicked(int choice) {
     context().prefs().setInt("UserConsent", choice);
-    sendEvent(choice != 0 ? "consent_1" : "consent_0");
+    FirebaseManager::SendEventWhenConsentDesided(choice != 0);
     menus->SlideOutPanel(ConsentPanel);
 }
 
@@ -687,7 +690,7 @@ void GameManager::shuffleAndDeal(bool checkDuplicates) {
     shuffleCount = 0;
     RealShuffle();
     jackFixUp(deckList);
-    if (checkDuplicates && firstDuplicate(deckList)) sendEvent("multiple_card_error");
+    if (checkDuplicates && firstDuplicate(deckList)) FirebaseManager::SendEventWhenMultipleCard();
     pointCardFixUp(deckList);
     AnimateCardToCenter();
 }
@@ -1248,9 +1251,12 @@ void GameManager::gameEndTest() {
     if (!isDortlu) {
         const int outcome = ikiliOutcome(*this);
         EndGamePanelAttiributes(outcome);
-        sendEvent(outcome == 1    ? "game_finished_win"
-                  : outcome == -1 ? "game_finished_lose"
-                                  : "game_finished_draw");
+        if (outcome == 1)
+            FirebaseManager::SendEventWhenSingleGameFinishedWithWin();
+        else if (outcome == -1)
+            FirebaseManager::SendEventWhenSingleGameFinishedWithLose();
+        else
+            FirebaseManager::SendEventWhenSingleGameFinished();
     } else {
         EndDortluGamePanelAttiributes(fourSeatHumanWins(*this, mode()));
     }
@@ -1403,7 +1409,7 @@ bool GameManager::CheckRightMove(Node* tr) {
 
 void GameManager::OnCardClick() {
     Node* sel = context().input().selected();
-    if (!sel) sendEvent("error_onclicked_null");
+    if (!sel) FirebaseManager::SendEventWhenOnClickedNull();
     if (currentPlayer != us || !mayPlay || !sel || sel->parent() != us || !cardOf(sel)) return;
     mayPlay = false;
     const bool sdk = ads->IsInitialized();
@@ -1417,7 +1423,7 @@ void GameManager::OnCardClick() {
               (gameHelp ? "true" : "false") + ", CheckRightMove " + (missed ? "true" : "false") +
               ", Json_Rewarded_WrongMove " + (Json_Rewarded_WrongMove ? "true" : "false"));
     if (!isBlof && gameHelp && missed && sdk && ready) {
-        sendEvent("wrong_move_clicked");
+        FirebaseManager::SendEventWhenWrongMoveClick();
         menus->PlayAAA();
         wrongMove = true;
         rewardedFailedCard = engine::NodeRef(sel);
@@ -1512,7 +1518,7 @@ void GameManager::AddRewarded() {
 
 void GameManager::RewardedCezaSuccess() {
     menus->SlideOutPanel(wrongMovePanel);
-    sendEvent("wrong_move_rewarded_completed");
+    FirebaseManager::SendEventWhenWrongMoveRewardedCompleted();
     invoke("RewardedCezaSuccess", 0.5, [this] {
         const auto pile = cardsIn(throwedCards);
         if (!pile.empty()) {

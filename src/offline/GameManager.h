@@ -45,10 +45,7 @@ class GameManager : public engine::Component, public Scores {
     TableMenus* menus = nullptr;  // ButtonManager, or the defaults
     TableAds* ads = nullptr;      // AdManager, or none
     RandomSource* rng = nullptr;  // the engine's shared source unless replaced
-    // Analytics events of the table ("start_new_game", ...); every event is also recorded.
-    std::function<void(const std::string&)> onAnalyticsEvent;
-    std::vector<std::string> sentEvents;
-    int refereeRuns = 0;  // how many times the referee has run (diagnostics)
+    int refereeRuns = 0;          // how many times the referee has run (diagnostics)
 
     // ---- mode and seats ----
     bool isDortlu = false, isEsli = false;
@@ -261,7 +258,8 @@ class GameManager : public engine::Component, public Scores {
     AIScript* aiOf(Node* seat) const;
     // Removes a card from its holder now (the object itself goes at the end of the frame).
     void destroyNow(Node* n);
-    void sendEvent(const std::string& name);
+    // "game_finished_blof_on" or "_off" by the bluff switch.
+    void sendBlofEvent();
     void refreshScoreTexts();
     void colourTotals();
     // World position of a table offset from the screen centre.

@@ -5,6 +5,7 @@
 #include "platform/engine/Context.h"
 #include "platform/engine/Widgets.h"
 #include "platform/services/ads/AdsPlatform.h"
+#include "shared/FirebaseManager.h"
 #include "shop/HouseAds.h"
 
 namespace zintu::shop {
@@ -199,7 +200,7 @@ void AdManager::InitCMP() {
         } catch (const std::exception&) {
             InitApplovin();
             InitAdmobAdProperties();
-            context().log().error("error_OnConsentInfoUpdated2");
+            FirebaseManager::setFirebaseCustomEvent("error_OnConsentInfoUpdated2");
         }
     });
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The Offline scene on the virtual clock, with a scripted human and scripted random draws.
+#include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,6 +62,15 @@ class TableTest : public zintu::test::EngineTest {
     }
     engine::Button* buttonOf(engine::Node* holder) {
         return holder && holder->child(0) ? holder->child(0)->get<engine::Button>() : nullptr;
+    }
+
+    // The event names the analytics stand-in has written to the profile, in order.
+    std::vector<std::string> deliveredEvents() {
+        std::vector<std::string> out;
+        std::ifstream in(ctx().profileDir() / "analytics.jsonl");
+        for (std::string line; std::getline(in, line);)
+            out.push_back(nlohmann::json::parse(line).at("event").get<std::string>());
+        return out;
     }
 
     // Every card that enters the holding area, by card id, for the current hand.

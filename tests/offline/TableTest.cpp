@@ -279,6 +279,7 @@ TEST_P(MissedCaptureAnswers, HeldCardIsThrownOnce) {
     tapCard(held);
     advanceFrame();
     ASSERT_TRUE(gm->wrongMove);
+    EXPECT_EQ(deliveredEvents(), std::vector<std::string>{"wrong_move_clicked"});
     const int runs = gm->refereeRuns;
     switch (GetParam()) {
         case 0:  // the refuse button tapped twice
@@ -309,6 +310,9 @@ TEST_P(MissedCaptureAnswers, HeldCardIsThrownOnce) {
     EXPECT_EQ(capturing->isChildOf(gm->us), !tookBack);
     EXPECT_FALSE(gm->wrongMove);
     EXPECT_FALSE(active(gm->wrongMovePanel));
+    std::vector<std::string> events{"wrong_move_clicked"};
+    if (tookBack) events.push_back("wrong_move_rewarded_completed");
+    EXPECT_EQ(deliveredEvents(), events);
 }
 INSTANTIATE_TEST_SUITE_P(Table, MissedCaptureAnswers, ::testing::Values(0, 1, 2, 3));
 
@@ -499,7 +503,7 @@ TEST_F(TableTest, NewGameDrawsComputerGold) {
         EXPECT_GE(gm->playersGold[s], 50);
         EXPECT_LE(gm->playersGold[s], 99);
     }
-    EXPECT_EQ(gm->sentEvents.back(), "start_new_game");
+    EXPECT_EQ(deliveredEvents(), std::vector<std::string>{"start_new_game"});
 }
 
 TEST_F(TableTest, HandEndPanelAndContinue) {

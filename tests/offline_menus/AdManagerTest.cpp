@@ -1,9 +1,12 @@
 // The ad manager over the ads stand-in, in a scene named "Offline", on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "offline_menus/MenuTestSupport.h"
 #include "platform/engine/Widgets.h"
 #include "platform/services/ads/AdsPlatform.h"
+#include "platform/services/analytics/Analytics.h"
 #include "shop/AdManager.h"
 #include "shop/HouseAds.h"
 #include "support/EngineHarness.h"
@@ -150,6 +153,44 @@ TEST_F(AdManagerTest, ConsentDialogThenTheBanner) {
     EXPECT_TRUE(ads->bannerNode()->activeSelf());
     ads->InitCMP();
     EXPECT_TRUE(logContains("CMP already init."));
+}
+
+// A consent answer that reports an error is only logged; a failure while handling the answer is
+// sent to analytics. Either way the ad properties are set and the table carries on.
+TEST_F(AdManagerTest, ConsentFailuresAreLoggedOrReported) {
+    struct Case {
+        const char* what;
+        bool failUpdate, throwOnForm;
+        bool reported;
+        const char* logged;
+    } cases[] = {
+        {"the update reports an error", true, false, false,
+         "consent information could not be updated"},
+        {"the form request throws", false, true, true,
+         "Firebase error event -> "
+         "error_OnConsentInfoUpdated2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        services::consent::ConsentConfig config;
+        config.failUpdate = c.failUpdate;
+        config.throwOnForm = c.throwOnForm;
+        engine::Dispatch* d = &ctx().dispatch();
+        services::consent::InstallConsent(std::make_unique<services::consent::ConsentService>(
+            config, [d](std::function<void()> fn) { d->post(std::move(fn)); }));
+        services::Analytics::current().clearRecorded();
+        ads->isCMPInit = false;
+        ads->isRewardedGive = true;
+        ads->InitCMP();
+        advanceFrames(3);
+        const auto& sent = services::Analytics::current().recorded();
+        const bool reported =
+            std::find(sent.begin(), sent.end(), "error_OnConsentInfoUpdated2") != sent.end();
+        EXPECT_EQ(reported, c.reported);
+        EXPECT_TRUE(logContains(c.logged));
+        EXPECT_FALSE(ads->isRewardedGive) << "the ad properties were set all the same";
+        EXPECT_FALSE(services::consent::Consent().IsFormShown());
+    }
 }
 
 TEST(VenkorGamesInfo, MissingKeysKeepTheirDefaults) {

@@ -32,6 +32,7 @@ void ConsentService::RequestConsentInfoUpdate(Done done) {
 }
 
 void ConsentService::LoadAndShowConsentFormIfRequired(Done done) {
+    if (config_.throwOnForm) throw ConsentError("the consent form cannot be shown");
     if (!updated_) {
         post_([done = std::move(done)] {
             if (done) done(std::string("consent information not requested"));

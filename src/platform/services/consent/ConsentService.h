@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace zintu::services::consent {
@@ -16,6 +17,14 @@ struct ConsentConfig {
     std::filesystem::path file;  // where the answer is kept; empty keeps it in memory only
     bool required = true;        // the user lives where consent must be asked
     bool failUpdate = false;     // the consent-state request fails
+    // The form request throws ConsentError, as the platform's does when it has no window to
+    // show the form in.
+    bool throwOnForm = false;
+};
+
+class ConsentError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
 };
 
 // A failure is a text; no failure is nothing.
