@@ -7,7 +7,6 @@
 #include "offline/AIScript.h"
 #include "offline/AllCardsHolder.h"
 #include "offline/BackgroundManager.h"
-#include "offline/Bomb.h"
 #include "offline/GameManager.h"
 #include "platform/engine/Widgets.h"
 #include "platform/render/Art.h"
@@ -212,24 +211,6 @@ void buildOfflineScene(Node& root) {
     gm.playersName[0] = gm.usNameText;
     gm.cardPointsText[0] = gm.usCardText;
     gm.playersGoldText[0] = gm.usGoldText;
-
-    // ---- the mode being played, shown while the first cards are dealt (under the cards) ----
-    {
-        const std::string mod = ctx.prefs().getString("gameMod", "İKİLİ");
-        const offline::Mode m = offline::modeFromPreference(mod);
-        const char* name = m == offline::Mode::Ikili    ? "İKİLİ"
-                           : m == offline::Mode::Dortlu ? "DÖRTLÜ"
-                                                        : "EŞLİ";
-        // Clear of the centre pile of either layout.
-        const float y = m == offline::Mode::Ikili ? 960.f : 1100.f;
-        Image* banner =
-            image(table, "ModeBanner", "panelLight", {375, y}, {280, 84}, Color(1, 1, 1, 0.9f));
-        banner->type = engine::ImageType::Sliced;
-        banner->raycastTarget = false;
-        text(&banner->node(), "Text", name, {375, y}, {260, 70}, 40, TextAnchor::MiddleCenter,
-             Color(0.2f, 0.2f, 0.3f, 1));
-        banner->node().add<offline::Bomb>().destroyTime = 2.5f;
-    }
 
     // ---- the centre: pile, holding area, taken strip ----
     Node* center = place(table, "Center", {375, 667}, {10, 10});

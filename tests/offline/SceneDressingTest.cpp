@@ -1,10 +1,11 @@
-// The table's background and its self-removing mode banner, in the Offline scene.
+// The table's background and the self-removing label.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <optional>
 
 #include "offline/BackgroundManager.h"
+#include "offline/Bomb.h"
 #include "offline/TableFixture.h"
 
 using namespace zintu;
@@ -68,41 +69,33 @@ TEST_F(TableTest, BackgroundManagerPlacesItsObjectOverTheView) {
     EXPECT_NEAR(n->localScale().y, view.h / 900, 1e-3);
 }
 
-// The banner names the mode while the first cards are dealt, then fades out in a second and is
-// gone; a new game during its fade (which kills every tween) still removes it.
-TEST_F(TableTest, ModeBannerRemovesItself) {
-    struct Case {
-        const char* gameMod;
-        const char* shown;
-        bool newGameWhileFading;
-    } cases[] = {{"İKİLİ", "İKİLİ", false},
-                 {"DÖRTLÜ", "DÖRTLÜ", false},
-                 {"EŞLİ", "EŞLİ", true},
-                 {"something else", "EŞLİ", false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.gameMod);
-        open({{"gameMod", c.gameMod}});
+// A self-removing label stays for its time, then its picture and text fade out together in a
+// second and it is gone; a new game during its fade (which kills every tween) still removes it.
+TEST_F(TableTest, SelfRemovingLabelFadesAndGoes) {
+    for (bool newGameWhileFading : {false, true}) {
+        SCOPED_TRACE(newGameWhileFading ? "new game while fading" : "left alone");
+        open({{"gameMod", "İKİLİ"}});
+        engine::Node* label = gm->node().addChild("Notice");
+        auto& picture = label->add<engine::Image>();
+        picture.sprite = "panelLight";
+        picture.setColor(engine::Color(1, 1, 1, 0.9f));
+        auto& caption = label->addChild("Text")->add<engine::Text>();
+        caption.text = "İKİLİ";
+        label->add<Bomb>().destroyTime = 2.5f;
+        engine::NodeRef ref(label);
         const double t0 = now();
         advanceFrame();
-        engine::Node* banner = gm->node().findDeep("ModeBanner");
-        ASSERT_NE(banner, nullptr);
-        engine::NodeRef ref(banner);
-        auto* picture = banner->get<engine::Image>();
-        auto* label = banner->child(0)->get<engine::Text>();
-        EXPECT_EQ(label->text, c.shown);
-        EXPECT_TRUE(active(banner));
         advanceTo(t0 + 2.4);
-        EXPECT_NEAR(picture->alpha(), 0.9f, 1e-3);
-        EXPECT_NEAR(label->alpha(), 1.f, 1e-3);
+        EXPECT_NEAR(picture.alpha(), 0.9f, 1e-3);
+        EXPECT_NEAR(caption.alpha(), 1.f, 1e-3);
         advanceTo(t0 + 3.0);
         ASSERT_TRUE(ref);
-        EXPECT_GT(picture->alpha(), 0.05f);
-        EXPECT_LT(picture->alpha(), 0.85f);
-        EXPECT_GT(label->alpha(), 0.05f);
-        EXPECT_LT(label->alpha(), 0.95f) << "picture and text fade together";
-        if (c.newGameWhileFading) gm->NewGame();
+        EXPECT_GT(picture.alpha(), 0.05f);
+        EXPECT_LT(picture.alpha(), 0.85f);
+        EXPECT_GT(caption.alpha(), 0.05f);
+        EXPECT_LT(caption.alpha(), 0.95f) << "picture and text fade together";
+        if (newGameWhileFading) gm->NewGame();
         advanceTo(t0 + 3.6);
-        EXPECT_FALSE(ref) << "the banner is destroyed";
-        EXPECT_EQ(gm->node().findDeep("ModeBanner"), nullptr);
+        EXPECT_FALSE(ref) << "the label is destroyed";
     }
 }
