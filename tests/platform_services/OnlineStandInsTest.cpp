@@ -335,5 +335,35 @@ TEST(PictureDecoderTest, HeaderSizeIsCheckedBeforeDecoding) {
     EXPECT_EQ(head->height, 30);
 }
 
+class PictureCutTest : public EngineTest {};
+
+TEST_F(PictureCutTest, SpriteIsCutFromTheLowerLeftCornerOrNotAtAll) {
+    // 3 x 2 picture; each pixel's red value tells its column and row (row 0 on top).
+    engine::PictureData d;
+    d.width = 3;
+    d.height = 2;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            d.rgba.insert(d.rgba.end(), {std::uint8_t(10 * y + x), 0, 0, 255});
+    ctx().get<PictureStore>().put(ctx(), "photo", d);
+    const pictures::Picture photo{"photo", 3, 2};
+
+    auto cut = pictures::CutFromLowerLeft(ctx(), photo, 2, 1);
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_TRUE(ctx().sprites().has(cut->sprite));
+    const PictureData* c = ctx().get<PictureStore>().find(cut->sprite);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->rgba.size(), 8u);
+    EXPECT_EQ(c->rgba[0], 10);  // bottom row, first column
+    EXPECT_EQ(c->rgba[4], 11);
+
+    EXPECT_FALSE(pictures::CutFromLowerLeft(ctx(), photo, 4, 1).has_value());
+    EXPECT_FALSE(pictures::CutFromLowerLeft(ctx(), photo, 3, 3).has_value());
+    EXPECT_FALSE(pictures::CutFromLowerLeft(ctx(), {"unknown", 128, 128}, 128, 128).has_value());
+    auto whole = pictures::CutFromLowerLeft(ctx(), photo, 3, 2);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(ctx().get<PictureStore>().find(whole->sprite)->rgba, d.rgba);
+}
+
 }  // namespace
 }  // namespace zintu::test

@@ -82,7 +82,7 @@ Node* Place(Node* parent, const std::string& name, Vec2 size, Vec2 pos,
 }
 
 Node* MakeButton(Node* box, const std::string& name, const char* sprite, Vec2 size, Vec2 pos,
-                 std::function<void()> onTap) {
+                 std::function<void()> onTap, int fontSize = 30) {
     Node* b = Place(box, name, size, pos, {0.5f, 0});
     b->setPivot({0.5f, 0});
     b->add<Image>().sprite = sprite;
@@ -90,7 +90,7 @@ Node* MakeButton(Node* box, const std::string& name, const char* sprite, Vec2 si
     Node* t = b->addChild("Text");
     t->stretchToParent();
     t->setSizeDelta({-16, 0});
-    AddText(t, 30, Color::white(), TextAnchor::MiddleCenter, true);
+    AddText(t, fontSize, Color::white(), TextAnchor::MiddleCenter, true);
     return b;
 }
 
@@ -172,9 +172,9 @@ void Build(Overlays& o, AppContext& app) {
     });
     o.alert = a->ref();
 
-    Node* r = MakeModal(root, "Rate", {660, 560});
+    Node* r = MakeModal(root, "Rate", {700, 560});
     Node* rb = r->find("Box");
-    Node* rmsg = Place(rb, "Message", {580, 160}, {0, 60});
+    Node* rmsg = Place(rb, "Message", {620, 160}, {0, 60});
     AddText(rmsg, 30, Color::rgba8(50, 50, 50), TextAnchor::MiddleCenter);
     using rate::RateAnswer;
     auto answer = [](RateAnswer x) {
@@ -182,9 +182,9 @@ void Build(Overlays& o, AppContext& app) {
             if (auto* s = rate::RateStandInOf()) s->Answer(x);
         };
     };
-    MakeButton(rb, "Rate", "button_green", {190, 90}, {-205, 40}, answer(RateAnswer::Rate));
-    MakeButton(rb, "Later", "button_blue", {190, 90}, {0, 40}, answer(RateAnswer::Postpone));
-    MakeButton(rb, "Reject", "button_gray", {190, 90}, {205, 40}, answer(RateAnswer::Reject));
+    MakeButton(rb, "Rate", "button_green", {206, 90}, {-218, 40}, answer(RateAnswer::Rate), 26);
+    MakeButton(rb, "Later", "button_blue", {206, 90}, {0, 40}, answer(RateAnswer::Postpone), 26);
+    MakeButton(rb, "Reject", "button_gray", {206, 90}, {218, 40}, answer(RateAnswer::Reject), 26);
     o.rate = r->ref();
 
     Node* l = MakeModal(root, "SocialLogin", {640, 640});

@@ -1,5 +1,7 @@
 #include "platform/services/pictures/PictureLoader.h"
 
+#include <algorithm>
+
 #include "platform/crypto/Crypto.h"
 #include "platform/engine/Context.h"
 #include "platform/services/WebClient.h"
@@ -8,6 +10,26 @@ namespace zintu::services::pictures {
 
 std::string SpriteNameFor(const std::string& url) {
     return "web_" + crypto::toHex(crypto::sha256(url)).substr(0, 20);
+}
+
+std::optional<Picture> CutFromLowerLeft(engine::AppContext& app, const Picture& picture, int w,
+                                        int h) {
+    auto& store = app.get<engine::PictureStore>();
+    const engine::PictureData* src = store.find(picture.sprite);
+    if (!src || w <= 0 || h <= 0 || src->width < w || src->height < h) return std::nullopt;
+    Picture out{picture.sprite + "_" + std::to_string(w) + "x" + std::to_string(h), w, h};
+    if (store.has(out.sprite)) return out;
+    engine::PictureData cut;
+    cut.width = w;
+    cut.height = h;
+    cut.rgba.resize(std::size_t(w) * h * 4);
+    // Rows run top to bottom: the lower-left corner is the last h rows, first w columns.
+    const int top = src->height - h;
+    for (int y = 0; y < h; ++y)
+        std::copy_n(src->rgba.data() + (std::size_t(top + y) * src->width) * 4, std::size_t(w) * 4,
+                    cut.rgba.data() + std::size_t(y) * w * 4);
+    store.put(app, out.sprite, std::move(cut));
+    return out;
 }
 
 WebPictureLoader::WebPictureLoader(engine::AppContext& app, net::HttpClient& http,

@@ -54,6 +54,11 @@ class WebPictureLoader : public PictureLoader {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// A sprite of w x h pixels cut from the picture's lower-left corner (what seats, friend rows and
+// the lobby show of a photo); nothing when the picture is unknown or smaller than that.
+std::optional<Picture> CutFromLowerLeft(engine::AppContext& app, const Picture& picture, int w,
+                                        int h);
+
 // The sprite name a downloaded address is kept under.
 std::string SpriteNameFor(const std::string& url);
 
