@@ -179,6 +179,28 @@ TEST_F(OnlineStandInsTest, CancelAndBackKeyEndTheLoginAsCancelled) {
     EXPECT_FALSE(social::Social().IsLoggedIn());
 }
 
+TEST_F(OnlineStandInsTest, AReplyAfterCancelSignsNobodyIn) {
+    Init();
+    std::vector<social::LoginResult> results;
+    auto ask = [&] {
+        social::Social().LogInWithReadPermissions(
+            {"public_profile"}, [&](const social::LoginResult& r) { results.push_back(r); });
+        advanceFrame();
+    };
+    ask();
+    Type("Name", "Zeynep");
+    Type("Password", "pw");
+    tap("PlatformOverlays/SocialLogin/Box/SignIn");
+    pressBack();  // gives up before the provider answered
+    ask();        // and opens the dialog again
+    advance(1.0);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].cancelled);
+    EXPECT_TRUE(isActive("PlatformOverlays/SocialLogin"));
+    EXPECT_FALSE(social::Social().IsLoggedIn());
+    EXPECT_FALSE(ctx().secure().has("social.access_token"));
+}
+
 TEST_F(OnlineStandInsTest, DialogShowsWhyASignInFailedAndStaysOpen) {
     // An empty password, then a provider nobody answers for.
     Init();

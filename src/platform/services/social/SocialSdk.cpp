@@ -52,6 +52,7 @@ void SocialStandIn::LogInWithReadPermissions(std::vector<std::string> permission
         return;
     }
     dialog_ = LoginDialog{};
+    ++dialogNumber_;
     dialog_->permissions = std::move(permissions);
     loginDone_ = std::move(done);
 }
@@ -70,18 +71,19 @@ bool SocialStandIn::SubmitLogin(const std::string& name, const std::string& pass
     dialog_->busy = true;
     dialog_->error = DialogError::None;
     std::weak_ptr<bool> alive = alive_;
+    const int number = dialogNumber_;
     client_->socialLogin(
         name, password, "",
-        [this, alive](const backend::SocialLogin& login) {
-            if (!alive.lock() || !dialog_) return;
+        [this, alive, number](const backend::SocialLogin& login) {
+            if (!alive.lock() || !dialog_ || number != dialogNumber_) return;
             app_.log().addSecret(login.accessToken);
             app_.secure().set(kTokenKey, login.accessToken);
             app_.secure().set(kUserKey, login.userId);
             token_ = AccessToken{login.accessToken, login.userId};
             Finish(LoginResult{false, "", token_});
         },
-        [this, alive](const backend::Error& e) {
-            if (!alive.lock() || !dialog_) return;
+        [this, alive, number](const backend::Error& e) {
+            if (!alive.lock() || !dialog_ || number != dialogNumber_) return;
             dialog_->busy = false;
             const bool answered = e.httpStatus >= 400 && e.httpStatus < 500;
             dialog_->error = answered ? DialogError::Refused : DialogError::Unreachable;

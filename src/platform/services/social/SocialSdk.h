@@ -92,6 +92,7 @@ class SocialStandIn : public SocialSdk {
     bool initialized_ = false;
     std::optional<AccessToken> token_;
     std::optional<LoginDialog> dialog_;
+    int dialogNumber_ = 0;  // a reply answers only the dialog that sent it
     std::function<void(const LoginResult&)> loginDone_;
     std::vector<std::string> requests_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
