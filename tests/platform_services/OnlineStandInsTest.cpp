@@ -243,9 +243,17 @@ TEST_F(OnlineStandInsTest, ProfilePictureFromTheGraphAppearsAsASprite) {
     // The seat shows the name before the picture has arrived: a plain square until then.
     Node* seat = placed(&root(), "Seat", 100, 100, 128, 128);
     seat->add<Image>().sprite = pictures::SpriteNameFor(url);
+    // The same photo in a round frame, as the lobby shows it.
+    Node* round = placed(&root(), "Round", 400, 100, 128, 128);
+    round->add<Image>().sprite = "circleMask";
+    round->add<Mask>().circle = true;
+    Node* photo = round->addChild("Photo");
+    photo->stretchToParent();
+    photo->add<Image>().sprite = pictures::SpriteNameFor(url);
     render::Offscreen off(sharedGraphics());
     off.draw(ctx().scenes().roots());
     const Px before = unpack(pixelAt(off, 103, 225));
+    const Px roundBefore = unpack(pixelAt(off, 430, 198));
 
     auto got = Fetch(url);
     ASSERT_TRUE(got.has_value());
@@ -264,6 +272,13 @@ TEST_F(OnlineStandInsTest, ProfilePictureFromTheGraphAppearsAsASprite) {
     EXPECT_NEAR(after.g, p[1], 3);
     EXPECT_NEAR(after.b, p[2], 3);
     EXPECT_FALSE(before.r == after.r && before.g == after.g && before.b == after.b);
+    const std::uint8_t* q = &data->rgba[(30 * 128 + 30) * 4];
+    const Px roundAfter = unpack(pixelAt(off, 430, 198));
+    EXPECT_NEAR(roundAfter.r, q[0], 3);
+    EXPECT_NEAR(roundAfter.g, q[1], 3);
+    EXPECT_NEAR(roundAfter.b, q[2], 3);
+    EXPECT_FALSE(roundBefore.r == roundAfter.r && roundBefore.g == roundAfter.g &&
+                 roundBefore.b == roundAfter.b);
 
     // Kept for the run: asked again, nothing is downloaded again.
     auto* web = dynamic_cast<pictures::WebPictureLoader*>(&pictures::Pictures());

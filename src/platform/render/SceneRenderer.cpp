@@ -339,14 +339,17 @@ bool SceneRenderer::drawTurned(const std::string& sprite, const Vec2 p[4], SDL_C
 
 SDL_Texture* SceneRenderer::maskedTexture(const std::string& sprite, int w, int h, float cx,
                                           float cy, float r) {
+    // A picture still on its way is cut as a white disc under its own key, so the photo
+    // replaces it once it has arrived.
+    SDL_Surface* src = sprite.empty() ? nullptr : sourceSurface(sprite);
     char key[256];
-    std::snprintf(key, sizeof key, "%s|%d|%d|%.0f|%.0f|%.0f", sprite.c_str(), w, h, cx, cy, r);
+    std::snprintf(key, sizeof key, "%s|%d|%d|%.0f|%.0f|%.0f|%d", sprite.c_str(), w, h, cx, cy, r,
+                  src != nullptr);
     auto it = masked_.find(key);
     if (it != masked_.end()) {
         it->second.used = frame_;
         return it->second.tex;
     }
-    SDL_Surface* src = sprite.empty() ? nullptr : sourceSurface(sprite);
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!out) return nullptr;
     if (src) {
