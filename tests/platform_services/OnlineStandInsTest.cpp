@@ -304,9 +304,12 @@ TEST_F(OnlineStandInsTest, BrokenOrOversizedBodiesGiveNoPictureAndNoCrash) {
         EXPECT_FALSE(got->has_value());
         EXPECT_FALSE(ctx().sprites().has(pictures::SpriteNameFor(server.url(path))));
     }
-    auto unreachable = Fetch("http://127.0.0.1:1/pictures/1001.bmp");
-    ASSERT_TRUE(unreachable.has_value());
-    EXPECT_FALSE(unreachable->has_value());
+    for (const char* url : {"http://127.0.0.1:1/pictures/1001.bmp", "file:///etc/passwd"}) {
+        SCOPED_TRACE(url);
+        auto got = Fetch(url);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_FALSE(got->has_value());
+    }
     auto good = Fetch(server.url("/pictures/1001.bmp"));
     ASSERT_TRUE(good.has_value());
     EXPECT_TRUE(good->has_value());
