@@ -255,8 +255,8 @@ void Frame(Overlays& o, AppContext& app) {
     const std::string lang = app.prefs().getString("Language", "tr");
     if (Node* a = o.alert.get()) {
         const auto& cur = alertSdk ? alertSdk->current() : std::nullopt;
-        Sync(a, cur.has_value());
-        if (cur && cur->id != o.alertShown) {
+        const bool cameUp = Sync(a, cur.has_value());
+        if (cur && (cameUp || cur->id != o.alertShown)) {
             o.alertShown = cur->id;
             const auto& req = cur->request;
             SetText(a, "Box/Title", req.title);
