@@ -157,7 +157,9 @@ void InstallSocial(std::unique_ptr<SocialSdk> sdk) {
 }
 
 SocialStandIn* SocialStandInOf() {
-    return dynamic_cast<SocialStandIn*>(&Social());
+    // Not made here: drawing the overlay must not open a network client for an offline run.
+    auto* slot = engine::ctx().find<SocialSlot>();
+    return slot && slot->sdk ? dynamic_cast<SocialStandIn*>(slot->sdk.get()) : nullptr;
 }
 
 }  // namespace zintu::services::social

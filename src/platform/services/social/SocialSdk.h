@@ -100,6 +100,8 @@ class SocialStandIn : public SocialSdk {
 
 SocialSdk& Social();
 void InstallSocial(std::unique_ptr<SocialSdk> sdk);
+// The stand-in behind Social() once it was made; nullptr before, or when something else was
+// installed.
 SocialStandIn* SocialStandInOf();
 
 }  // namespace zintu::services::social
