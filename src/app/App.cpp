@@ -12,9 +12,11 @@
 #include "app/Showcase.h"
 #include "platform/net/Http.h"
 #include "platform/render/Offscreen.h"
+#include "platform/render/PictureDecoder.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/Sound.h"
 #include "platform/render/Window.h"
+#include "platform/services/overlay/ServiceOverlays.h"
 
 #if __has_include("app/OfflineScene.h")
 #include "app/OfflineScene.h"
@@ -61,17 +63,22 @@ OnlineConnection& ensureOnlineConnection(engine::AppContext& ctx) {
         const int port = ctx.settings().getInt("server.port", 7350);
         std::string error;
         if (port > 0 && port < 65536)
-            online.server = EmbeddedServer::ensure(host, std::uint16_t(port), ctx.dataDir(), &error);
+            online.server =
+                EmbeddedServer::ensure(host, std::uint16_t(port), ctx.dataDir(), &error);
         else
             error = "server.port is out of range";
         if (!online.server)
-            ctx.log().error("no game server at " + host + ":" + std::to_string(port) + ": " + error);
+            ctx.log().error("no game server at " + host + ":" + std::to_string(port) + ": " +
+                            error);
     }
     return online;
 }
 
 void configure(engine::AppContext& ctx, const CliOptions& options) {
     render::registerSprites(ctx.sprites());
+    // Downloaded pictures decode here; the platform stand-ins draw over every scene.
+    render::installPictureDecoder(ctx);
+    services::overlay::InstallServiceOverlays(ctx);
     // The Online half talks to zintu-server: use the one that answers, or run it here.
     ctx.scenes().addSceneLoaded([&ctx](const engine::Scene& scene) {
         if (scene.name == "Online") ensureOnlineConnection(ctx);

@@ -1,12 +1,8 @@
 #include "offline/ButtonManager.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <thread>
 
 #include "offline/Card.h"
 #include "offline/GameManager.h"
@@ -15,13 +11,12 @@
 #include "platform/engine/Locale.h"
 #include "platform/engine/Tween.h"
 #include "platform/engine/Widgets.h"
+#include "platform/services/browser/UrlOpener.h"
 #include "platform/services/games/GamesPlatform.h"
 #include "shared/FirebaseManager.h"
 #include "shared/Localization.h"
 #include "shop/AdManager.h"
 #include "shop/HouseAds.h"
-
-extern char** environ;
 
 namespace zintu::offline {
 
@@ -60,30 +55,6 @@ void EachGraphic(Node* n, const std::function<void(Node*, Graphic*)>& fn) {
     for (const auto& c : n->children()) EachGraphic(c.get(), fn);
 }
 
-// A store page address is opened only when it is a plain http(s) address with no space or
-// control character; it goes to the opener as one argument, never through a shell.
-bool SafeStoreUrl(const std::string& url) {
-    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return false;
-    for (unsigned char c : url) {
-        if (c <= 0x20 || c == 0x7f || c == '"' || c == '\\' || c == '<' || c == '>' || c == '`')
-            return false;
-    }
-    return url.size() < 2048;
-}
-
-bool DesktopOpen(const std::string& url) {
-    std::string prog = "xdg-open";
-    char* argv[] = {prog.data(), const_cast<char*>(url.c_str()), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
-    // The opener hands over to the browser and ends; reap it off the main thread.
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
-    return true;
-}
-
 }  // namespace
 
 // ---- sound sources ----
@@ -120,7 +91,7 @@ void ButtonManager::Awake() {
     if (zintuAudio.clip.empty()) zintuAudio.clip = "zintu";
     if (giftAudio.clip.empty()) giftAudio.clip = "gift";
     if (aaaAudio.clip.empty()) aaaAudio.clip = "aaa";
-    if (!openUrl) openUrl = DesktopOpen;
+    if (!openUrl) openUrl = [](const std::string& url) { return services::browser::OpenURL(url); };
     // The table re-applies the remote record as it starts, possibly before this Start.
     LinkInfoPanel();
     if (auto* local = games::LocalGames()) {
@@ -700,7 +671,7 @@ void ButtonManager::IconClicked() {
     } catch (const std::exception&) {
         return;
     }
-    if (!SafeStoreUrl(url)) {
+    if (!services::browser::isOpenableUrl(url)) {
         context().log().warning("store link refused");
         return;
     }

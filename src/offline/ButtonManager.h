@@ -85,7 +85,7 @@ class ButtonManager : public engine::Component, public TableMenus {
     Text* info_DescriptionText = nullptr;
     // Gold labels of the panels.
     GoldLabels goldLabels;
-    // Opens a store page; the default hands a checked http(s) address to the desktop's opener.
+    // Opens a store page; the default is the platform URL opener (checked http(s), no shell).
     std::function<bool(const std::string& url)> openUrl;
     // Ends the app (the quit question's yes button).
     std::function<void()> quitApp;

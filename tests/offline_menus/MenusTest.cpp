@@ -9,6 +9,7 @@
 #include "offline/TableRegistry.h"
 #include "offline_menus/MenuTestSupport.h"
 #include "platform/engine/Widgets.h"
+#include "platform/services/browser/UrlOpener.h"
 #include "platform/services/games/GamesPlatform.h"
 #include "shared/ValueCodecs.h"
 #include "shop/HouseAds.h"
@@ -375,6 +376,23 @@ TEST_F(MenusTest, StoreLinksOpenOnlyCheckedAddresses) {
     for (int i = 0; i < 3; ++i) tap("Menus/SettingsPopUp/OtherGames/Icon" + std::to_string(i));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], "https://example.org/a?x=1");
+}
+
+TEST_F(MenusTest, StoreLinksGoThroughThePlatformUrlOpener) {
+    std::vector<std::vector<std::string>> launched;
+    services::browser::InstallOpener(std::make_unique<services::browser::SystemUrlOpener>(
+        [&](const std::vector<std::string>& argv) {
+            launched.push_back(argv);
+            return true;
+        }));
+    ctx().settings().set("offline.store_links",
+                         nlohmann::json::array({"https://example.org/a?x=1", "file:///etc/passwd",
+                                                "https://example.org/c"}));
+    OpenSettings();
+    for (int i = 0; i < 3; ++i) tap("Menus/SettingsPopUp/OtherGames/Icon" + std::to_string(i));
+    ASSERT_EQ(launched.size(), 2u);
+    EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", "https://example.org/a?x=1"}));
+    EXPECT_EQ(launched[1], (std::vector<std::string>{"xdg-open", "https://example.org/c"}));
 }
 
 }  // namespace

@@ -39,6 +39,15 @@ void Input::quit() {
 bool Input::getKeyUp(Key k) const {
     return std::find(up_.begin(), up_.end(), k) != up_.end();
 }
+void Input::consumeKeyUp(Key k) {
+    std::erase(up_, k);
+    if (k == Key::Back) {
+        std::erase(up_, Key::Escape);
+        std::erase(up_, Key::Backspace);
+    } else if (k == Key::Escape || k == Key::Backspace) {
+        std::erase(up_, Key::Back);
+    }
+}
 bool Input::getKeyDown(Key k) const {
     return std::find(down_.begin(), down_.end(), k) != down_.end();
 }

@@ -58,6 +58,9 @@ class Input {
     bool getKeyUp(Key k) const;
     bool getKeyDown(Key k) const;
     bool getKey(Key k) const;  // held
+    // Takes a released key away from the rest of the frame (a modal dialog answered it);
+    // consuming Back also takes the Escape or Backspace behind it.
+    void consumeKeyUp(Key k);
     bool quitRequested() const { return quitRequested_; }
     bool paused() const { return paused_; }
     Vec2 pointerPosition() const { return pointer_; }

@@ -25,6 +25,9 @@ struct Transfer {
 
 size_t onBody(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
+    const std::size_t limit = t->request.maxBodyBytes;
+    // Returning less than was given makes curl stop the transfer with a write error.
+    if (limit && t->result.body.size() + size * n > limit) return 0;
     t->result.body.append(data, size * n);
     return size * n;
 }
@@ -184,6 +187,10 @@ void HttpClient::poll() {
             long code = 0;
             curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
             t->result.status = static_cast<int>(code);
+        } else if (m->data.result == CURLE_WRITE_ERROR && t->request.maxBodyBytes) {
+            t->result.error =
+                "reply body larger than " + std::to_string(t->request.maxBodyBytes) + " bytes";
+            t->result.body.clear();
         } else {
             t->result.error = curl_easy_strerror(m->data.result);
             t->result.body.clear();

@@ -21,6 +21,8 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     long timeoutMs = 15000;
+    // A reply body longer than this ends the transfer with an error; 0 takes any length.
+    std::size_t maxBodyBytes = 0;
 };
 
 struct HttpResult {

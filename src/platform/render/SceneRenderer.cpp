@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
+#include "platform/engine/Context.h"
 #include "platform/engine/Node.h"
+#include "platform/engine/Pictures.h"
 #include "platform/engine/Widgets.h"
 #include "platform/render/Art.h"
 #include "platform/render/Fonts.h"
@@ -135,24 +138,57 @@ SceneRenderer::~SceneRenderer() {
     for (auto& [n, m] : turned_) SDL_DestroyTexture(m.tex);
     texts_.clear();
     if (white_) SDL_DestroyTexture(white_);
+    for (auto& [n, p] : pictures_) SDL_FreeSurface(p);
+}
+
+SDL_Surface* SceneRenderer::pictureSurface(const std::string& name) {
+    auto it = pictures_.find(name);
+    if (it != pictures_.end()) return it->second;
+    auto* app = engine::currentContext();
+    auto* store = app ? app->find<engine::PictureStore>() : nullptr;
+    const engine::PictureData* pic = store ? store->find(name) : nullptr;
+    if (!pic || pic->width <= 0 || pic->height <= 0) return nullptr;
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormat(0, pic->width, pic->height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    SDL_LockSurface(s);
+    for (int y = 0; y < pic->height; ++y)
+        std::memcpy(static_cast<Uint8*>(s->pixels) + y * s->pitch,
+                    pic->rgba.data() + std::size_t(y) * pic->width * 4,
+                    std::size_t(pic->width) * 4);
+    SDL_UnlockSurface(s);
+    SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+    pictures_[name] = s;
+    return s;
+}
+
+SDL_Surface* SceneRenderer::sourceSurface(const std::string& name) {
+    if (SDL_Surface* s = art_.surface(name)) return s;
+    return pictureSurface(name);
 }
 
 SDL_Texture* SceneRenderer::spriteTexture(const std::string& name) {
     auto it = sprites_.find(name);
     if (it != sprites_.end()) return it->second;
     SDL_Texture* t = nullptr;
-    if (SDL_Surface* s = art_.surface(name)) {
+    if (SDL_Surface* s = sourceSurface(name)) {
         t = SDL_CreateTextureFromSurface(r_, s);
         if (t) {
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
             if (fullyOpaque(s)) opaque_.insert(t);
         }
-    } else if (!name.empty()) {
+    } else if (!name.empty() && warned_.insert(name).second) {
         std::fprintf(stderr, "zintu: no picture named '%s'\n", name.c_str());
     }
     sprites_[name] = t;
     return t;
+}
+
+std::uint64_t SceneRenderer::pictureGeneration() const {
+    auto* app = engine::currentContext();
+    auto* store = app ? app->find<engine::PictureStore>() : nullptr;
+    return store ? store->generation() : 0;
 }
 
 void SceneRenderer::applyClip(const Clip& clip) {
@@ -164,6 +200,12 @@ void SceneRenderer::applyClip(const Clip& clip) {
 
 void SceneRenderer::draw(const std::vector<Node*>& roots, const Viewport& viewport) {
     vp_ = viewport;
+    // A name not known yet may still arrive as a downloaded picture: misses are asked again
+    // whenever the picture store has grown.
+    if (const std::uint64_t g = pictureGeneration(); g != seenGeneration_) {
+        seenGeneration_ = g;
+        std::erase_if(sprites_, [](const auto& e) { return e.second == nullptr; });
+    }
     ++frame_;
     stats_ = {};
     SDL_RenderSetClipRect(r_, nullptr);
@@ -253,7 +295,7 @@ void SceneRenderer::drawNode(Node& n, float alpha, const Clip& clip) {
 // The software renderer turns pictures slowly, so each turned size and angle of a picture is made
 // once with SDL2_gfx and then copied upright.
 bool SceneRenderer::drawTurned(const std::string& sprite, const Vec2 p[4], SDL_Color c) {
-    SDL_Surface* src = art_.surface(sprite);
+    SDL_Surface* src = sourceSurface(sprite);
     if (!src) return false;
     float W = std::hypot(p[1].x - p[0].x, p[1].y - p[0].y),
           H = std::hypot(p[3].x - p[0].x, p[3].y - p[0].y);
@@ -297,14 +339,17 @@ bool SceneRenderer::drawTurned(const std::string& sprite, const Vec2 p[4], SDL_C
 
 SDL_Texture* SceneRenderer::maskedTexture(const std::string& sprite, int w, int h, float cx,
                                           float cy, float r) {
+    // A picture still on its way is cut as a white disc under its own key, so the photo
+    // replaces it once it has arrived.
+    SDL_Surface* src = sprite.empty() ? nullptr : sourceSurface(sprite);
     char key[256];
-    std::snprintf(key, sizeof key, "%s|%d|%d|%.0f|%.0f|%.0f", sprite.c_str(), w, h, cx, cy, r);
+    std::snprintf(key, sizeof key, "%s|%d|%d|%.0f|%.0f|%.0f|%d", sprite.c_str(), w, h, cx, cy, r,
+                  src != nullptr);
     auto it = masked_.find(key);
     if (it != masked_.end()) {
         it->second.used = frame_;
         return it->second.tex;
     }
-    SDL_Surface* src = art_.surface(sprite);
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!out) return nullptr;
     if (src) {
@@ -351,6 +396,15 @@ void SceneRenderer::drawImage(Node& n, engine::Image& img, float alpha, const Cl
     if (dm.sx <= 0 || std::abs(dm.sy) < 1e-6f) return;
 
     const SpriteInfo* info = img.sprite.empty() ? nullptr : findSprite(img.sprite);
+    SpriteInfo downloaded;
+    if (!info && !img.sprite.empty()) {
+        if (SDL_Surface* ps = pictureSurface(img.sprite)) {
+            downloaded.name = img.sprite;
+            downloaded.width = ps->w;
+            downloaded.height = ps->h;
+            info = &downloaded;
+        }
+    }
     SDL_Texture* tex = img.sprite.empty() ? white_ : spriteTexture(img.sprite);
     if (!tex) tex = white_;
     float tw = info ? float(info->width) : 4.f, th = info ? float(info->height) : 4.f;

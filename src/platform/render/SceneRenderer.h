@@ -59,6 +59,10 @@ class SceneRenderer {
     void drawText(engine::Node& n, engine::Text& text, float alpha);
     void drawCaret(engine::InputField& field, float alpha);
     SDL_Texture* spriteTexture(const std::string& name);
+    // The drawn picture of that name, else a downloaded one from the current context's store.
+    SDL_Surface* sourceSurface(const std::string& name);
+    SDL_Surface* pictureSurface(const std::string& name);
+    std::uint64_t pictureGeneration() const;
     bool drawTurned(const std::string& sprite, const engine::Vec2 p[4], SDL_Color c);
     SDL_Texture* maskedTexture(const std::string& sprite, int w, int h, float cx, float cy,
                                float r);
@@ -83,6 +87,9 @@ class SceneRenderer {
     bool software_ = false;
     std::unordered_set<SDL_Texture*> opaque_;
     SDL_Texture* white_ = nullptr;
+    std::unordered_map<std::string, SDL_Surface*> pictures_;
+    std::uint64_t seenGeneration_ = 0;
+    std::unordered_set<std::string> warned_;
 };
 
 }  // namespace zintu::render

@@ -73,6 +73,19 @@ void StandInClient::socialLogin(const std::string& name, const std::string& emai
          fail);
 }
 
+void StandInClient::socialLogin(const std::string& name, const std::string& password,
+                                const std::string& email, Result<SocialLogin> ok, Failure fail) {
+    json body{{"name", name}, {"password", password}};
+    if (!email.empty()) body["email"] = email;
+    post("/social/login", body, "",
+         field<SocialLogin>(std::move(ok), fail,
+                            [](const json& j) {
+                                return SocialLogin{j.at("access_token").get<std::string>(),
+                                                   j.at("user_id").get<std::string>()};
+                            }),
+         fail);
+}
+
 void StandInClient::graphGet(const std::string& path, const std::string& accessToken,
                              Result<json> ok, Failure fail) {
     net::HttpRequest req;

@@ -23,6 +23,9 @@ class StandInClient {
     // The social network's login dialog: the name the player typed gives a signed token.
     void socialLogin(const std::string& name, const std::string& email, Result<SocialLogin> ok,
                      Failure fail);
+    // The same with the password the dialog asked for (the provider checks it).
+    void socialLogin(const std::string& name, const std::string& password, const std::string& email,
+                     Result<SocialLogin> ok, Failure fail);
     // A graph GET such as "/me?fields=first_name,last_name,email" or
     // "/{id}/picture?g&width=128&height=128&redirect=false"; the reply object as it came.
     void graphGet(const std::string& path, const std::string& accessToken,
