@@ -208,6 +208,11 @@ void ButtonManager::Update() {
     if (!in.getKeyUp(Key::Back)) return;
     GameManager* g = gm();
     BackKeyView v;
+    if (auto* ads = shop::AdManager::instance())
+        v.overlayShown = IsShown(ads->consentNode()) || IsShown(ads->overlayNode());
+    v.infoShown = IsShown(InfoPanel);
+    v.godShown = IsShown(godPanel);
+    v.devShown = IsShown(devPanel);
     v.quitShown = IsShown(areYouSureLeavePanel);
     v.popUpEndingShown = g && IsShown(g->popUpEnding);
     v.turnEndShown = g && IsShown(g->turnEndPanel);
@@ -255,6 +260,15 @@ void ButtonManager::Update() {
         case BackAction::RefuseMissedCapture:
             g->backButtonRewardedFailed = false;
             g->RewardedFailed();
+            break;
+        case BackAction::SlideOutInfo:
+            SlideOutPanel(InfoPanel);
+            break;
+        case BackAction::SlideOutGod:
+            SlideOutPanel(godPanel);
+            break;
+        case BackAction::SlideOutDev:
+            SlideOutPanel(devPanel);
             break;
     }
 }
@@ -819,9 +833,15 @@ void ButtonManager::AdjustStoreVaraibles() {
     NodeRef self = node().ref();
     try {
         service.LoadOwnScore(LEADERBOARDID, [this, self](std::optional<std::int64_t> score) {
-            if (!self || !score) return;
+            if (!self) return;
             GameManager* g = gm();
             if (!g) return;
+            // No row yet: the gold earned before this sign-in was never reported, so the
+            // player's own score goes on the board now.
+            if (!score) {
+                ReportScore(g->usGold);
+                return;
+            }
             const std::int64_t b = g->usGold;
             if (*score > b) {
                 g->usGold = ClampGold(*score);
@@ -929,6 +949,13 @@ void ButtonManager::giftHolderFinished() {
 
 BackKeyPlan PlanBackKey(const BackKeyView& v) {
     BackKeyPlan plan;
+    if (v.overlayShown) return plan;
+    if (v.devShown || v.godShown || v.infoShown) {
+        plan.action = v.devShown   ? BackAction::SlideOutDev
+                      : v.godShown ? BackAction::SlideOutGod
+                                   : BackAction::SlideOutInfo;
+        return plan;
+    }
     plan.openQuit = !v.quitShown && !v.popUpEndingShown && !v.turnEndShown;
     if (v.rootShown) {
         plan.action = BackAction::SlideOutRoot;

@@ -192,6 +192,12 @@ class ButtonManager : public engine::Component, public TableMenus {
 
 // What the panels look like when the back key is released.
 struct BackKeyView {
+    // A stand-in overlay (consent form, full-screen ad) covers everything and takes no back key.
+    bool overlayShown = false;
+    // Panels drawn over the quit question: the announcement and the developer panels.
+    bool infoShown = false;
+    bool godShown = false;
+    bool devShown = false;
     bool quitShown = false;
     bool popUpEndingShown = false;
     bool turnEndShown = false;
@@ -215,6 +221,9 @@ enum class BackAction {
     CloseSettings,
     SlideOutGameMode,
     RefuseMissedCapture,
+    SlideOutInfo,
+    SlideOutGod,
+    SlideOutDev,
 };
 
 struct BackKeyPlan {
@@ -222,8 +231,10 @@ struct BackKeyPlan {
     BackAction action = BackAction::None;
 };
 
-// The quit question opens while it, the game-over pop-up and the hand-end panel are hidden; in the
-// same press the first open panel of the chain closes.
+// The back key acts on the top-most panel only: nothing under a stand-in overlay, and a panel drawn
+// over the quit question just closes. Otherwise the quit question opens while it, the game-over
+// pop-up and the hand-end panel are hidden; in the same press the first open panel of the chain
+// closes.
 BackKeyPlan PlanBackKey(const BackKeyView& v);
 
 // The target cycle 51 -> 81 -> 101 -> 151 -> 201 -> 51; nothing for a target not in the list.

@@ -210,8 +210,10 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
                              [&bm] { bm.LoginLeaderboardButton(); });
     board->setActive(false);
     bm.leaderBoardButton = board;
+    // The grey trophy stands where the board's button will be: a tap signs in and shows the
+    // board, as the board's own button does.
     Node* login = MakeButton(bar, "LoginButton", "trophy", {84, 84}, {0, -55}, "", 0,
-                             [&bm] { bm.ConnectOrDisconnectOnGooglePlayGames(); });
+                             [&bm] { bm.LoginLeaderboardButton(); });
     login->get<Image>()->setColor(Color(0.6f, 0.6f, 0.65f, 1));
     bm.loginButton = login;
     (void)settingsButton;

@@ -20,6 +20,7 @@
 #include "platform/render/Offscreen.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/services/ads/AdsPlatform.h"
+#include "shared/DeviceInfo.h"
 #include "shared/Localization.h"
 #include "shared/ValueCodecs.h"
 #include "shop/AdManager.h"
@@ -165,7 +166,18 @@ class OfflineSceneTest : public test::EngineTest {
         return g->usGold - before;
     }
 
-    void Screenshot(const std::string& name) {
+    // Pixels of the screen as drawn now, as 0xAARRGGBB.
+    std::vector<unsigned> PixelsAt(std::initializer_list<std::pair<int, int>> points) {
+        static render::Graphics* graphics = new render::Graphics();
+        render::Offscreen target(*graphics);
+        std::vector<unsigned> out;
+        if (!target.draw(ctx().scenes().roots())) return out;
+        for (auto [x, y] : points) out.push_back(target.pixel(x, y));
+        return out;
+    }
+
+    // A full-screen ad is plain by nature; everything else has many colours.
+    void Screenshot(const std::string& name, std::size_t minColours = 50) {
         static render::Graphics* graphics = new render::Graphics();  // fonts and art, once
         render::Offscreen target(*graphics);
         SDL_Surface* s = target.draw(ctx().scenes().roots());
@@ -176,7 +188,7 @@ class OfflineSceneTest : public test::EngineTest {
         std::set<unsigned> colours;
         for (int y = 0; y < s->h; y += 7)
             for (int x = 0; x < s->w; x += 7) colours.insert(target.pixel(x, y));
-        EXPECT_GT(colours.size(), 50u) << name;
+        EXPECT_GT(colours.size(), minColours) << name;
         const fs::path dir = fs::path(ZINTU_BINARY_DIR) / "screenshots";
         fs::create_directories(dir);
         std::string error;
@@ -365,23 +377,101 @@ TEST_F(OfflineSceneTest, MenusSpeakEveryLanguage) {
     }
 }
 
+// A first start on a system language the game does not have: English everywhere, the consent
+// form included; the back key leaves the form alone; the full-screen ads hide what they cover and
+// follow every language the player picks.
+TEST_F(OfflineSceneTest, StandInOverlaysFollowTheChosenLanguage) {
+    DeviceInfo::current().systemLanguage = "sv";
+    ctx().settings().set("consent.required", true);
+    services::consent::InstallConsent(nullptr);
+    ctx().prefs().setString("gameMod", "İKİLİ");
+    ASSERT_TRUE(ctx().scenes().loadNow("Offline"));
+    auto* ads = shop::AdManager::instance();
+    ASSERT_TRUE(advanceUntil([&] { return Shown(ads->consentNode()); }, 5));
+    advance(0.5);
+    ASSERT_FALSE(ctx().prefs().hasKey("Language"));
+    const auto text = [](Node* n, const char* path) {
+        return n->find(path)->get<engine::Text>()->text;
+    };
+    EXPECT_EQ(text(ads->consentNode(), "Box/Title"), "Your privacy");
+    EXPECT_EQ(text(ads->consentNode(), "Box/Agree/Text"), "AGREE");
+    EXPECT_EQ(text(bm()->settingsPopUp, "Title"), "SETTINGS");
+    Screenshot("offline_consent_en");
+
+    // Escape on the form: the quit question stays shut behind it.
+    pressBack();
+    advance(0.6);
+    EXPECT_FALSE(Shown(bm()->areYouSureLeavePanel));
+    EXPECT_TRUE(Shown(ads->consentNode()));
+    ASSERT_TRUE(tapNode(ads->consentNode()->find("Box/Agree")));
+    advance(1.5);
+    ASSERT_FALSE(Shown(ads->consentNode()));
+
+    struct Lang {
+        int button;
+        const char* code;
+        const char* video;
+    };
+    for (Lang l : {Lang{0, "tr", "▶ VİDEO"}, Lang{1, "en", "▶ VIDEO"}, Lang{2, "de", "▶ VIDEO"},
+                   Lang{3, "fr", "▶ VIDÉO"}}) {
+        SCOPED_TRACE(l.code);
+        CloseInterstitial();
+        bm()->OpenSettings();
+        advance(0.4);
+        ASSERT_TRUE(tapNode(bm()->settingsPopUp->find("Language" + std::to_string(l.button))));
+        advance(0.4);
+        bm()->OpenSettings();
+        advance(0.6);
+        ASSERT_TRUE(Shown(bm()->settingsPopUp));
+        ASSERT_TRUE(advanceUntil(
+            [&] { return services::ads::Sdk().IsRewardedAdReady(ads->adUnitIdRewarded); }, 10));
+        ads->ShowRewardedVideo();
+        advanceFrames(2);
+        Node* video = ads->overlayNode();
+        ASSERT_TRUE(Shown(video));
+        EXPECT_EQ(text(video, "Title"), l.video);
+        // Points on the settings panel and on the table, clear of the ad's own texts: both are
+        // the ad's black, nothing of the panel beneath.
+        const auto px = PixelsAt({{375, 300}, {200, 900}, {40, 1300}});
+        ASSERT_EQ(px.size(), 3u);
+        for (unsigned p : px) EXPECT_EQ(p & 0xFFFFFFu, 0u) << std::hex << p;
+        Screenshot(std::string("offline_video_") + l.code, 8);
+        advance(5.2);
+        ASSERT_TRUE(tapNode(video->find("Close")));
+        advance(0.5);
+        if (Shown(bm()->settingsPopUp)) bm()->OpenSettings();
+        advance(0.5);
+    }
+}
+
+// Gold earned before the first sign-in: the first tap on the trophy signs in and opens the
+// board with the player's own score on it.
 TEST_F(OfflineSceneTest, LeaderboardViewShowsTheStoredBoard) {
     Start("İKİLİ");
-    gm()->usGold = 4321;
+    gm()->usGold = 1200;
+    const auto scoreOf = [this](const char* row) {
+        Node* r = bm()->leaderboardRows->find(row);
+        return r ? r->find("Score")->get<engine::Text>()->text : std::string("<no row>");
+    };
     ASSERT_TRUE(tapNode(bm()->loginButton));
-    advanceFrames(3);
+    advance(0.5);
     EXPECT_TRUE(Shown(bm()->leaderBoardButton));
     EXPECT_FALSE(Shown(bm()->loginButton));
-    // An empty board has no own row, so the sign-in sync changes nothing; a payout reports.
+    ASSERT_TRUE(Shown(bm()->rootPanel)) << "the first tap opens the board";
+    EXPECT_EQ(scoreOf("Row1"), engine::formatNumber(1200, "n0", Venkor::Localization::Language()));
+    ASSERT_TRUE(tapNode(bm()->rootPanel->findDeep("Close")));
+    advance(0.5);
+    EXPECT_FALSE(Shown(bm()->rootPanel));
+
+    // A later payout reports the new balance; the board's own button shows it.
+    gm()->usGold = 4321;
     bm()->ReportScore(gm()->usGold);
     advanceFrames(2);
     ASSERT_TRUE(tapNode(bm()->leaderBoardButton));
     advance(0.5);
     ASSERT_TRUE(Shown(bm()->rootPanel));
-    Node* row = bm()->leaderboardRows->find("Row1");
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->find("Score")->get<engine::Text>()->text,
-              engine::formatNumber(4321, "n0", Venkor::Localization::Language()));
+    EXPECT_EQ(scoreOf("Row1"), engine::formatNumber(4321, "n0", Venkor::Localization::Language()));
+    EXPECT_EQ(bm()->leaderboardRows->find("Row2"), nullptr) << "one player, one row";
     Screenshot("offline_leaderboard");
     pressBack();
     advance(0.5);
@@ -517,6 +607,7 @@ TEST_F(OfflineSceneTest, ScreenshotsOfThePanels) {
         // The longest name the entry takes, to see it fit.
         if (button == 1) ctx().prefs().setString("username", "Abdurrahmangazi1");
         Start("İKİLİ");
+        CloseInterstitial();  // a new game may open with an ad in front of everything
         bm()->OpenSettings();
         advance(0.4);
         ASSERT_TRUE(tapNode(bm()->settingsPopUp->find("Language" + std::to_string(button))));
@@ -573,6 +664,10 @@ TEST_F(OfflineSceneTest, ScreenshotsOfThePanels) {
         auto* ok = ButtonOf(g->okButton);
         bool laid = false, answered = false;
         for (double end = now() + 300; now() < end && !(laid && answered);) {
+            if (Shown(shop::AdManager::instance()->overlayNode())) {
+                CloseInterstitial();
+                continue;
+            }
             if (!laid && blof->interactable) {
                 advance(0.5);
                 Screenshot("offline_bluff_button" + tag);
