@@ -153,24 +153,15 @@ void ButtonManager::OnDestroy() {
     if (auto* house = shop::HouseAds::instance()) house->infoPanel = {};
 }
 
-void ButtonManager::Relabel() {
-    for (auto& [text, label] : menuLabels) {
-        if (text) text->text = Localized("textList_" + std::to_string(label));
-    }
-}
-
 void ButtonManager::Start() {
     // Every Awake of the scene has run: the localisation component exists by now.
     if (auto* loc = LocalizationManagerOffline::instance()) {
         loc->menu.BlofOnOff = [this] { BlofOnOff(); };
         loc->menu.AudioOnOff = [this] { AudioOnOff(); };
         loc->menu.GameHelpOnOff = [this] { GameHelpOnOff(); };
-        loc->menu.CloseSettings = [this] {
-            Relabel();
-            CloseSettings();
-        };
+        loc->menu.CloseSettings = [this] { CloseSettings(); };
     }
-    Relabel();
+    ShowTeams();
     if (auto* ads = shop::AdManager::instance()) {
         // The ad manager outlives the scene; it reaches this table only while it runs.
         NodeRef self = node().ref();
@@ -284,6 +275,11 @@ void ButtonManager::KillPanelTweens(Node* tr) {
 
 void ButtonManager::SlidePanel(Node* tr, double delay) {
     if (!tr) return;
+    // The hand-end panel shows the target the totals race to.
+    if (GameManager* g = gm(); g && tr == g->turnEndPanel) {
+        if (Node* n = tr->findDeep("TargetNumber"))
+            SetText(n->get<Text>(), std::to_string(g->endingNumber));
+    }
     // A slide-out still running would hide the panel again when it ends.
     KillPanelTweens(tr);
     auto* backdrop = tr->get<Image>();
@@ -347,7 +343,19 @@ void ButtonManager::CloseSettings() {
 }
 
 void ButtonManager::SetAlphaOne(Node* tr) {
-    EachGraphic(tr, [&](Node*, Graphic* g) { tween::fade(g, 1, tweenDelayFade); });
+    // The language marks come back as the language left them: only the chosen one shows.
+    auto* loc = LocalizationManagerOffline::instance();
+    const int chosen = Venkor::Localization::FlagIndex(Venkor::Localization::Language());
+    EachGraphic(tr, [&](Node*, Graphic* g) {
+        float alpha = 1;
+        if (loc) {
+            for (std::size_t i = 0; i < loc->languageImages.size(); ++i) {
+                if (loc->languageImages[i].get() == g)
+                    alpha = static_cast<int>(i) == chosen ? 1 : 0;
+            }
+        }
+        tween::fade(g, alpha, tweenDelayFade);
+    });
 }
 
 void ButtonManager::SetAlphaZero(Node* tr) {
@@ -531,6 +539,16 @@ void ButtonManager::ApplyMode(int index) {
     }
     if (index != 0) SetGameModeText(name);
     SetModeLayout(index != 0);
+    ShowTeams();
+}
+
+void ButtonManager::ShowTeams() {
+    GameManager* g = gm();
+    if (!g || !g->aiPlayersParent) return;
+    for (int s = 1; s <= 3; ++s) {
+        if (Node* team = g->aiPlayersParent->find("TeamCaption" + std::to_string(s)))
+            team->setActive(g->isEsli);
+    }
 }
 
 void ButtonManager::SetGameModeText(const std::string& text) {

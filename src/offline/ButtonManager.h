@@ -171,9 +171,8 @@ class ButtonManager : public engine::Component, public TableMenus {
     void FillLeaderboardView(const std::string& leaderboardId);
     // Texts by the offline tables of the current language.
     std::string Localized(const std::string& key) const;
-    // The menu's fixed labels and their label numbers, written again at each language change.
-    std::vector<std::pair<Text*, int>> menuLabels;
-    void Relabel();
+    // The partnership captions of the computer seats, shown in that mode only.
+    void ShowTeams();
 
   private:
     GameManager* gm() const;

@@ -20,6 +20,7 @@
 #include "platform/render/Offscreen.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/services/ads/AdsPlatform.h"
+#include "platform/services/analytics/Analytics.h"
 #include "shared/DeviceInfo.h"
 #include "shared/Localization.h"
 #include "shared/ValueCodecs.h"
@@ -354,27 +355,64 @@ TEST_F(OfflineSceneTest, FourSeatNamesAreClearOfTheCards) {
     }
 }
 
+// A language switch from the settings relabels the whole scene through its localisation
+// component: every label, the repeated ones (target, partners, score and chips captions, cards,
+// the announcement's OK), the flag beside the language row and the mark on the chosen button.
 TEST_F(OfflineSceneTest, MenusSpeakEveryLanguage) {
     Start("İKİLİ");
     auto* loc = LocalizationManagerOffline::instance();
     ASSERT_NE(loc, nullptr);
     Node* popup = bm()->settingsPopUp;
+    const auto textOf = [](Node* n) { return n ? n->get<engine::Text>()->text : "<none>"; };
     struct Lang {
         int button;
         const char* code;
+        const char* flag;
     };
-    for (Lang l : {Lang{0, "tr"}, Lang{1, "en"}, Lang{2, "de"}, Lang{3, "fr"}}) {
+    for (Lang l : {Lang{1, "en", "flag_en"}, Lang{2, "de", "flag_de"}, Lang{3, "fr", "flag_fr"},
+                   Lang{0, "tr", "flag_tr"}}) {
         SCOPED_TRACE(l.code);
+        CloseInterstitial();
         bm()->OpenSettings();
         advance(0.4);
         ASSERT_TRUE(tapNode(popup->find("Language" + std::to_string(l.button))));
         advance(0.4);
         const auto& table = loc->TableFor(l.code);
-        EXPECT_EQ(popup->find("Title")->get<engine::Text>()->text, *table.find("textList_0"));
+        const auto key = [&table](int i) { return *table.find("textList_" + std::to_string(i)); };
+        EXPECT_EQ(textOf(popup->find("Title")), key(0));
         EXPECT_EQ(bm()->audioText->text, *table.find("AÇIK"));
         EXPECT_EQ(bm()->blofText->text, *table.find("KAPALI"));
-        for (auto& [t, index] : bm()->menuLabels) EXPECT_NE(t->text, "?") << index;
+        ASSERT_EQ(loc->textList.size(), 49u);
+        for (std::size_t i = 0; i < loc->textList.size(); ++i) {
+            ASSERT_TRUE(loc->textList[i]) << "label " << i << " has no widget";
+            EXPECT_EQ(loc->textList[i]->text, key(static_cast<int>(i))) << i;
+        }
+        for (auto& [t, index] : loc->repeatedLabels) EXPECT_EQ(t->text, key(index)) << index;
+        // The repeated labels where the player sees them.
+        GameManager* g = gm();
+        EXPECT_EQ(textOf(g->turnEndPanel->findDeep("TargetCaption")), key(1));
+        EXPECT_EQ(textOf(popup->find("NewGameModes/Mode2/Text")), key(2));
+        EXPECT_EQ(textOf(g->vsParent->find("OpponentPointsCaption")), key(9));
+        EXPECT_EQ(textOf(g->vsParent->find("OpponentGoldCaption")), key(10));
+        EXPECT_EQ(textOf(g->aiPlayersParent->find("PointsCaption2")), key(9));
+        EXPECT_EQ(textOf(g->aiPlayersParent->find("GoldCaption3")), key(10));
+        EXPECT_EQ(textOf(g->dortluPanel->find("GoldCaption3")), key(10));
+        EXPECT_EQ(textOf(g->vsParent->find("OpponentCountCaption")), key(18));
+        EXPECT_EQ(textOf(bm()->InfoPanel->findDeep("Ok")->find("Text")), key(5));
+        // The flag and the marks, as the settings show them when opened again.
+        bm()->OpenSettings();
+        advance(0.5);
+        EXPECT_EQ(popup->find("LanguageFlag")->get<engine::Image>()->sprite, l.flag);
+        for (int i = 0; i < 4; ++i) {
+            auto* mark =
+                popup->find("Language" + std::to_string(i) + "/Mark")->get<engine::Image>();
+            EXPECT_FLOAT_EQ(mark->color().a, i == l.button ? 1.f : 0.f) << i;
+        }
+        bm()->OpenSettings();
+        advance(0.5);
     }
+    for (const auto& e : services::Analytics::current().recorded())
+        EXPECT_EQ(e.rfind("error_language_", 0), std::string::npos) << e;
 }
 
 // A first start on a system language the game does not have: English everywhere, the consent
