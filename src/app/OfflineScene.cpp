@@ -256,14 +256,14 @@ void buildOfflineScene(Node& root) {
          {612, 792},
          {612, 766},
          170,
-         110},
+         130},
         {{70, 1240},
          {185, 1290},
          {375, 1240},
-         {185, 1262},
-         {185, 1240},
-         {185, 1212},
-         {185, 1192},
+         {185, 1266},
+         {185, 1238},
+         {185, 1210},
+         {185, 1188},
          {70, 1181},
          {70, 1157},
          130,
@@ -278,7 +278,7 @@ void buildOfflineScene(Node& root) {
          {138, 792},
          {138, 766},
          170,
-         110},
+         130},
     };
     for (int s = 1; s <= 3; ++s) {
         const auto& sp = spots[s];
@@ -301,7 +301,7 @@ void buildOfflineScene(Node& root) {
         nameLabel(gm.playersGoldText[s]);
     }
     // Partnerships: which seats play with the human (shown by the menus in that mode only).
-    const Vec2 teamAt[4] = {{}, {600, 1058}, {70, 1132}, {90, 1058}};
+    const Vec2 teamAt[4] = {{}, {660, 1056}, {70, 1132}, {90, 1056}};
     for (int s = 1; s <= 3; ++s) {
         Text* team = caption(four, "TeamCaption" + std::to_string(s), teamAt[s], {130, 20}, 15);
         team->setColor(s == 2 ? Color(0.55f, 1, 0.6f, 1) : Color(1, 0.6f, 0.55f, 1));
@@ -438,11 +438,11 @@ void buildOfflineScene(Node& root) {
     for (const bool winner : {true, false}) {
         const float x = winner ? 220 : 530;
         const std::string side = winner ? "Winner" : "Loser";
-        Image* pic = pictureWithMark(gm.vsPanel, side + "Image", {x, 785}, 110);
-        Text* name = nameLabel(text(gm.vsPanel, side + "Name", "", {x, 705}, {240, 36}, 26));
-        Text* scoreCaption = caption(gm.vsPanel, side + "PointCaption", {x, 675}, {220, 20}, 15);
+        Image* pic = pictureWithMark(gm.vsPanel, side + "Image", {x, 790}, 110);
+        Text* name = nameLabel(text(gm.vsPanel, side + "Name", "", {x, 712}, {240, 36}, 26));
+        Text* scoreCaption = caption(gm.vsPanel, side + "PointCaption", {x, 683}, {220, 20}, 15);
         Text* point = text(gm.vsPanel, side + "Point", "0", {x, 648}, {200, 44}, 40);
-        Text* chipsCaption = caption(gm.vsPanel, side + "GoldCaption", {x, 617}, {220, 20}, 15);
+        Text* chipsCaption = caption(gm.vsPanel, side + "GoldCaption", {x, 611}, {220, 20}, 15);
         scorePair(scoreCaption, chipsCaption);
         (winner ? gm.winnerImage : gm.loserImage) = pic;
         (winner ? gm.nameTextWinner : gm.nameTextLoser) = name;
@@ -459,9 +459,9 @@ void buildOfflineScene(Node& root) {
         gm.endPanelDortluPoints[r] =
             text(gm.dortluPanel, "Point" + std::to_string(r), "0", {540, y}, {120, 44}, 32);
         scorePair(caption(gm.dortluPanel, "PointCaption" + std::to_string(r), {540, y + 29},
-                          {110, 16}, 13),
+                          {90, 16}, 13),
                   caption(gm.dortluPanel, "GoldCaption" + std::to_string(r), {640, y + 29},
-                          {110, 16}, 13));
+                          {90, 16}, 13));
     }
     Node* offer = place(ending, "RewardedOffer", {375, 470}, {560, 120});
     loc.AddLabel(caption(offer, "Heading", {375, 510}, {500, 24}, 18), L::kDoubleYourChips);

@@ -403,6 +403,8 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
         Node* b = MakeButton(
             content, "Mode" + std::to_string(i), "button_blue", {440, 88}, {0, 150.0f - 110.0f * i},
             "", 34, [&bm] { bm.GameModOnClicked(); }, &caption);
+        // The caption keeps clear of the tick on both sides, so it stays centred.
+        caption->nodePtr()->setSizeDelta({-150, 0});
         // The tick is the button's first child.
         Node* tick = b->addChild("Tick");
         tick->setSizeDelta({56, 56});
@@ -530,9 +532,9 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
         const Vec3 w = gm.winnerPointText->node().position();
         const Vec3 l = gm.loserPointText->node().position();
         bm.goldLabels.winnerGoldText =
-            worldLabel(gm.vsPanel, "WinnerGold", {w.x, w.y - 60}, {200, 36}, 30);
+            worldLabel(gm.vsPanel, "WinnerGold", {w.x, w.y - 70}, {200, 36}, 30);
         bm.goldLabels.loserGoldText =
-            worldLabel(gm.vsPanel, "LoserGold", {l.x, l.y - 60}, {200, 36}, 30);
+            worldLabel(gm.vsPanel, "LoserGold", {l.x, l.y - 70}, {200, 36}, 30);
     }
     if (gm.dortluPanel) {
         for (int r = 0; r < 4; ++r) {

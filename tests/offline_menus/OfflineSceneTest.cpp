@@ -1,6 +1,7 @@
 // The whole "Offline" scene on the virtual clock: games played by taps, the doubled reward, the
 // stored gold after a restart, and screenshots of the main screens.
 #include <SDL.h>
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "offline_menus/MenuTestSupport.h"
 #include "platform/engine/Locale.h"
 #include "platform/engine/Widgets.h"
+#include "platform/render/Fonts.h"
 #include "platform/render/Offscreen.h"
 #include "platform/render/SceneRenderer.h"
 #include "platform/services/ads/AdsPlatform.h"
@@ -50,6 +52,88 @@ engine::Rect WorldBox(Node* n) {
 
 bool Overlap(engine::Rect a, engine::Rect b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// Where a text's letters fall inside its box, measured with the game's font: one line as wide
+// as the text (bounded by the box when it shrinks or wraps to fit), aligned as the text is.
+engine::Rect InkBox(engine::Text& t) {
+    static render::Fonts* fonts = new render::Fonts();
+    const engine::Rect box = WorldBox(t.nodePtr());
+    std::string plain;
+    for (const auto& run : engine::parseRichText(t.text, t.color())) plain += run.text;
+    float widest = 0;
+    int lines = 0;
+    const bool bold = t.fontStyle == engine::FontStyle::Bold;
+    TTF_Font* f = fonts->get(t.fontSize, bold);
+    std::size_t from = 0;
+    while (f && from <= plain.size()) {
+        std::size_t to = plain.find('\n', from);
+        if (to == std::string::npos) to = plain.size();
+        int w = 0, h = 0;
+        const std::string line = plain.substr(from, to - from);
+        if (!line.empty() && TTF_SizeUTF8(f, line.c_str(), &w, &h) == 0)
+            widest = std::max(widest, static_cast<float>(w));
+        ++lines;
+        from = to + 1;
+    }
+    const bool fits = !t.bestFit && !(t.wrap && widest > box.w);
+    const float w = std::min(widest, box.w);
+    const float h = fits && f ? std::min(box.h, float(TTF_FontHeight(f)) * lines) : box.h;
+    const int a = static_cast<int>(t.alignment);
+    const float x = a % 3 == 0 ? box.x : a % 3 == 1 ? box.x + (box.w - w) / 2 : box.x + box.w - w;
+    const float y = a / 3 == 0 ? box.y + box.h - h : a / 3 == 1 ? box.y + (box.h - h) / 2 : box.y;
+    return {x, y, w, h};
+}
+
+bool IsAncestor(Node* a, Node* b) {
+    for (Node* p = b; p; p = p->parent())
+        if (p == a) return true;
+    return false;
+}
+
+// The shown texts of a subtree that run into one another or into an icon (tick, mark, close
+// button, coin) of the same subtree, as readable descriptions.
+std::vector<std::string> CollisionsIn(Node* panel) {
+    struct Item {
+        Node* node;
+        engine::Rect r;
+        bool text;
+    };
+    std::vector<Item> items;
+    std::function<void(Node*)> walk = [&](Node* n) {
+        if (!n->activeInHierarchy()) return;
+        if (auto* t = n->get<engine::Text>();
+            t && t->color().a > 0.05f && !t->text.empty() && t->text != " ") {
+            items.push_back({n, InkBox(*t), true});
+        } else if (auto* img = n->get<engine::Image>();
+                   img && img->color().a > 0.05f &&
+                   (img->sprite == "tick" || img->sprite == "closeButton" ||
+                    img->sprite == "coin")) {
+            items.push_back({n, WorldBox(n), false});
+        }
+        for (const auto& c : n->children()) walk(c.get());
+    };
+    walk(panel);
+    std::vector<std::string> out;
+    const auto shrink = [](engine::Rect r) {
+        return engine::Rect{r.x + 2, r.y + 2, r.w - 4, r.h - 4};
+    };
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        for (std::size_t j = i + 1; j < items.size(); ++j) {
+            const Item& a = items[i];
+            const Item& b = items[j];
+            if (!a.text && !b.text) continue;
+            if (IsAncestor(a.node, b.node) || IsAncestor(b.node, a.node)) continue;
+            if (!Overlap(shrink(a.r), shrink(b.r))) continue;
+            const auto what = [](const Item& it) {
+                return it.text ? "\"" + it.node->get<engine::Text>()->text + "\" (" +
+                                     it.node->name() + ")"
+                               : it.node->name();
+            };
+            out.push_back(what(a) + " runs into " + what(b));
+        }
+    }
+    return out;
 }
 
 class OfflineSceneTest : public test::EngineTest {
@@ -415,6 +499,81 @@ TEST_F(OfflineSceneTest, MenusSpeakEveryLanguage) {
         EXPECT_EQ(e.rfind("error_language_", 0), std::string::npos) << e;
 }
 
+// Every panel and both table layouts in the four languages: no text runs into another text or
+// into a tick, mark, close button or coin beside it.
+TEST_F(OfflineSceneTest, NoTextRunsIntoAnotherInAnyLanguage) {
+    for (int button : {0, 1, 2, 3}) {
+        SCOPED_TRACE(button);
+        Start("EŞLİ");
+        CloseInterstitial();
+        bm()->OpenSettings();
+        advance(0.4);
+        ASSERT_TRUE(tapNode(bm()->settingsPopUp->find("Language" + std::to_string(button))));
+        advance(0.4);
+        GameManager* g = gm();
+        const auto check = [&](Node* n, const std::string& what) {
+            for (const auto& c : CollisionsIn(n)) ADD_FAILURE() << what << ": " << c;
+        };
+        g->playersGold = {1234567, 108, 56789, 7};
+        for (int s = 0; s < 4; ++s) g->playersGoldText[s]->text = std::to_string(g->playersGold[s]);
+        g->usGoldText->text = "1234567";
+        check(g->aiPlayersParent, "four-seat table");
+        bm()->OpenSettings();
+        advance(0.6);
+        check(bm()->settingsPopUp, "settings");
+        bm()->OpenSettings();
+        advance(0.6);
+        const auto panel = [&](Node* p, const std::string& what) {
+            bm()->SlidePanel(p, 0);
+            advance(0.8);
+            check(p, what);
+            p->setActive(false);
+        };
+        for (int mode = 0; mode < 3; ++mode) {
+            bm()->SlidePanel(bm()->gameModePanel, 0);
+            advance(0.6);
+            ASSERT_TRUE(tapNode(bm()->gameModList[mode]));
+            advanceFrames(2);
+            check(bm()->gameModePanel, "mode panel, choice " + std::to_string(mode));
+            bm()->gameModePanel->setActive(false);
+        }
+        panel(bm()->cardSelectPanel, "card backs");
+        panel(bm()->profileSelectPanel, "pictures");
+        panel(bm()->warningPanel, "warning");
+        panel(bm()->areYouSureLeavePanel, "quit question");
+        panel(bm()->rootPanel, "leaderboard");
+        panel(bm()->InfoPanel, "announcement");
+        panel(g->wrongMovePanel, "missed capture");
+        panel(g->ConsentPanel, "consent");
+        g->playerPoints = {55, 55, 20, 10};
+        g->turnPoints = {12, 3, 0, 1};
+        g->TurnEndAttiributes();
+        g->turnEndIkili->setActive(false);
+        g->turnEndDortlu->setActive(true);
+        panel(g->turnEndPanel, "hand end, four seats");
+        g->EndDortluGamePanelAttiributes(true);
+        panel(g->popUpEnding, "game over, four seats");
+
+        Start("İKİLİ");
+        CloseInterstitial();
+        g = gm();
+        g->opponentGoldText->text = "1234567";
+        check(g->vsParent, "two-seat table");
+        g->turnUs = 14;
+        g->turnOp = 3;
+        g->usPoint = 34;
+        g->opponentPoint = 21;
+        g->TurnEndAttiributes();
+        g->turnEndIkili->setActive(true);
+        g->turnEndDortlu->setActive(false);
+        panel(g->turnEndPanel, "hand end, two seats");
+        g->usPoint = 61;
+        g->opponentPoint = 40;
+        g->EndGamePanelAttiributes(1);
+        panel(g->popUpEnding, "game over, two seats");
+    }
+}
+
 // A first start on a system language the game does not have: English everywhere, the consent
 // form included; the back key leaves the form alone; the full-screen ads hide what they cover and
 // follow every language the player picks.
@@ -658,7 +817,23 @@ TEST_F(OfflineSceneTest, ScreenshotsOfThePanels) {
         Screenshot("offline_mode_panel" + tag);
         bm()->SlideOutPanel(bm()->gameModePanel);
         advance(0.6);
-        if (button >= 2) continue;  // the table's own panels do not change with the language
+        // The four-seat table mid-hand, in a partnership so every seat caption shows.
+        Start("EŞLİ");
+        CloseInterstitial();
+        ASSERT_TRUE(
+            advanceUntil([&] { return gm()->mayPlay && gm()->cardsIn(gm()->us).size() == 4; }, 30));
+        gm()->playersGold = {1234, 108, 56789, 7};
+        for (int s = 0; s < 4; ++s)
+            gm()->playersGoldText[s]->text = std::to_string(gm()->playersGold[s]);
+        advance(0.3);
+        Screenshot("offline_table_esli" + tag);
+        Start("İKİLİ");
+        CloseInterstitial();
+        bm()->SlidePanel(bm()->rootPanel, 0);
+        advance(0.6);
+        Screenshot("offline_leaderboard" + tag);
+        bm()->SlideOutPanel(bm()->rootPanel);
+        advance(0.6);
 
         GameManager* g = gm();
         auto show = [&](Node* panel, const std::string& name) {
@@ -693,7 +868,6 @@ TEST_F(OfflineSceneTest, ScreenshotsOfThePanels) {
         g->EndDortluGamePanelAttiributes(true);
         show(g->popUpEnding, "offline_game_over_dortlu");
 
-        if (button != 0) continue;  // the bluff buttons carry pictures and fixed labels
         ctx().prefs().setString("Blof", "ON");
         Start("EŞLİ");
         g = gm();
