@@ -165,6 +165,11 @@ InputField* MakeInput(Node* parent, const std::string& name, Vec2 size, Vec2 pos
     text.setColor(Color::rgba8(40, 40, 40));
     text.richText = false;
     text.raycastTarget = false;
+    // A long name shrinks on its line instead of breaking out of the field.
+    text.wrap = false;
+    text.bestFit = true;
+    text.bestFitMax = text.fontSize;
+    text.bestFitMin = 16;
     in.textComponent = t->ref();
     return &in;
 }
