@@ -421,7 +421,8 @@ TEST_F(OfflineSceneTest, FourSeatCrownsStayInTheirRows) {
     }
 }
 
-// The computer seats' names stay readable: no card of any hand covers them.
+// The computer seats stay readable: no card of any hand covers a name, a figure or its
+// caption, however wide the amount of gold grows.
 TEST_F(OfflineSceneTest, FourSeatNamesAreClearOfTheCards) {
     for (const char* mode : {"DÖRTLÜ", "EŞLİ"}) {
         SCOPED_TRACE(mode);
@@ -430,11 +431,20 @@ TEST_F(OfflineSceneTest, FourSeatNamesAreClearOfTheCards) {
         ASSERT_TRUE(advanceUntil([&] { return g->mayPlay && g->cardsIn(g->us).size() == 4; }, 30));
         advance(0.5);
         for (int s = 1; s <= 3; ++s) {
-            Node* name = &g->playersName[s]->node();
-            for (int seat = 0; seat <= 3; ++seat)
-                for (Node* card : g->cardsIn(g->players[seat]))
-                    EXPECT_FALSE(Overlap(WorldBox(name), WorldBox(card)))
-                        << "name of seat " << s << " under a card of seat " << seat;
+            g->playersGoldText[s]->text = s == 1 ? "108" : "1234567";
+            std::vector<engine::Text*> shown = {g->playersName[s], g->pointsText[s],
+                                                g->cardPointsText[s], g->playersGoldText[s]};
+            for (const char* c : {"PointsCaption", "CountCaption", "GoldCaption"})
+                shown.push_back(
+                    g->aiPlayersParent->find(c + std::to_string(s))->get<engine::Text>());
+            for (engine::Text* t : shown) {
+                EXPECT_FALSE(t->text.empty()) << t->node().name();
+                for (int seat = 0; seat <= 3; ++seat)
+                    for (Node* card : g->cardsIn(g->players[seat]))
+                        EXPECT_FALSE(Overlap(InkBox(*t), WorldBox(card)))
+                            << t->node().name() << " \"" << t->text << "\" under a card of seat "
+                            << seat;
+            }
         }
     }
 }
