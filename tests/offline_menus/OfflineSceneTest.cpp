@@ -839,8 +839,13 @@ TEST_F(OfflineSceneTest, ScreenshotsOfThePanels) {
         Screenshot("offline_table_esli" + tag);
         Start("İKİLİ");
         CloseInterstitial();
-        bm()->SlidePanel(bm()->rootPanel, 0);
+        // The board as the trophy opens it, with the player's own gold on it.
+        gm()->usGold = 4321 * (button + 1);
+        bm()->ReportScore(gm()->usGold);
+        ASSERT_TRUE(
+            tapNode(Shown(bm()->loginButton) ? bm()->loginButton : bm()->leaderBoardButton));
         advance(0.6);
+        ASSERT_TRUE(Shown(bm()->rootPanel));
         Screenshot("offline_leaderboard" + tag);
         bm()->SlideOutPanel(bm()->rootPanel);
         advance(0.6);
