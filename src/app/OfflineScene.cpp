@@ -213,20 +213,21 @@ void buildOfflineScene(Node& root) {
         image(vs, "OpponentGlow", "glowRing", {90, 1140}, {160, 160}, Color(1, 1, 1, 0));
     gm.opPic = pictureWithMark(vs, "OpponentPicture", {90, 1140}, 110);
     gm.opName = nameLabel(text(vs, "OpponentName", "", {90, 1060}, {170, 40}, 26));
-    gm.opponentText = text(vs, "OpponentPoints", "0", {250, 1160}, {140, 56}, 44);
-    gm.opponentCardText = text(vs, "OpponentCount", "0", {250, 1110}, {140, 40}, 26,
+    // The opponent's hand fans down to about y 1180: its figures sit above their captions.
+    gm.opponentText = text(vs, "OpponentPoints", "0", {250, 1138}, {140, 52}, 44);
+    gm.opponentCardText = text(vs, "OpponentCount", "0", {250, 1074}, {140, 34}, 26,
                                TextAnchor::MiddleCenter, Color(0.85f, 0.9f, 1, 1));
     image(vs, "OpponentGoldIcon", "coin", {50, 1015}, {34, 34});
     gm.opponentGoldText =
         text(vs, "OpponentGold", "0", {130, 1015}, {130, 36}, 24, TextAnchor::MiddleLeft);
-    gm.usText = text(vs, "UsPoints", "0", {250, 450}, {140, 56}, 44);
+    gm.usText = text(vs, "UsPoints", "0", {250, 458}, {140, 56}, 44);
     // Each figure of a seat carries its caption: total score, cards taken, chips won.
-    scorePair(caption(vs, "UsPointsCaption", {250, 492}, {170, 24}),
+    scorePair(caption(vs, "UsPointsCaption", {250, 497}, {170, 22}),
               caption(vs, "UsGoldCaption", {100, 274}, {190, 22}, 15, TextAnchor::MiddleLeft));
     scorePair(
-        caption(vs, "OpponentPointsCaption", {250, 1200}, {170, 24}),
+        caption(vs, "OpponentPointsCaption", {250, 1102}, {170, 22}),
         caption(vs, "OpponentGoldCaption", {100, 989}, {190, 22}, 15, TextAnchor::MiddleLeft));
-    cardsCaption(caption(vs, "OpponentCountCaption", {250, 1083}, {150, 22}, 15));
+    cardsCaption(caption(vs, "OpponentCountCaption", {250, 1047}, {150, 20}, 15));
     gm.endCount = text(vs, "EndCount", "Bitiş\n51", {655, 1160}, {170, 90}, 28);
     gm.deckHolder = image(vs, "DeckHolder", "cardBG", {640, 820}, {150, 210});
     gm.deckListCountText = text(vs, "DeckCount", "0", {640, 680}, {150, 44}, 30);
@@ -245,7 +246,7 @@ void buildOfflineScene(Node& root) {
         float nameWidth, column;
     };
     const SeatSpot spots[4] = {
-        {{90, 430}, {90, 350}, {375, 257}, {}, {250, 450}, {}, {250, 400}, {}, {130, 300}, 170, 0},
+        {{90, 430}, {90, 350}, {375, 257}, {}, {250, 458}, {}, {250, 410}, {}, {130, 300}, 170, 0},
         {{660, 1010},
          {660, 945},
          {690, 740},
@@ -310,7 +311,7 @@ void buildOfflineScene(Node& root) {
     }
     gm.Glows[0] = image(four, "Glow0", "glowRing", spots[0].pic, {160, 160}, Color(1, 1, 1, 0));
     gm.pointsText[0] = text(four, "Points0", "0", spots[0].points, {140, 56}, 44);
-    scorePair(caption(four, "PointsCaption0", {250, 492}, {170, 24}),
+    scorePair(caption(four, "PointsCaption0", {250, 497}, {170, 22}),
               caption(four, "GoldCaption0", {100, 274}, {190, 22}, 15, TextAnchor::MiddleLeft));
     gm.endCountText2 = text(four, "EndCount2", "Bitiş\n51", {655, 1250}, {170, 90}, 26);
     gm.deckHolder2 = image(four, "DeckHolder2", "cardBG", {655, 1120}, {75, 105});
@@ -324,7 +325,8 @@ void buildOfflineScene(Node& root) {
     gm.usNameText = nameLabel(text(table, "UsName", "Siz", spots[0].name, {170, 40}, 26));
     gm.usCardText = text(table, "UsCount", "0", spots[0].count, {140, 40}, 26,
                          TextAnchor::MiddleCenter, Color(0.85f, 0.9f, 1, 1));
-    cardsCaption(caption(table, "UsCountCaption", {250, 373}, {150, 22}, 15));
+    cardsCaption(
+        caption(table, "UsCountCaption", {326, 410}, {120, 20}, 15, TextAnchor::MiddleLeft));
     image(table, "UsGoldIcon", "coin", {50, spots[0].gold.y}, {34, 34});
     gm.usGoldText =
         text(table, "UsGold", "0", spots[0].gold, {130, 36}, 24, TextAnchor::MiddleLeft);

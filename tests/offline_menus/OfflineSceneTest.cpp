@@ -421,6 +421,30 @@ TEST_F(OfflineSceneTest, FourSeatCrownsStayInTheirRows) {
     }
 }
 
+// Both seats of the two-player table stay readable: no card covers a name, figure or caption.
+TEST_F(OfflineSceneTest, TwoSeatFiguresAreClearOfTheCards) {
+    Start("İKİLİ");
+    GameManager* g = gm();
+    ASSERT_TRUE(advanceUntil([&] { return g->mayPlay && g->cardsIn(g->us).size() == 4; }, 30));
+    advance(0.5);
+    g->opponentGoldText->text = "1234567";
+    g->usGoldText->text = "1234567";
+    std::vector<engine::Text*> shown = {g->opName,           g->opponentText, g->opponentCardText,
+                                        g->opponentGoldText, g->usNameText,   g->usText,
+                                        g->usCardText,       g->usGoldText};
+    for (const char* c : {"OpponentPointsCaption", "OpponentCountCaption", "OpponentGoldCaption",
+                          "UsPointsCaption", "UsGoldCaption"})
+        shown.push_back(g->vsParent->find(c)->get<engine::Text>());
+    shown.push_back(root().findDeep("UsCountCaption")->get<engine::Text>());
+    for (engine::Text* t : shown) {
+        EXPECT_FALSE(t->text.empty()) << t->node().name();
+        for (Node* seat : {g->us, g->opponent})
+            for (Node* card : g->cardsIn(seat))
+                EXPECT_FALSE(Overlap(InkBox(*t), WorldBox(card)))
+                    << t->node().name() << " \"" << t->text << "\" under a card";
+    }
+}
+
 // The computer seats stay readable: no card of any hand covers a name, a figure or its
 // caption, however wide the amount of gold grows.
 TEST_F(OfflineSceneTest, FourSeatNamesAreClearOfTheCards) {
