@@ -516,6 +516,10 @@ TEST_F(OfflineSceneTest, MenusSpeakEveryLanguage) {
         EXPECT_EQ(textOf(g->aiPlayersParent->find("GoldCaption3")), key(10));
         EXPECT_EQ(textOf(g->dortluPanel->find("GoldCaption3")), key(10));
         EXPECT_EQ(textOf(g->vsParent->find("OpponentCountCaption")), key(18));
+        EXPECT_EQ(textOf(g->aiPlayersParent->find("CountCaption1")), key(18));
+        ASSERT_EQ(loc->duplicatedTextList.size(), 26u);
+        for (std::size_t n = 0; n < 26; ++n)
+            EXPECT_TRUE(loc->duplicatedTextList[n]) << "duplicated entry " << n << " has no widget";
         EXPECT_EQ(textOf(bm()->InfoPanel->findDeep("Ok")->find("Text")), key(5));
         // The flag and the marks, as the settings show them when opened again.
         bm()->OpenSettings();
