@@ -124,24 +124,15 @@ void ButtonManager::OnDestroy() {
     if (auto* house = shop::HouseAds::instance()) house->infoPanel = {};
 }
 
-void ButtonManager::Relabel() {
-    for (auto& [text, label] : menuLabels) {
-        if (text) text->text = Localized("textList_" + std::to_string(label));
-    }
-}
-
 void ButtonManager::Start() {
     // Every Awake of the scene has run: the localisation component exists by now.
     if (auto* loc = LocalizationManagerOffline::instance()) {
         loc->menu.BlofOnOff = [this] { BlofOnOff(); };
         loc->menu.AudioOnOff = [this] { AudioOnOff(); };
         loc->menu.GameHelpOnOff = [this] { GameHelpOnOff(); };
-        loc->menu.CloseSettings = [this] {
-            Relabel();
-            CloseSettings();
-        };
+        loc->menu.CloseSettings = [this] { CloseSettings(); };
     }
-    Relabel();
+    ShowTeams();
     if (auto* ads = shop::AdManager::instance()) {
         // The ad manager outlives the scene; it reaches this table only while it runs.
         NodeRef self = node().ref();
@@ -179,6 +170,11 @@ void ButtonManager::Update() {
     if (!in.getKeyUp(Key::Back)) return;
     GameManager* g = gm();
     BackKeyView v;
+    if (auto* ads = shop::AdManager::instance())
+        v.overlayShown = IsShown(ads->consentNode()) || IsShown(ads->overlayNode());
+    v.infoShown = IsShown(InfoPanel);
+    v.godShown = IsShown(godPanel);
+    v.devShown = IsShown(devPanel);
     v.quitShown = IsShown(areYouSureLeavePanel);
     v.popUpEndingShown = g && IsShown(g->popUpEnding);
     v.turnEndShown = g && IsShown(g->turnEndPanel);
@@ -227,6 +223,15 @@ void ButtonManager::Update() {
             g->backButtonRewardedFailed = false;
             g->RewardedFailed();
             break;
+        case BackAction::SlideOutInfo:
+            SlideOutPanel(InfoPanel);
+            break;
+        case BackAction::SlideOutGod:
+            SlideOutPanel(godPanel);
+            break;
+        case BackAction::SlideOutDev:
+            SlideOutPanel(devPanel);
+            break;
     }
 }
 
@@ -241,6 +246,11 @@ void ButtonManager::KillPanelTweens(Node* tr) {
 
 void ButtonManager::SlidePanel(Node* tr, double delay) {
     if (!tr) return;
+    // The hand-end panel shows the target the totals race to.
+    if (GameManager* g = gm(); g && tr == g->turnEndPanel) {
+        if (Node* n = tr->findDeep("TargetNumber"))
+            SetText(n->get<Text>(), std::to_string(g->endingNumber));
+    }
     // A slide-out still running would hide the panel again when it ends.
     KillPanelTweens(tr);
     auto* backdrop = tr->get<Image>();
@@ -304,7 +314,19 @@ void ButtonManager::CloseSettings() {
 }
 
 void ButtonManager::SetAlphaOne(Node* tr) {
-    EachGraphic(tr, [&](Node*, Graphic* g) { tween::fade(g, 1, tweenDelayFade); });
+    // The language marks come back as the language left them: only the chosen one shows.
+    auto* loc = LocalizationManagerOffline::instance();
+    const int chosen = Venkor::Localization::FlagIndex(Venkor::Localization::Language());
+    EachGraphic(tr, [&](Node*, Graphic* g) {
+        float alpha = 1;
+        if (loc) {
+            for (std::size_t i = 0; i < loc->languageImages.size(); ++i) {
+                if (loc->languageImages[i].get() == g)
+                    alpha = static_cast<int>(i) == chosen ? 1 : 0;
+            }
+        }
+        tween::fade(g, alpha, tweenDelayFade);
+    });
 }
 
 void ButtonManager::SetAlphaZero(Node* tr) {
@@ -488,6 +510,16 @@ void ButtonManager::ApplyMode(int index) {
     }
     if (index != 0) SetGameModeText(name);
     SetModeLayout(index != 0);
+    ShowTeams();
+}
+
+void ButtonManager::ShowTeams() {
+    GameManager* g = gm();
+    if (!g || !g->aiPlayersParent) return;
+    for (int s = 1; s <= 3; ++s) {
+        if (Node* team = g->aiPlayersParent->find("TeamCaption" + std::to_string(s)))
+            team->setActive(g->isEsli);
+    }
 }
 
 void ButtonManager::SetGameModeText(const std::string& text) {
@@ -790,9 +822,15 @@ void ButtonManager::AdjustStoreVaraibles() {
     NodeRef self = node().ref();
     try {
         service.LoadOwnScore(LEADERBOARDID, [this, self](std::optional<std::int64_t> score) {
-            if (!self || !score) return;
+            if (!self) return;
             GameManager* g = gm();
             if (!g) return;
+            // No row yet: the gold earned before this sign-in was never reported, so the
+            // player's own score goes on the board now.
+            if (!score) {
+                ReportScore(g->usGold);
+                return;
+            }
             const std::int64_t b = g->usGold;
             if (*score > b) {
                 g->usGold = ClampGold(*score);
@@ -900,6 +938,13 @@ void ButtonManager::giftHolderFinished() {
 
 BackKeyPlan PlanBackKey(const BackKeyView& v) {
     BackKeyPlan plan;
+    if (v.overlayShown) return plan;
+    if (v.devShown || v.godShown || v.infoShown) {
+        plan.action = v.devShown   ? BackAction::SlideOutDev
+                      : v.godShown ? BackAction::SlideOutGod
+                                   : BackAction::SlideOutInfo;
+        return plan;
+    }
     plan.openQuit = !v.quitShown && !v.popUpEndingShown && !v.turnEndShown;
     if (v.rootShown) {
         plan.action = BackAction::SlideOutRoot;

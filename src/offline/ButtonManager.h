@@ -171,9 +171,8 @@ class ButtonManager : public engine::Component, public TableMenus {
     void FillLeaderboardView(const std::string& leaderboardId);
     // Texts by the offline tables of the current language.
     std::string Localized(const std::string& key) const;
-    // The menu's fixed labels and their label numbers, written again at each language change.
-    std::vector<std::pair<Text*, int>> menuLabels;
-    void Relabel();
+    // The partnership captions of the computer seats, shown in that mode only.
+    void ShowTeams();
 
   private:
     GameManager* gm() const;
@@ -192,6 +191,12 @@ class ButtonManager : public engine::Component, public TableMenus {
 
 // What the panels look like when the back key is released.
 struct BackKeyView {
+    // A stand-in overlay (consent form, full-screen ad) covers everything and takes no back key.
+    bool overlayShown = false;
+    // Panels drawn over the quit question: the announcement and the developer panels.
+    bool infoShown = false;
+    bool godShown = false;
+    bool devShown = false;
     bool quitShown = false;
     bool popUpEndingShown = false;
     bool turnEndShown = false;
@@ -215,6 +220,9 @@ enum class BackAction {
     CloseSettings,
     SlideOutGameMode,
     RefuseMissedCapture,
+    SlideOutInfo,
+    SlideOutGod,
+    SlideOutDev,
 };
 
 struct BackKeyPlan {
@@ -222,8 +230,10 @@ struct BackKeyPlan {
     BackAction action = BackAction::None;
 };
 
-// The quit question opens while it, the game-over pop-up and the hand-end panel are hidden; in the
-// same press the first open panel of the chain closes.
+// The back key acts on the top-most panel only: nothing under a stand-in overlay, and a panel drawn
+// over the quit question just closes. Otherwise the quit question opens while it, the game-over
+// pop-up and the hand-end panel are hidden; in the same press the first open panel of the chain
+// closes.
 BackKeyPlan PlanBackKey(const BackKeyView& v);
 
 // The target cycle 51 -> 81 -> 101 -> 151 -> 201 -> 51; nothing for a target not in the list.

@@ -165,6 +165,11 @@ InputField* MakeInput(Node* parent, const std::string& name, Vec2 size, Vec2 pos
     text.setColor(Color::rgba8(40, 40, 40));
     text.richText = false;
     text.raycastTarget = false;
+    // A long name shrinks on its line instead of breaking out of the field.
+    text.wrap = false;
+    text.bestFit = true;
+    text.bestFitMax = text.fontSize;
+    text.bestFitMin = 16;
     in.textComponent = t->ref();
     return &in;
 }
@@ -176,7 +181,6 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
     Node* menus = canvas.addChild("Menus");
     menus->stretchToParent();
     auto& bm = menus->add<ButtonManager>();
-    auto label = [&](Text* t, int index) { bm.menuLabels.emplace_back(t, index); };
 
     // The run-wide services are made by the first scene that needs them.
     if (!shop::AdManager::instance()) {
@@ -187,9 +191,11 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
         Node* n = canvas.addChild("HouseAds");
         n->add<shop::HouseAds>();
     }
-    // The menus' labels come from the scene's localisation component.
-    if (!menus->root()->getInChildren<LocalizationManagerOffline>(true))
-        menus->add<LocalizationManagerOffline>();
+    // The menus' labels come from the scene's localisation component: each fixed label is
+    // handed to it here and filled by it at every language change.
+    auto* loc = menus->root()->getInChildren<LocalizationManagerOffline>(true);
+    if (!loc) loc = &menus->add<LocalizationManagerOffline>();
+    auto label = [loc](Text* t, int index) { loc->AddLabel(t, index); };
     auto& info = menus->add<shop::ZintuInfo>();
     info.applySwitches = [&gm, &bm](bool android, bool ios, bool wrongMove) {
         gm.Json_Android_Int = android;
@@ -210,8 +216,10 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
                              [&bm] { bm.LoginLeaderboardButton(); });
     board->setActive(false);
     bm.leaderBoardButton = board;
+    // The grey trophy stands where the board's button will be: a tap signs in and shows the
+    // board, as the board's own button does.
     Node* login = MakeButton(bar, "LoginButton", "trophy", {84, 84}, {0, -55}, "", 0,
-                             [&bm] { bm.ConnectOrDisconnectOnGooglePlayGames(); });
+                             [&bm] { bm.LoginLeaderboardButton(); });
     login->get<Image>()->setColor(Color(0.6f, 0.6f, 0.65f, 1));
     bm.loginButton = login;
     (void)settingsButton;
@@ -238,8 +246,11 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
     Picture(coin, "coin");
     // The hidden developer tap target lies on the coin.
     Clickable(coin, [&bm] { bm.GodMode(); })->colors.pressed = Color::white();
+    label(Label(popup, "GeneralGoldCaption", "", 18, {200, 24}, {-130, 512}, TextAnchor::MiddleLeft,
+                kInk),
+          L::kMyChips);
     bm.goldLabels.generalGoldText = Label(popup, "GeneralGold", std::to_string(gm.usGold), 30,
-                                          {200, 52}, {-130, 490}, TextAnchor::MiddleLeft, kGold);
+                                          {200, 40}, {-130, 482}, TextAnchor::MiddleLeft, kGold);
 
     float y = 350;
     const float step = 70;
@@ -307,18 +318,32 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
             modes, "Mode" + std::to_string(i), "button_green", {190, 50}, {-200.0f + 200.0f * i, 0},
             "", 20, [&bm] { bm.boi_NewGame(); }, &caption);
         caption->wrap = false;
-        label(caption, modeLabels[i]);
+        // The partnership button is the scene's repeated "partners" label.
+        if (i == 2) {
+            loc->SetDuplicated(1, caption);
+        } else {
+            label(caption, modeLabels[i]);
+        }
     }
     y -= 96;
 
     rowTitle("Language", L::kLanguage);
     const char* flags[4] = {"flag_tr", "flag_en", "flag_de", "flag_fr"};
+    // The current language's flag beside the row's title, and a mark on the chosen button.
+    Node* current = Place(popup, "LanguageFlag", {54, 36}, {-90, y});
+    loc->settingsPanelLanguageImg = Picture(current, flags[1]);
+    loc->languageSprites.assign(flags, flags + 4);
+    loc->languageImages.clear();
     for (int i = 0; i < 4; ++i) {
-        MakeButton(popup, std::string("Language") + std::to_string(i), flags[i], {72, 48},
-                   {-12.0f + 84.0f * i, y}, "", 0, [i] {
-                       if (auto* loc = LocalizationManagerOffline::instance())
-                           loc->SelectLanguage(i);
-                   });
+        Node* b = MakeButton(popup, std::string("Language") + std::to_string(i), flags[i], {72, 48},
+                             {-12.0f + 84.0f * i, y}, "", 0, [i] {
+                                 if (auto* l = LocalizationManagerOffline::instance())
+                                     l->SelectLanguage(i);
+                             });
+        Node* mark = Place(b, "Mark", {30, 30}, {30, -20});
+        Image* tick = Picture(mark, "tick", Color(1, 1, 1, 0));
+        tick->raycastTarget = false;
+        loc->languageImages.emplace_back(tick);
     }
     y -= step;
 
@@ -383,6 +408,8 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
         Node* b = MakeButton(
             content, "Mode" + std::to_string(i), "button_blue", {440, 88}, {0, 150.0f - 110.0f * i},
             "", 34, [&bm] { bm.GameModOnClicked(); }, &caption);
+        // The caption keeps clear of the tick on both sides, so it stays centred.
+        caption->nodePtr()->setSizeDelta({-150, 0});
         // The tick is the button's first child.
         Node* tick = b->addChild("Tick");
         tick->setSizeDelta({56, 56});
@@ -428,7 +455,13 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
           L::kLeaderboard);
     MakeButton(content, "Close", "closeButton", {72, 72}, {280, 430}, "", 0,
                [&bm] { bm.SlideOutPanel(bm.rootPanel); });
-    Node* rows = Place(content, "Rows", {600, 800}, {0, -40});
+    // Column headings over the rows: place, player, and the chips won that the board ranks.
+    label(Label(content, "PlayerHeading", "", 22, {300, 34}, {-50, 365}, TextAnchor::MiddleLeft),
+          L::kPlayer);
+    label(Label(content, "ScoreHeading", "", 22, {220, 34}, {180, 365}, TextAnchor::MiddleRight),
+          L::kChipsWon);
+    Label(content, "RankHeading", "#", 22, {80, 34}, {-255, 365});
+    Node* rows = Place(content, "Rows", {600, 760}, {0, -60});
     bm.leaderboardRows = rows;
 
     // ---- the maker's announcement ----
@@ -440,7 +473,9 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
     MakeButton(
         content, "Ok", "button_green", {240, 80}, {0, -200}, "", 32,
         [&bm] { bm.SlideOutPanel(bm.InfoPanel); }, &infoOk);
-    label(infoOk, L::kOk);
+    // The announcement's OK is the house-ad panel's entry of the repeated labels.
+    infoOk->text = "TAMAM";
+    loc->SetDuplicated(LocalizationManagerOffline::kDuplicatedCount - 1, infoOk);
 
     // ---- developer panel ----
     bm.godPanel = MakePanel(menus, "GodPanel", {560, 360}, &content);
@@ -502,9 +537,9 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
         const Vec3 w = gm.winnerPointText->node().position();
         const Vec3 l = gm.loserPointText->node().position();
         bm.goldLabels.winnerGoldText =
-            worldLabel(gm.vsPanel, "WinnerGold", {w.x, w.y - 48}, {200, 40}, 30);
+            worldLabel(gm.vsPanel, "WinnerGold", {w.x, w.y - 70}, {200, 36}, 30);
         bm.goldLabels.loserGoldText =
-            worldLabel(gm.vsPanel, "LoserGold", {l.x, l.y - 48}, {200, 40}, 30);
+            worldLabel(gm.vsPanel, "LoserGold", {l.x, l.y - 70}, {200, 36}, 30);
     }
     if (gm.dortluPanel) {
         for (int r = 0; r < 4; ++r) {

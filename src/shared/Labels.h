@@ -184,7 +184,7 @@ constexpr int kZintu = 19;            // ZİNTU
 constexpr int kPoints = 20;           // PUAN
 constexpr int kHandEnd = 21;          // EL SONU
 constexpr int kGameOver = 22;         // OYUN SONU
-constexpr int kOpponent = 23;         // RAKİP
+constexpr int kContinue = 23;         // DEVAM
 constexpr int kYourTeam = 24;         // TAKIMINIZ
 constexpr int kOpponentTeam = 25;     // RAKİP TAKIM
 constexpr int kDoubleYourChips = 26;  // ÇİPİNİ İKİYE KATLA
@@ -210,7 +210,7 @@ constexpr int kMyChips = 44;          // ÇİPLERİM
 constexpr int kBluffClaim = 45;       // BLÖF!
 constexpr int kBluffBelieve = 46;     // İNANDIM
 constexpr int kBluffShow = 47;        // GÖSTER
-constexpr int kYourTurn = 48;         // SIRA SİZDE!
+constexpr int kPlayer = 48;           // OYUNCU
 
 constexpr int kCount = 49;
 }  // namespace offline

@@ -383,6 +383,37 @@ void LocalizationManagerOffline::LoadDuplicatedTexts(const std::string& /*langua
         }
     } catch (...) {
     }
+    const TextTable& table = TableFor(Venkor::Localization::Language());
+    // The house-ad panel's OK follows a switch too, with the label the panel itself uses.
+    if (duplicatedTextList.size() > 25) {
+        if (engine::Text* ok = duplicatedTextList[25].get()) {
+            if (const std::string* s = table.find(label(5))) ok->text = *s;
+        }
+    }
+    // The scene's other repeats, each on its own: a destroyed widget is skipped.
+    for (auto& [text, index] : repeatedLabels) {
+        if (engine::Text* t = text.get()) {
+            if (const std::string* s = table.find(label(index))) t->text = *s;
+        }
+    }
+}
+
+void LocalizationManagerOffline::AddLabel(engine::Text* text, int index) {
+    if (!text || index < 0) return;
+    const auto i = static_cast<std::size_t>(index);
+    if (textList.size() <= i) textList.resize(i + 1);
+    if (!textList[i]) {
+        textList[i] = text;
+    } else {
+        repeatedLabels.emplace_back(text, index);
+    }
+}
+
+void LocalizationManagerOffline::SetDuplicated(int entry, engine::Text* text) {
+    if (entry < 0) return;
+    const auto i = static_cast<std::size_t>(entry);
+    if (duplicatedTextList.size() <= i) duplicatedTextList.resize(i + 1);
+    duplicatedTextList[i] = text;
 }
 
 void LocalizationManagerOffline::ChangeRemainingTextsToSelectedLang() {

@@ -177,6 +177,15 @@ class LocalizationManagerOffline : public LocalizationBase {
 
     static constexpr int kDuplicatedCount = 26;  // entry 25 belongs to the house-ad panel
 
+    // Further widgets that show a label a second time (beyond the duplicated entries), each with
+    // its label number; filled with the duplicated labels.
+    std::vector<std::pair<WidgetRef<engine::Text>, int>> repeatedLabels;
+    // Scene building: the first widget given for label i becomes entry i of `textList`, any
+    // later one a repeated label.
+    void AddLabel(engine::Text* text, int index);
+    // Scene building: entry n of `duplicatedTextList`.
+    void SetDuplicated(int entry, engine::Text* text);
+
   private:
     void LoadDuplicatedTexts(const std::string& language);
     void ChangeRemainingTextsToSelectedLang();

@@ -6,6 +6,7 @@
 #include "platform/engine/Widgets.h"
 #include "platform/services/ads/AdsPlatform.h"
 #include "shared/FirebaseManager.h"
+#include "shared/Localization.h"
 #include "shop/HouseAds.h"
 
 namespace zintu::shop {
@@ -43,6 +44,25 @@ ConsentTexts ConsentTextsFor(const std::string& lang) {
                 "REFUSER"};
     return {"Your privacy", "May we use your data to personalise the ads you see?", "AGREE",
             "DECLINE"};
+}
+
+// The stand-in ad's own captions, by language code ("en" for any other).
+struct AdTexts {
+    const char* video;
+    const char* ad;
+    const char* banner;
+};
+AdTexts AdTextsFor(const std::string& lang) {
+    if (lang == "tr") return {"▶ VİDEO", "REKLAM", "Zintu · REKLAM"};
+    if (lang == "de") return {"▶ VIDEO", "WERBUNG", "Zintu · WERBUNG"};
+    if (lang == "fr") return {"▶ VIDÉO", "PUBLICITÉ", "Zintu · PUBLICITÉ"};
+    return {"▶ VIDEO", "AD", "Zintu · AD"};
+}
+
+void SetText(Node* n, const std::string& s) {
+    if (Text* t = n ? n->get<Text>() : nullptr) {
+        if (t->text != s) t->text = s;
+    }
 }
 
 Text& AddText(Node* n, const std::string& s, int size, Color c, TextAnchor a) {
@@ -380,7 +400,8 @@ void AdManager::BuildOverlays() {
 
     Node* overlay = root.addChild("AdOverlay");
     overlay->stretchToParent();
-    overlay->add<Image>().setColor(Color(0, 0, 0, 0.94f));
+    // Opaque: a full-screen ad hides whatever it was opened over.
+    overlay->add<Image>().setColor(Color(0, 0, 0, 1));
     Node* title = overlay->addChild("Title");
     title->setAnchors({0, 0.5f}, {1, 0.5f});
     title->setSizeDelta({-80, 200});
@@ -450,9 +471,13 @@ void AdManager::Update() {
 
 void AdManager::SyncOverlays() {
     auto& sdk = ads::Sdk();
+    // Every overlay speaks the language the player chose, whatever is stored so far.
+    const std::string lang = Venkor::Localization::Language();
+    const AdTexts words = AdTextsFor(lang);
     if (Node* b = banner_.get()) {
         const bool show = sdk.IsBannerShown() && InOffline();
         if (b->activeSelf() != show) b->setActive(show);
+        if (show) SetText(b->find("Text"), words.banner);
     }
     if (Node* o = overlay_.get()) {
         const auto& ov = sdk.overlay();
@@ -460,9 +485,9 @@ void AdManager::SyncOverlays() {
         if (ov) {
             o->setAsLastSibling();
             const bool rewarded = ov->format == ads::AdFormat::Rewarded;
-            o->find("Title")->get<Text>()->text = rewarded ? "▶ VIDEO" : "AD";
+            SetText(o->find("Title"), rewarded ? words.video : words.ad);
             const int secs = static_cast<int>(std::ceil(ov->remaining));
-            o->find("Countdown")->get<Text>()->text = ov->closable ? "" : std::to_string(secs);
+            SetText(o->find("Countdown"), ov->closable ? "" : std::to_string(secs));
             Node* close = o->find("Close");
             if (close->activeSelf() != ov->closable) close->setActive(ov->closable);
         }
@@ -471,15 +496,14 @@ void AdManager::SyncOverlays() {
         const bool shown = consent::Consent().IsFormShown();
         if (c->activeSelf() != shown) {
             c->setActive(shown);
-            if (shown) {
-                c->setAsLastSibling();
-                const std::string lang = context().prefs().getString("Language", "tr");
-                const auto t = ConsentTextsFor(lang);
-                c->find("Box/Title")->get<Text>()->text = t.title;
-                c->find("Box/Body")->get<Text>()->text = t.body;
-                c->find("Box/Agree/Text")->get<Text>()->text = t.agree;
-                c->find("Box/Decline/Text")->get<Text>()->text = t.decline;
-            }
+            if (shown) c->setAsLastSibling();
+        }
+        if (shown) {
+            const auto t = ConsentTextsFor(lang);
+            SetText(c->find("Box/Title"), t.title);
+            SetText(c->find("Box/Body"), t.body);
+            SetText(c->find("Box/Agree/Text"), t.agree);
+            SetText(c->find("Box/Decline/Text"), t.decline);
         }
     }
 }

@@ -45,7 +45,9 @@ TEST_F(TableTest, BackgroundFillsTheView) {
         EXPECT_NEAR(box.y, view.y, 0.5f);
         EXPECT_NEAR(box.w, view.w, 0.5f);
         EXPECT_NEAR(box.h, view.h, 0.5f);
-        EXPECT_EQ(bg->siblingIndex(), 0) << "drawn first, under the table";
+        // Drawn first, under the table: only the language component (nothing drawn) is before.
+        for (int i = 0; i < bg->siblingIndex(); ++i)
+            EXPECT_EQ(root().child(i)->name(), "Localization");
     }
 }
 

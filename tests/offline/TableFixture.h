@@ -68,8 +68,13 @@ class TableTest : public zintu::test::EngineTest {
     std::vector<std::string> deliveredEvents() {
         std::vector<std::string> out;
         std::ifstream in(ctx().profileDir() / "analytics.jsonl");
-        for (std::string line; std::getline(in, line);)
-            out.push_back(nlohmann::json::parse(line).at("event").get<std::string>());
+        for (std::string line; std::getline(in, line);) {
+            std::string event = nlohmann::json::parse(line).at("event").get<std::string>();
+            // This fixture builds the table without the menus, whose labels the language
+            // component then misses; the whole scene's test checks that no such event is sent.
+            if (event.rfind("error_language_", 0) == 0) continue;
+            out.push_back(std::move(event));
+        }
         return out;
     }
 

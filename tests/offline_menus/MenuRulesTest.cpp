@@ -45,6 +45,18 @@ TEST(BackKeyChain, Table) {
         {"missed capture refusal", With({&V::wrongMoveShown, &V::backButtonRewardedFailed}), true,
          BackAction::RefuseMissedCapture},
         {"refusal already running", With({&V::wrongMoveShown}), true, BackAction::None},
+        // Only the top-most panel hears the key.
+        {"consent form", With({&V::overlayShown}), false, BackAction::None},
+        {"video over the game-over pop-up", With({&V::overlayShown, &V::popUpEndingShown}), false,
+         BackAction::None},
+        {"ad over the settings", With({&V::overlayShown, &V::settingsShown}), false,
+         BackAction::None},
+        {"announcement", With({&V::infoShown}), false, BackAction::SlideOutInfo},
+        {"announcement over the settings", With({&V::infoShown, &V::settingsShown}), false,
+         BackAction::SlideOutInfo},
+        {"code entry", With({&V::godShown}), false, BackAction::SlideOutGod},
+        {"developer panel over the quit question", With({&V::devShown, &V::quitShown}), false,
+         BackAction::SlideOutDev},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

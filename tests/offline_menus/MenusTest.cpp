@@ -306,7 +306,7 @@ TEST_F(MenusTest, SignInSyncsTheBalanceWithTheBoard) {
         {5000, 3000, 5000, {}},
         {5000, 7000, 7000, {7000}},
         {5000, 5000, 5000, {}},
-        {std::nullopt, 4000, 4000, {}},
+        {std::nullopt, 4000, 4000, {4000}},           // no row yet: the balance goes on the board
         {std::int64_t{1} << 40, 10, 2147483647, {}},  // clamped to int32
     };
     for (const auto& c : cases) {

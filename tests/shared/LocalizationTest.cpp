@@ -125,7 +125,7 @@ TEST_F(LocalizationTest, OfflineLabelBoundaries) {
     systemLanguage("en");
     auto& m = makeManager<LocalizationManagerOffline>("Loc");
     start();
-    EXPECT_EQ(m.GetLocalizedText("textList_48"), "YOUR TURN!");
+    EXPECT_EQ(m.GetLocalizedText("textList_48"), "PLAYER");
     EXPECT_EQ(m.GetLocalizedText("textList_49"), "?");
     EXPECT_EQ(LocalizationManagerOffline::Text("AÇIK"), "OPEN");
 }
@@ -173,7 +173,9 @@ TEST_F(LocalizationTest, OfflineLabelsAndDuplicates) {
     EXPECT_EQ(m.duplicatedTextList[2]->text, "SCORE TOTAL");
     EXPECT_EQ(m.duplicatedTextList[23]->text, "JETONS GAGNÉS");
     EXPECT_EQ(m.duplicatedTextList[24]->text, "CARTES");
-    EXPECT_EQ(m.duplicatedTextList[25]->text, "unset");  // the house-ad panel's
+    // The house-ad panel's OK, with the label that panel writes, so a switch never leaves it
+    // in the previous language.
+    EXPECT_EQ(m.duplicatedTextList[25]->text, "LE BIEN");
     EXPECT_EQ(relabels, 3);
     EXPECT_TRUE(services::Analytics::current().recorded().empty());
 }
