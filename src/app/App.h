@@ -24,7 +24,7 @@ namespace zintu::app {
 struct OnlineConnection {
     std::unique_ptr<net::HttpClient> http;
     std::unique_ptr<EmbeddedServer> server;
-    double lastKeepAlive = 0;
+    double lastKeepAlive = -1e9;  // the first frame checks the server at once
 };
 
 // Made when the Online scene first loads; kept for the rest of the run. It attaches the server

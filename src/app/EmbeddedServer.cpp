@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/engine/Paths.h"
 #include "server/ZintuServer.h"
 #include "server/core/Asio.h"
 
@@ -106,9 +107,7 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::ensure(const std::string& host, 
     const fs::path serverDir = dataDir / "server";
 
     if (!launch.program.empty() && access(launch.program.c_str(), X_OK) == 0) {
-        std::error_code fe;
-        fs::create_directories(serverDir, fe);
-        fs::permissions(serverDir, fs::perms::owner_all, fe);
+        engine::ensurePrivateDir(serverDir);
         const std::vector<std::string> args{
             "--host",      host,
             "--port",      std::to_string(port),

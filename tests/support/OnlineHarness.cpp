@@ -1,5 +1,6 @@
 #include "support/OnlineHarness.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -37,6 +38,20 @@ std::unique_ptr<OnlineClients> OnlineClients::realServer() {
     return net;
 }
 
+std::unique_ptr<OnlineClients> OnlineClients::serverAt(std::uint16_t port) {
+    std::unique_ptr<OnlineClients> net(new OnlineClients());
+    net->port_ = port;
+    return net;
+}
+
+void OnlineClients::remove(Client& c) {
+    auto it = std::find_if(clients_.begin(), clients_.end(),
+                           [&](const auto& p) { return p.get() == &c; });
+    if (it == clients_.end()) return;
+    clients_.erase(it);
+    engine::setCurrentContext(outer_);
+}
+
 std::unique_ptr<OnlineClients> OnlineClients::fakes() {
     std::unique_ptr<OnlineClients> net(new OnlineClients());
     net->fakeRooms_ = std::make_unique<services::rooms::FakeRoomServer>();
@@ -52,7 +67,7 @@ OnlineClients::Client& OnlineClients::add(const std::string& name) {
     ho.seed = 1000 + static_cast<std::uint32_t>(clients_.size());
     c->harness = std::make_unique<Harness>(ho);
     auto& ctx = c->ctx();
-    if (server_) {
+    if (port_ != 0) {
         ctx.settings().set("server.host", "127.0.0.1");
         ctx.settings().set("server.port", port_);
         app::ensureOnlineConnection(ctx);

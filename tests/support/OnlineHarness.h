@@ -48,12 +48,16 @@ class OnlineClients {
     };
 
     static std::unique_ptr<OnlineClients> realServer();
+    // Clients of a server that runs elsewhere (another process) on this loopback port.
+    static std::unique_ptr<OnlineClients> serverAt(std::uint16_t port);
     static std::unique_ptr<OnlineClients> fakes();
     ~OnlineClients();
     OnlineClients(const OnlineClients&) = delete;
     OnlineClients& operator=(const OnlineClients&) = delete;
 
     bool overFakes() const { return fakeRooms_ != nullptr; }
+    // Drops a client (its connections close with it); later ones keep their places.
+    void remove(Client& c);
 
     // A new client with a profile of that name; its context is current afterwards.
     Client& add(const std::string& name);
