@@ -92,9 +92,11 @@ rooms::RoomService& Rooms() {
         const auto& e = endpointOf(s, "room service");
         auto& app = engine::ctx();
         engine::Log* log = &app.log();
-        s.rooms = std::make_unique<rooms::RoomClient>(
+        auto client = std::make_unique<rooms::RoomClient>(
             rooms::webSocketConnector(e.host, e.port, "/rooms", threadOf(s)), postOf(app),
             [log](const std::string& text) { log->warning("rooms: " + text); });
+        client->setAnswerTimeout(e.requestTimeoutMs / 1000.0);
+        s.rooms = std::move(client);
         s.madeRooms = true;
     }
     return *s.rooms;
@@ -104,8 +106,10 @@ chat::ChatService& Chat() {
     auto& s = slot();
     if (!s.chat) {
         const auto& e = endpointOf(s, "chat service");
-        s.chat = std::make_unique<chat::ChatClient>(
+        auto client = std::make_unique<chat::ChatClient>(
             s.chatEvents, rooms::webSocketConnector(e.host, e.port, "/chat", threadOf(s)));
+        client->setAnswerTimeout(e.requestTimeoutMs / 1000.0);
+        s.chat = std::move(client);
         s.madeChat = true;
     }
     return *s.chat;
