@@ -61,7 +61,13 @@ void install(std::unique_ptr<T>& target, bool& made, std::unique_ptr<T> value) {
 void Attach(engine::AppContext& app, const Endpoint& endpoint) {
     engine::ContextScope use(app);
     auto& s = slot();
+    // The same server again (found running again after it went away): the clients stay, with
+    // their listeners and login, and connect anew when the game asks them to.
+    const bool same = s.endpoint && s.endpoint->http == endpoint.http &&
+                      s.endpoint->host == endpoint.host && s.endpoint->port == endpoint.port &&
+                      s.endpoint->requestTimeoutMs == endpoint.requestTimeoutMs;
     s.endpoint = endpoint;
+    if (same) return;
     if (s.madeStandIns) s.standIns.reset();
     if (s.madePush) s.push.reset();
     if (s.madeChat) s.chat.reset();

@@ -47,8 +47,8 @@ struct Endpoint {
     std::string baseUrl() const { return "http://" + host + ":" + std::to_string(port); }
 };
 
-// Called by the app. Clients already made from an earlier endpoint are dropped, so the next
-// use makes them from this one; installed doubles stay.
+// Called by the app. Clients already made from another endpoint are dropped, so the next use
+// makes them from this one; installed doubles stay, and so do clients of the same endpoint.
 void Attach(engine::AppContext& app, const Endpoint& endpoint);
 // The endpoint attached to the current context, or null.
 const Endpoint* Attached();
