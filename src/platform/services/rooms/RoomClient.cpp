@@ -181,11 +181,9 @@ void RoomClient::setPaused(bool paused) {
         if (link_) link_->armBackgroundTimeout(backgroundTimeout_);
         return;
     }
-    if (link_) {
-        link_->disarmBackgroundTimeout();
-        armAnswerTimeout();
-    }
-    if (held_.empty()) return;
+    if (link_) link_->disarmBackgroundTimeout();
+    // The wait for the service's answer resumes after what was held (which may end the link).
+    if (held_.empty()) return armAnswerTimeout();
     // What arrived meanwhile follows through the queue, in order, like any other event.
     std::weak_ptr<Alive> weak = self_;
     post_([weak] {
@@ -197,6 +195,7 @@ void RoomClient::setPaused(bool paused) {
             c.held_.pop_front();
             fn();
         }
+        if (!c.paused_) c.armAnswerTimeout();
     });
 }
 
