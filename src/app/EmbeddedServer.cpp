@@ -1,6 +1,7 @@
 #include "app/EmbeddedServer.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,7 +67,16 @@ bool spawnDetached(const fs::path& program, const std::vector<std::string>& args
             dup2(out, STDERR_FILENO);
         }
         // Descriptors of the game (sockets, the window) must not stay open in the server.
-        for (int fd = 3; fd < 1024; ++fd) close(fd);
+        if (close_range(3, ~0U, 0) != 0)
+            for (int fd = 3; fd < 1024; ++fd) close(fd);
+        // The server waits for SIGINT and SIGTERM: none of the game's signal settings carry over.
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigaction(SIGINT, &dfl, nullptr);
+        sigaction(SIGTERM, &dfl, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         execv(argv[0], argv.data());
         _exit(127);
     }
