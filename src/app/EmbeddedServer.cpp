@@ -116,21 +116,21 @@ std::unique_ptr<EmbeddedServer> EmbeddedServer::ensure(const std::string& host, 
     }
     const fs::path serverDir = dataDir / "server";
 
-    if (!launch.program.empty() && access(launch.program.c_str(), X_OK) == 0) {
-        engine::ensurePrivateDir(serverDir);
-        const std::vector<std::string> args{
-            "--host",      host,
-            "--port",      std::to_string(port),
-            "--data",      serverDir.string(),
-            "--idle-exit", std::to_string(std::max(1, launch.idleExitSeconds))};
-        if (spawnDetached(launch.program, args, serverDir / "server.log") &&
-            waitUntilAnswers(host, port, launch.startWaitSeconds)) {
-            out->background_ = true;
-            return out;
-        }
-        // It did not come up (see its log): the game still gets a server, in-process.
-    }
     try {
+        if (!launch.program.empty() && access(launch.program.c_str(), X_OK) == 0) {
+            engine::ensurePrivateDir(serverDir);
+            const std::vector<std::string> args{
+                "--host",      host,
+                "--port",      std::to_string(port),
+                "--data",      serverDir.string(),
+                "--idle-exit", std::to_string(std::max(1, launch.idleExitSeconds))};
+            if (spawnDetached(launch.program, args, serverDir / "server.log") &&
+                waitUntilAnswers(host, port, launch.startWaitSeconds)) {
+                out->background_ = true;
+                return out;
+            }
+            // It did not come up (see its log): the game still gets a server, in-process.
+        }
         server::Options o;
         o.host = host;
         o.port = port;
