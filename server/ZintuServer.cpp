@@ -1,5 +1,6 @@
 #include "server/ZintuServer.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "server/backend/Backend.h"
@@ -47,14 +48,57 @@ ZintuServer::ZintuServer(Options options) : ctx_(std::make_unique<Context>()) {
 }
 
 ZintuServer::~ZintuServer() {
+    stopWatch();
     if (server_) server_->stop();
 }
 
 std::uint16_t ZintuServer::start() {
-    return server_->start();
+    auto port = server_->start();
+    if (onIdle_ && !watch_.joinable()) watch_ = std::thread([this] { watchIdle(); });
+    return port;
 }
 void ZintuServer::stop() {
+    stopWatch();
     server_->stop();
+}
+
+void ZintuServer::exitWhenIdle(std::chrono::milliseconds idle, std::function<void()> onIdle) {
+    idleLimit_ = idle;
+    onIdle_ = std::move(onIdle);
+}
+
+void ZintuServer::stopWatch() {
+    {
+        std::lock_guard lock(watchMutex_);
+        watchStop_ = true;
+    }
+    watchWake_.notify_all();
+    if (watch_.joinable() && watch_.get_id() != std::this_thread::get_id()) watch_.join();
+}
+
+// Looks a few times per idle period; a connection that opened and closed in between still
+// counts, through the time of the last change.
+void ZintuServer::watchIdle() {
+    using clock = std::chrono::steady_clock;
+    const auto step =
+        std::clamp(idleLimit_ / 8, std::chrono::milliseconds(20), std::chrono::milliseconds(1000));
+    auto idleSince = clock::now();
+    std::unique_lock lock(watchMutex_);
+    while (!watchStop_) {
+        watchWake_.wait_for(lock, step);
+        if (watchStop_) return;
+        const auto now = clock::now();
+        if (server_->openConnections() > 0) {
+            idleSince = now;
+            continue;
+        }
+        idleSince = std::max(idleSince, server_->lastConnectionChange());
+        if (now - idleSince >= idleLimit_) {
+            lock.unlock();
+            onIdle_();
+            return;
+        }
+    }
 }
 std::uint16_t ZintuServer::port() const {
     return server_->port();

@@ -1,7 +1,12 @@
 #pragma once
 // The whole zintu-server: backend, identity stand-ins, push, files, and the room and chat
 // services, on one listener. Used by main.cpp, by the game's embedded default and by tests.
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "server/core/Options.h"
 #include "server/core/Server.h"
@@ -23,12 +28,26 @@ class ZintuServer {
     std::uint16_t start();
     void stop();
 
+    // Once no client has been connected for `idle` (HTTP or WebSocket), calls onIdle once,
+    // from a thread of its own. Call before start(); the server keeps running until stopped.
+    void exitWhenIdle(std::chrono::milliseconds idle, std::function<void()> onIdle);
+
     Server& core() { return *server_; }
     Db& db() { return *db_; }
     Backend& backend() { return *backend_; }
     std::uint16_t port() const;
 
   private:
+    void watchIdle();
+    void stopWatch();
+
+    std::chrono::milliseconds idleLimit_{0};
+    std::function<void()> onIdle_;
+    std::mutex watchMutex_;
+    std::condition_variable watchWake_;
+    bool watchStop_ = false;
+    std::thread watch_;
+
     std::unique_ptr<Context> ctx_;
     std::unique_ptr<Db> db_;
     std::unique_ptr<PushService> push_;

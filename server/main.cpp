@@ -1,4 +1,6 @@
 // zintu-server: the local stand-in for every hosted service of the game.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -10,7 +12,7 @@ namespace {
 
 const char* kUsage =
     "Usage: zintu-server [--port N] [--data DIR] [--title-data FILE] [--host ADDRESS]\n"
-    "                    [--threads N] [--max-users N]\n"
+    "                    [--threads N] [--max-users N] [--idle-exit SECONDS]\n"
     "\n"
     "Runs the game backend, room and chat services, push relay, identity stand-ins, store\n"
     "receipts, remote info file and support endpoint on one HTTP/WebSocket port.\n"
@@ -21,6 +23,8 @@ const char* kUsage =
     "  --host ADDRESS     address to bind (default 127.0.0.1)\n"
     "  --threads N        server threads (default: one per core, at most 8)\n"
     "  --max-users N      room service capacity (default 10000)\n"
+    "  --idle-exit SECONDS  stop once no client has been connected for that long\n"
+    "                     (default: run until stopped)\n"
     "  --help             this text\n";
 
 bool parseInt(const std::string& s, long long lo, long long hi, long long& out) {
@@ -40,6 +44,7 @@ bool parseInt(const std::string& s, long long lo, long long hi, long long& out) 
 int main(int argc, char** argv) {
     zintu::server::Options options;
     options.dataDir = "zintu-data";
+    long long idleExit = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -68,6 +73,9 @@ int main(int argc, char** argv) {
         } else if (a == "--max-users") {
             if (!parseInt(value(), 1, 10000000, n)) return std::cerr << "bad --max-users\n", 2;
             options.maxUsers = static_cast<int>(n);
+        } else if (a == "--idle-exit") {
+            if (!parseInt(value(), 1, 7 * 24 * 3600, idleExit))
+                return std::cerr << "bad --idle-exit\n", 2;
         } else {
             std::cerr << "unknown option " << a << "\n" << kUsage;
             return 2;
@@ -83,6 +91,14 @@ int main(int argc, char** argv) {
 
     try {
         zintu::server::ZintuServer server(options);
+        if (idleExit > 0) {
+            // Wakes the sigwait below like a SIGTERM would.
+            server.exitWhenIdle(std::chrono::seconds(idleExit), [idleExit] {
+                std::cout << "zintu-server: no client for " << idleExit << " s, stopping"
+                          << std::endl;
+                kill(getpid(), SIGTERM);
+            });
+        }
         auto port = server.start();
         std::cout << "zintu-server listening on " << options.host << ":" << port << std::endl;
         int sig = 0;

@@ -3,6 +3,7 @@
 #include <openssl/rand.h>
 
 #include <array>
+#include <atomic>
 #include <boost/beast/websocket.hpp>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -81,10 +82,26 @@ HttpResponse errorReply(const HttpRequest& req, http::status status, const std::
     return jsonReply(req, j.dump(), status);
 }
 
+// Open HTTP connections and when that last changed; shared with the sessions, which may end
+// after their server.
+struct ConnectionMeter {
+    std::atomic<std::size_t> open{0};
+    std::atomic<std::int64_t> lastChange{0};  // steady clock, nanoseconds
+    void touch() { lastChange = std::chrono::steady_clock::now().time_since_epoch().count(); }
+};
+
 // One HTTP connection: keep-alive request loop until it closes or is upgraded.
 class Session : public std::enable_shared_from_this<Session> {
   public:
-    Session(tcp::socket&& socket, Server& server) : stream_(std::move(socket)), server_(server) {}
+    Session(tcp::socket&& socket, Server& server, std::shared_ptr<ConnectionMeter> meter)
+        : stream_(std::move(socket)), server_(server), meter_(std::move(meter)) {
+        ++meter_->open;
+        meter_->touch();
+    }
+    ~Session() {
+        --meter_->open;
+        meter_->touch();
+    }
 
     void run() {
         asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->doRead(); });
@@ -182,6 +199,7 @@ class Session : public std::enable_shared_from_this<Session> {
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     Server& server_;
+    std::shared_ptr<ConnectionMeter> meter_;
     std::array<char, 4096> drain_;
 };
 
@@ -213,7 +231,9 @@ void dropRegistry(const Server* s) {
 }
 }  // namespace
 
-Server::Server(Options options) : options_(std::move(options)) {
+Server::Server(Options options)
+    : options_(std::move(options)), meter_(std::make_shared<ConnectionMeter>()) {
+    meter_->touch();
     // A key of its own until the backend installs the stored one, so tickets() always works.
     unsigned char raw[32];
     if (RAND_bytes(raw, sizeof raw) != 1) throw std::runtime_error("no randomness");
@@ -244,6 +264,21 @@ void Server::registerHttpPrefix(const std::string& prefix, HttpHandler handler) 
 
 void Server::onStop(std::function<void()> fn) {
     stopHooks_.push_back(std::move(fn));
+}
+
+void Server::addConnectionCount(std::function<std::size_t()> count) {
+    connectionCounts_.push_back(std::move(count));
+}
+
+std::size_t Server::openConnections() const {
+    std::size_t n = meter_->open;
+    for (const auto& count : connectionCounts_) n += count();
+    return n;
+}
+
+std::chrono::steady_clock::time_point Server::lastConnectionChange() const {
+    return std::chrono::steady_clock::time_point(
+        std::chrono::steady_clock::duration(meter_->lastChange.load()));
 }
 
 const WebSocketHandler* Server::findWebSocket(const std::string& path) const {
@@ -309,7 +344,7 @@ void Server::doAccept() {
         } else {
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
-            auto s = std::make_shared<Session>(std::move(socket), *this);
+            auto s = std::make_shared<Session>(std::move(socket), *this, meter_);
             registryFor(this)->add(s);
             s->run();
         }

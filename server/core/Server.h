@@ -1,6 +1,7 @@
 #pragma once
 // The zintu-server process: one io_context served by N threads, an HTTP listener on Beast that
 // routes plain requests to registered handlers and hands WebSocket upgrades over by path.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -67,6 +68,13 @@ class Server {
     // Called by stop() before the io_context is stopped, so services can close their sockets.
     void onStop(std::function<void()> fn);
 
+    // Connections that keep a client here (the idle exit waits for none): open HTTP
+    // connections plus what each registered count reports (the WebSocket services).
+    void addConnectionCount(std::function<std::size_t()> count);
+    std::size_t openConnections() const;
+    // Steady-clock time of the last HTTP connection opened or closed.
+    std::chrono::steady_clock::time_point lastConnectionChange() const;
+
     // Routing, used by the connection code.
     const WebSocketHandler* findWebSocket(const std::string& path) const;
     HttpResponse handle(const HttpRequest& req) const;
@@ -82,6 +90,8 @@ class Server {
     std::map<std::string, HttpHandler> routes_;
     std::vector<std::pair<std::string, HttpHandler>> prefixes_;
     std::vector<std::function<void()>> stopHooks_;
+    std::vector<std::function<std::size_t()>> connectionCounts_;
+    std::shared_ptr<struct ConnectionMeter> meter_;
     std::unique_ptr<Tickets> tickets_;
     std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> work_;
     std::uint16_t port_ = 0;

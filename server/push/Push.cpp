@@ -103,6 +103,15 @@ void PushService::mount(Server& server) {
         conn->start(std::move(req));
     });
     server.onStop([this] { closeAll(); });
+    server.addConnectionCount([this] { return openConnections(); });
+}
+
+std::size_t PushService::openConnections() {
+    std::lock_guard lock(m_);
+    std::size_t n = 0;
+    for (auto& [t, w] : byToken_)
+        if (!w.expired()) ++n;
+    return n;
 }
 
 void PushService::deliver(const std::string& token, const json& message) {

@@ -19,6 +19,8 @@ class PushService {
     // Sends to the open connections of token, when the token belongs to their account.
     void deliver(const std::string& token, const nlohmann::json& message);
     void closeAll();
+    // Open push connections (they keep a client here for the idle exit).
+    std::size_t openConnections();
 
     void remove(PushConnection* c);
 

@@ -1,5 +1,6 @@
 #include "server/rooms/Mount.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -17,6 +18,11 @@ struct Sessions {
         std::lock_guard lock(m);
         if (list.size() > 256) std::erase_if(list, [](auto& w) { return w.expired(); });
         list.push_back(s);
+    }
+    std::size_t open() {
+        std::lock_guard lock(m);
+        return static_cast<std::size_t>(
+            std::count_if(list.begin(), list.end(), [](auto& w) { return !w.expired(); }));
     }
     void abortAll() {
         std::lock_guard lock(m);
@@ -50,6 +56,7 @@ std::shared_ptr<RoomHub> mount(Server& server, const RoomOptions& options) {
                 sessions->add(s);
         });
     server.onStop([sessions] { sessions->abortAll(); });
+    server.addConnectionCount([sessions] { return sessions->open(); });
     return hub;
 }
 

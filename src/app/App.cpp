@@ -16,6 +16,7 @@
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/Sound.h"
 #include "platform/render/Window.h"
+#include "platform/services/OnlineServices.h"
 #include "platform/services/overlay/ServiceOverlays.h"
 
 #if __has_include("app/OfflineScene.h")
@@ -52,25 +53,71 @@ std::string startScene(engine::AppContext& ctx, const CliOptions& options) {
     return "Offline";
 }
 
+namespace {
+
+// A window keeps its HTTP connection to the server open with a request this often (under the
+// server's one-minute keep-alive), so a background server never takes a running window for
+// gone; a server found gone is started again.
+constexpr double kKeepAliveSeconds = 30;
+
+void connectServer(engine::AppContext& ctx, OnlineConnection& online) {
+    const std::string host = ctx.settings().getString("server.host", "127.0.0.1");
+    const int port = ctx.settings().getInt("server.port", 7350);
+    std::string error;
+    if (port > 0 && port < 65536) {
+        ServerLaunch launch;
+        launch.program = serverProgramBeside();
+        launch.idleExitSeconds =
+            ctx.settings().getInt("server.idle_exit_seconds", launch.idleExitSeconds);
+        online.server =
+            EmbeddedServer::ensure(host, std::uint16_t(port), ctx.dataDir(), &error, launch);
+    } else {
+        error = "server.port is out of range";
+    }
+    if (!online.server) {
+        ctx.log().error("no game server at " + host + ":" + std::to_string(port) + ": " + error);
+        return;
+    }
+    services::online::Endpoint e;
+    e.http = online.http.get();
+    e.host = online.server->host();
+    e.port = online.server->port();
+    e.requestTimeoutMs =
+        static_cast<long>(1000 * ctx.settings().getDouble("server.request_timeout_seconds", 15.0));
+    services::online::Attach(ctx, e);
+}
+
+void keepAlive(engine::AppContext& ctx, OnlineConnection& online) {
+    if (!online.server || online.server->startedHere()) return;
+    net::HttpRequest req;
+    req.url = online.server->baseUrl() + "/zintu_info.json";
+    req.timeoutMs = 5000;
+    online.http->send(std::move(req), [&ctx, &online](const net::HttpResult& r) {
+        if (r.status != 0 || !online.server) return;
+        // Nothing answers any more (the server was stopped or died): bring one up again.
+        ctx.log().warning("the game server stopped answering; starting it again");
+        online.server.reset();
+        connectServer(ctx, online);
+    });
+}
+
+}  // namespace
+
 OnlineConnection& ensureOnlineConnection(engine::AppContext& ctx) {
     auto& online = ctx.get<OnlineConnection>();
     if (!online.http) {
         online.http = std::make_unique<net::HttpClient>(ctx.dispatch());
-        ctx.engine().addFrameHook("http", [&online] { online.http->poll(); });
+        ctx.engine().addFrameHook("http", [&ctx, &online] {
+            online.http->poll();
+            // Unscaled time: a paused game still holds its server.
+            const double now = ctx.clock().unscaledTime();
+            if (now - online.lastKeepAlive >= kKeepAliveSeconds) {
+                online.lastKeepAlive = now;
+                keepAlive(ctx, online);
+            }
+        });
     }
-    if (!online.server) {
-        const std::string host = ctx.settings().getString("server.host", "127.0.0.1");
-        const int port = ctx.settings().getInt("server.port", 7350);
-        std::string error;
-        if (port > 0 && port < 65536)
-            online.server =
-                EmbeddedServer::ensure(host, std::uint16_t(port), ctx.dataDir(), &error);
-        else
-            error = "server.port is out of range";
-        if (!online.server)
-            ctx.log().error("no game server at " + host + ":" + std::to_string(port) + ": " +
-                            error);
-    }
+    if (!online.server) connectServer(ctx, online);
     return online;
 }
 

@@ -24,9 +24,11 @@ namespace zintu::app {
 struct OnlineConnection {
     std::unique_ptr<net::HttpClient> http;
     std::unique_ptr<EmbeddedServer> server;
+    double lastKeepAlive = -1e9;  // the first frame checks the server at once
 };
 
-// Made when the Online scene first loads; kept for the rest of the run.
+// Made when the Online scene first loads; kept for the rest of the run. It attaches the server
+// to the context's Online services (platform/services/OnlineServices.h), which the game uses.
 OnlineConnection& ensureOnlineConnection(engine::AppContext& ctx);
 
 using SceneBuilder = std::function<void(engine::Node& root)>;

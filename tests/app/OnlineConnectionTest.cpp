@@ -1,8 +1,12 @@
 // Opening the Online half finds a game server: the one that answers, or one started in-process.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/App.h"
 #include "app/EmbeddedServer.h"
+#include "platform/services/OnlineServices.h"
 #include "server/core/Asio.h"
 #include "support/EngineHarness.h"
 
@@ -50,6 +54,33 @@ TEST_F(OnlineConnectionTest, UsesTheServerThatAlreadyAnswers) {
     ASSERT_TRUE(online && online->server);
     EXPECT_FALSE(online->server->startedHere());
     EXPECT_FALSE(std::filesystem::exists(dataDir() / "server"));
+}
+
+TEST_F(OnlineConnectionTest, AWindowWhoseServerWentAwayStartsOneAgain) {
+    const auto port = freePort();
+    zintu::test::TempDir other;
+    // The other window ran the server itself (its program was missing) and is closed.
+    auto first = zintu::app::EmbeddedServer::ensure("127.0.0.1", port, other.path());
+    ASSERT_TRUE(first && first->startedHere());
+    openOnline(port);
+    auto* online = ctx().find<OnlineConnection>();
+    ASSERT_TRUE(online && online->server && !online->server->startedHere());
+    ASSERT_TRUE(zintu::services::online::Attached());
+    // A client the game holds stays the one to use afterwards (its listeners and login with it).
+    auto* rooms = &zintu::services::online::Rooms();
+    first.reset();
+    ASSERT_FALSE(zintu::app::serverAnswers("127.0.0.1", port));
+
+    // Its next look at the server finds nothing and brings one up on the same address.
+    advance(31);
+    for (int i = 0; i < 500 && !online->server->startedHere(); ++i) {
+        advanceFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(online->server->startedHere());
+    EXPECT_TRUE(zintu::app::serverAnswers("127.0.0.1", port));
+    EXPECT_EQ(&zintu::services::online::Rooms(), rooms);
+    EXPECT_EQ(zintu::services::online::Attached()->port, port);
 }
 
 TEST_F(OnlineConnectionTest, TheOfflineTableStartsNoServer) {

@@ -29,9 +29,11 @@ TEST(Program, HelpSaysHowToRunItAndBadOptionsAreRefused) {
     int status = 0;
     std::string help = runCapture(serverExe() + " --help", &status);
     EXPECT_EQ(status, 0);
-    for (const char* option : {"--port N", "--data DIR", "--title-data FILE"})
+    for (const char* option :
+         {"--port N", "--data DIR", "--title-data FILE", "--idle-exit SECONDS"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
-    for (const char* args : {"--port 70000", "--port", "--bogus", "--threads 0"}) {
+    for (const char* args : {"--port 70000", "--port", "--bogus", "--threads 0", "--idle-exit 0",
+                             "--idle-exit soon"}) {
         runCapture(serverExe() + " " + args + " 2>/dev/null", &status);
         EXPECT_NE(status, 0) << args;
     }

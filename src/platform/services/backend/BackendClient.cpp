@@ -33,6 +33,7 @@ void HttpTransport::send(std::string_view call, json body, const std::string& ti
     req.headers.emplace_back("Content-Type", "application/json");
     if (!ticket.empty()) req.headers.emplace_back(std::string(wire::kTicketHeader), ticket);
     req.body = body.dump();
+    req.timeoutMs = timeoutMs_;
     http_.send(std::move(req),
                [ok = std::move(ok), fail = std::move(fail)](const net::HttpResult& r) {
                    json data;

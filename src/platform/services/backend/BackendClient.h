@@ -19,14 +19,16 @@ class Transport {
 // POST <baseUrl>/Client/<call> through the frame-polled HttpClient (which must outlive it).
 class HttpTransport : public Transport {
   public:
-    HttpTransport(net::HttpClient& http, std::string baseUrl)
-        : http_(http), baseUrl_(std::move(baseUrl)) {}
+    // timeoutMs: how long a call may go unanswered before it fails with ConnectionError.
+    HttpTransport(net::HttpClient& http, std::string baseUrl, long timeoutMs = 15000)
+        : http_(http), baseUrl_(std::move(baseUrl)), timeoutMs_(timeoutMs) {}
     void send(std::string_view call, nlohmann::json body, const std::string& ticket,
               Result<nlohmann::json> ok, Failure fail) override;
 
   private:
     net::HttpClient& http_;
     std::string baseUrl_;
+    long timeoutMs_;
 };
 
 class BackendClient : public IBackend {

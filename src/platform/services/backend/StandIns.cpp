@@ -56,6 +56,7 @@ void StandInClient::post(const std::string& path, const json& body, const std::s
     req.headers.emplace_back("Content-Type", "application/json");
     if (!ticket.empty()) req.headers.emplace_back(std::string(wire::kTicketHeader), ticket);
     req.body = body.dump();
+    req.timeoutMs = timeoutMs_;
     http_.send(std::move(req), [ok = std::move(ok), fail = std::move(fail)](
                                    const net::HttpResult& r) { deliver(r, ok, fail); });
 }
@@ -91,6 +92,7 @@ void StandInClient::graphGet(const std::string& path, const std::string& accessT
     net::HttpRequest req;
     req.url = baseUrl_ + "/graph" + path;
     if (!accessToken.empty()) req.headers.emplace_back("Authorization", "Bearer " + accessToken);
+    req.timeoutMs = timeoutMs_;
     http_.send(std::move(req), [ok = std::move(ok), fail = std::move(fail)](
                                    const net::HttpResult& r) { deliver(r, ok, fail); });
 }
@@ -113,12 +115,18 @@ void StandInClient::purchase(const std::string& ticket, const std::string& produ
 void PushChannel::open(const std::string& ticket, const std::string& token, OnPush onPush,
                        std::function<void()> onClosed) {
     close();
+    auto live = std::make_shared<bool>(true);
+    live_ = live;
     net::WebSocketHandlers h;
-    h.onMessage = [onPush = std::move(onPush)](std::string text) {
+    h.onMessage = [onPush = std::move(onPush), live](std::string text) {
         json msg = json::parse(text, nullptr, false);
-        if (msg.is_object() && onPush) onPush(msg);
+        if (*live && msg.is_object() && onPush) onPush(msg);
     };
-    h.onClose = [onClosed = std::move(onClosed)](net::CloseReason) {
+    // A channel that ends by itself (refused, unreachable, dropped) is over for the game too;
+    // one this client closed says nothing more.
+    h.onClose = [onClosed = std::move(onClosed), live](net::CloseReason reason) {
+        if (!*live || reason == net::CloseReason::Closed) return;
+        *live = false;
         if (onClosed) onClosed();
     };
     socket_ = net::WebSocket::connect(
@@ -127,6 +135,8 @@ void PushChannel::open(const std::string& ticket, const std::string& token, OnPu
 }
 
 void PushChannel::close() {
+    if (live_) *live_ = false;
+    live_.reset();
     if (socket_) {
         socket_->close();
         socket_.reset();

@@ -46,6 +46,8 @@ bool ChatClient::Connect(const std::string& appId, const std::string& appVersion
                                {"appId", c.appId_},
                                {"version", c.appVersion_}}
                               .dump());
+            // A service that never answers must not leave the client connecting for ever.
+            c.link_->armBackgroundTimeout(c.answerTimeout_);
         });
     };
     events.frame = [queue](std::string f) {
@@ -84,6 +86,7 @@ void ChatClient::onFrame(const std::string& frame) {
         return j.contains(k) && j[k].is_string() ? j[k].get<std::string>() : std::string();
     };
     if (ev == "connected") {
+        if (link_) link_->disarmBackgroundTimeout();
         userId_ = text("userId");
         setState(ChatState::ConnectedToFrontEnd);
         listener_.OnConnected();

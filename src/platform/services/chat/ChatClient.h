@@ -68,6 +68,9 @@ class ChatClient : public ChatService {
     ChatState State() const override { return state_; }
     const std::string& UserId() const { return userId_; }
     const std::string& Region() const { return region_; }
+    // How long the service may leave an opened connection unanswered; then it is dropped
+    // (OnDisconnected follows).
+    void setAnswerTimeout(double seconds) { answerTimeout_ = seconds; }
 
   private:
     struct Inbox {
@@ -87,6 +90,7 @@ class ChatClient : public ChatService {
     AuthenticationValues auth_;
     std::string appId_, appVersion_;
     std::string userId_;
+    double answerTimeout_ = 15.0;
 };
 
 }  // namespace zintu::services::chat

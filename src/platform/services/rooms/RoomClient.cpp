@@ -122,6 +122,8 @@ bool RoomClient::connect(const ConnectSettings& settings) {
     refused_ = false;
     closing_ = false;
     created_ = false;
+    opened_ = false;
+    answerArmed_ = false;
     state_ = ClientState::Connecting;
     auto gen = ++generation_;
     std::weak_ptr<Alive> weak = self_;
@@ -175,11 +177,13 @@ void RoomClient::setPaused(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
     if (paused) {
+        answerArmed_ = false;
         if (link_) link_->armBackgroundTimeout(backgroundTimeout_);
         return;
     }
     if (link_) link_->disarmBackgroundTimeout();
-    if (held_.empty()) return;
+    // The wait for the service's answer resumes after what was held (which may end the link).
+    if (held_.empty()) return armAnswerTimeout();
     // What arrived meanwhile follows through the queue, in order, like any other event.
     std::weak_ptr<Alive> weak = self_;
     post_([weak] {
@@ -191,6 +195,7 @@ void RoomClient::setPaused(bool paused) {
             c.held_.pop_front();
             fn();
         }
+        if (!c.paused_) c.armAnswerTimeout();
     });
 }
 
@@ -201,6 +206,16 @@ void RoomClient::send(const json& j) {
 void RoomClient::onOpened(std::uint64_t gen) {
     if (gen != generation_ || state_ != ClientState::Connecting) return;
     send(json{{"op", "hello"}, {"ticket", settings_.ticket}, {"version", settings_.gameVersion}});
+    opened_ = true;
+    armAnswerTimeout();
+}
+
+// A service that took the connection but never answers the hello must not leave the client
+// connecting for ever. In the background the background time-out governs instead.
+void RoomClient::armAnswerTimeout() {
+    if (!link_ || paused_ || !opened_ || state_ != ClientState::Connecting) return;
+    answerArmed_ = true;
+    link_->armBackgroundTimeout(answerTimeout_);
 }
 
 void RoomClient::onFrame(std::uint64_t gen, std::string frame) {
@@ -213,6 +228,9 @@ void RoomClient::onFrame(std::uint64_t gen, std::string frame) {
 void RoomClient::onClosed(std::uint64_t gen, DisconnectCause cause) {
     if (gen != generation_) return;
     link_.reset();
+    if (cause == DisconnectCause::BackgroundTimeout && answerArmed_)
+        cause = DisconnectCause::ServerUnreachable;
+    answerArmed_ = false;
     handleClosed(closing_ ? DisconnectCause::ClientDisconnect : cause);
 }
 
@@ -253,6 +271,8 @@ void RoomClient::handle(const json& j) {
         userId_ = str(j, "userId");
         countOfPlayers_ = num(j, "players");
         state_ = ClientState::ConnectedToMaster;
+        if (answerArmed_ && link_) link_->disarmBackgroundTimeout();
+        answerArmed_ = false;
         if (!ownProps_.empty())
             send(json{{"op", "setPlayer"}, {"props", wire::propsToJson(ownProps_)}});
         emit([](RoomListener& l) { l.OnConnectedToMaster(); });

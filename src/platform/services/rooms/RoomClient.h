@@ -50,6 +50,9 @@ class RoomClient : public RoomService {
     int ping() const override;
     int countOfPlayers() const override { return countOfPlayers_; }
     void setBackgroundTimeout(double seconds) override { backgroundTimeout_ = seconds; }
+    // How long the service may leave an opened connection without accepting or refusing it;
+    // then the attempt fails with ServerUnreachable.
+    void setAnswerTimeout(double seconds) { answerTimeout_ = seconds; }
     void setPaused(bool paused) override;
 
     bool joinLobby(const TypedLobby& lobby) override;
@@ -94,6 +97,7 @@ class RoomClient : public RoomService {
     using json = wire::json;
 
     void onOpened(std::uint64_t gen);
+    void armAnswerTimeout();
     void onFrame(std::uint64_t gen, std::string frame);
     void onClosed(std::uint64_t gen, DisconnectCause cause);
     void handle(const json& j);
@@ -124,6 +128,9 @@ class RoomClient : public RoomService {
     Properties ownProps_;
     int countOfPlayers_ = 0;
     double backgroundTimeout_ = 0.11;
+    double answerTimeout_ = 15.0;
+    bool opened_ = false;       // the link is open and the hello went out
+    bool answerArmed_ = false;  // the link's timer waits for the service's answer
     bool paused_ = false;
     bool refused_ = false;
     bool created_ = false;
