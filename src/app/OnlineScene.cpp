@@ -35,14 +35,32 @@ namespace {
 
 const Color kGold = Color::rgba8(255, 214, 90);
 const Color kInk = Color::rgba8(250, 246, 236);
-const Color kDark = Color::rgba8(40, 36, 52);
+const Color kDark = Color::rgba8(40, 36, 52);  // on light tiles
+
 constexpr int kLabelCount = 148;
+
+// A second text showing a label: follows the text the language writes into the first one.
+class LabelMirror : public engine::Component {
+  public:
+    WidgetRef<Text> source;
+    void LateUpdate() override {
+        auto* mine = nodePtr() ? node().get<Text>() : nullptr;
+        if (mine && source && mine->text != source->text) mine->text = source->text;
+    }
+};
 
 // Builds the tree and remembers which label each scene text shows.
 struct Builder {
     Node& root;
     UIManagerIhaleliIhalesizEsli& ui;
     std::map<int, Text*> labels;
+    std::vector<PanelAnimator*> modals;
+
+    // Every modal body to its resting place below the screen.
+    void parkModals() {
+        for (PanelAnimator* a : modals)
+            if (Node* body = a->child.get()) body->setLocalPosition(a->firstPos);
+    }
 
     Node* place(Node* parent, const std::string& name, Vec2 pos, Vec2 size) {
         Node* n = parent->addChild(name);
@@ -77,7 +95,11 @@ struct Builder {
     Text* label(Node* parent, const std::string& name, int index, Vec2 pos, Vec2 size, int fontSize,
                 Color colour = kInk, TextAnchor align = TextAnchor::MiddleCenter) {
         Text* t = text(parent, name, "", pos, size, fontSize, colour, align);
-        if (!labels.count(index)) labels[index] = t;
+        if (auto it = labels.find(index); it != labels.end()) {
+            t->node().add<LabelMirror>().source = it->second;
+        } else {
+            labels[index] = t;
+        }
         return t;
     }
     Button* button(Node* parent, const std::string& name, const std::string& sprite, Vec2 pos,
@@ -118,7 +140,8 @@ struct Builder {
         anim.firstPos = {0, -1334, 0};
         anim.sendDownPosition = {0, -1334, 0};
         anim.panelAnimationTime = 0.5f;
-        body->setLocalPosition(anim.firstPos);
+        // The body stays at its open place while its content is laid out; hide() parks it.
+        modals.push_back(&anim);
         p->setActive(false);
         return p;
     }
@@ -176,7 +199,7 @@ void buildSignIn(Builder& b, Node* s) {
     b.label(s, "Status", L::kLoading, {375, 680}, {600, 50}, 28);
     Node* banned = b.place(s, "BannedPanel", {375, 667}, {620, 200});
     b.image(banned, "Frame", "panel", {375, 667}, {620, 200});
-    b.label(banned, "Text", L::kAccountBanned, {375, 667}, {560, 120}, 30, kDark);
+    b.label(banned, "Text", L::kAccountBanned, {375, 667}, {560, 120}, 30, kInk);
     banned->setActive(false);
     ui.youHaveBeenBannedPanel = banned;
     ui.botBarLoginScreenDefault =
@@ -326,7 +349,7 @@ void buildTable(Builder& b, Node* s) {
         dim.sprite = "white";
         dim.setColor(Color(0, 0, 0, 0.6f));
         b.image(p, "Frame", "panel", {375, 667}, {640, 760});
-        b.label(p, "Title", title, {375, 990}, {560, 70}, 40, kDark);
+        b.label(p, "Title", title, {375, 990}, {560, 70}, 40, kInk);
         p->setActive(false);
         return p;
     };
@@ -336,7 +359,7 @@ void buildTable(Builder& b, Node* s) {
     ui.popUpRound = tablePanel("PopUpRound", 80);
     Node* waiting = b.place(s, "OtherPlayersWaitingPanel", {375, 667}, {600, 120});
     b.image(waiting, "Frame", "panel", {375, 667}, {600, 120});
-    b.label(waiting, "Text", L::kSearchingOpponent, {375, 667}, {560, 80}, 30, kDark);
+    b.label(waiting, "Text", L::kSearchingOpponent, {375, 667}, {560, 80}, 30, kInk);
     waiting->setActive(false);
     ui.otherPlayersWaitingPanel = waiting;
 }
@@ -349,12 +372,12 @@ Node* buildSettings(Builder& b, LocalizationManager& loc) {
     body->stretchToParent();
     Image* dim = b.image(body, "Backdrop", "white", {375, 667}, {750, 1334}, Color(0, 0, 0, 0.75f));
     dim->node().stretchToParent();
-    Image* frame = b.image(body, "Frame", "panel", {375, 667}, {660, 1040});
+    Image* frame = b.image(body, "Frame", "panel", {375, 720}, {660, 900});
     ui.settingsPanelImages.emplace_back(frame);
-    auto title = b.label(body, "Title", L::kSettings, {375, 1130}, {500, 70}, 42, kDark);
+    auto title = b.label(body, "Title", L::kSettings, {375, 1130}, {500, 70}, 42, kInk);
     ui.settingsPanelTexts.emplace_back(title);
     auto row = [&](const std::string& name, int labelIndex, float y, auto flip) {
-        Text* caption = b.label(body, name + "Label", labelIndex, {230, y}, {260, 60}, 28, kDark,
+        Text* caption = b.label(body, name + "Label", labelIndex, {245, y}, {290, 60}, 26, kInk,
                                 TextAnchor::MiddleLeft);
         Button* btn = b.button(body, name + "Button", "button_blue", {520, y}, {250, 72}, flip);
         Text* state = b.text(&btn->node(), "Text", "", {520, y}, {230, 60}, 26);
@@ -371,7 +394,7 @@ Node* buildSettings(Builder& b, LocalizationManager& loc) {
     ui.settingsPanelNotificationsOptionText =
         row("Notifications", L::kNotifications, 725, [&ui] { ui.ChangeNotificationsState(); });
     Text* langCaption = b.label(body, "LanguageLabel", L::kLanguage, {230, 630}, {260, 60}, 28,
-                                kDark, TextAnchor::MiddleLeft);
+                                kInk, TextAnchor::MiddleLeft);
     ui.settingsPanelTexts.emplace_back(langCaption);
     Button* flag = b.button(body, "LanguageButton", "flag_tr", {520, 630}, {110, 74},
                             [&ui] { ui.OpenLanguageSelectionPanel(); });
@@ -406,7 +429,7 @@ Node* buildSettings(Builder& b, LocalizationManager& loc) {
 Node* buildLanguagePanel(Builder& b, LocalizationManager& loc) {
     Node* p = b.modal("LanguageSelectionPanel", {560, 560});
     Node* body = b.bodyOf(p);
-    b.label(body, "Title", L::kLanguage, {375, 880}, {400, 60}, 38, kDark);
+    b.label(body, "Title", L::kLanguage, {375, 880}, {400, 60}, 38, kInk);
     const char* flags[] = {"flag_tr", "flag_en", "flag_de", "flag_fr"};
     loc.languageSprites = {"flag_tr", "flag_en", "flag_de", "flag_fr"};
     engine::NodeRef panel = p;
@@ -429,10 +452,10 @@ Node* buildLanguagePanel(Builder& b, LocalizationManager& loc) {
 Node* buildStore(Builder& b) {
     Node* p = b.modal("InAppPurchasePanel", {700, 1160});
     Node* body = b.bodyOf(p);
-    b.label(body, "Title", L::kStore, {375, 1190}, {500, 70}, 44, kDark);
-    b.label(body, "YourChips", L::kYourChips, {300, 1110}, {300, 44}, 26, kDark);
+    b.label(body, "Title", L::kStore, {375, 1190}, {500, 70}, 44, kInk);
+    b.label(body, "YourChips", L::kYourChips, {300, 1110}, {300, 44}, 26, kInk);
     b.image(body, "CoinIcon", "coin", {470, 1110}, {40, 40});
-    b.text(body, "TotalGold", "", {580, 1110}, {180, 44}, 28, kDark, TextAnchor::MiddleLeft);
+    b.text(body, "TotalGold", "", {580, 1110}, {180, 44}, 28, kInk, TextAnchor::MiddleLeft);
     const char* coins[] = {"100", "275", "450", "1.350", "3.000", "10.000", "50.000", "200.000"};
     for (int i = 0; i < 8; ++i) {
         const Vec2 at{210.f + 330.f * (i % 2), 980.f - 205.f * (i / 2)};
@@ -443,7 +466,7 @@ Node* buildStore(Builder& b) {
                                     {220, 64}, 115, 24, nullptr);
         (void)buy;
     }
-    b.label(body, "AdsNotice", 118, {375, 180}, {600, 40}, 22, kDark);
+    b.label(body, "AdsNotice", 118, {375, 180}, {600, 40}, 22, kInk);
     b.closeButton(p, {680, 1200});
     return p;
 }
@@ -451,12 +474,12 @@ Node* buildStore(Builder& b) {
 Node* buildWheel(Builder& b) {
     Node* p = b.modal("WheelOfFortunePanel", {680, 1000});
     Node* body = b.bodyOf(p);
-    b.label(body, "Title", L::kDailyWheel, {375, 1100}, {500, 70}, 42, kDark);
+    b.label(body, "Title", L::kDailyWheel, {375, 1100}, {500, 70}, 42, kInk);
     b.image(body, "Wheel", "prizeWheel", {375, 720}, {520, 520});
     b.image(body, "Pointer", "wheelPointer", {375, 1000}, {70, 90});
     b.labelButton(body, "SpinButton", "button_orange", {375, 370}, {360, 96}, L::kSpinTheWheel, 32,
                   nullptr);
-    b.label(body, "Renewed", 120, {375, 270}, {600, 44}, 22, kDark);
+    b.label(body, "Renewed", 120, {375, 270}, {600, 44}, 22, kInk);
     b.closeButton(p, {670, 1130});
     return p;
 }
@@ -466,7 +489,7 @@ Node* buildChat(Builder& b) {
     p->stretchToParent();
     Image* frame = b.image(p, "Frame", "panel", {375, 480}, {700, 620});
     frame->raycastTarget = true;
-    b.label(p, "Title", L::kQuickChatTitle, {375, 750}, {500, 60}, 36, kDark);
+    b.label(p, "Title", L::kQuickChatTitle, {375, 750}, {500, 60}, 36, kInk);
     for (int t = 0; t < 4; ++t)
         b.labelButton(p, "Tab" + std::to_string(t), "tabActive", {135.f + 160.f * t, 680},
                       {150, 60}, 25 + t, 20, nullptr);
@@ -502,7 +525,7 @@ void buildOnlineScene(Node& root) {
 
     Node* shell = root.addChild("UIManager");
     auto& ui = shell->add<UIManagerIhaleliIhalesizEsli>();
-    Builder b{root, ui, {}};
+    Builder b{root, ui, {}, {}};
 
     Node* signIn = b.screen("SignInScreen");
     buildSignIn(b, signIn);
@@ -529,7 +552,7 @@ void buildOnlineScene(Node& root) {
     auto simple = [&](const std::string& name, int title, Vec2 size) {
         Node* p = b.modal(name, size);
         b.label(b.bodyOf(p), "Title", title, {375, 667 + size.y / 2 - 60}, {size.x - 80, 60}, 34,
-                kDark);
+                kInk);
         b.closeButton(p, {375 + size.x / 2 - 40, 667 + size.y / 2 - 40});
         return p;
     };
@@ -543,7 +566,7 @@ void buildOnlineScene(Node& root) {
     ui.areYouSureToActivateTrialPanel = simple("AreYouSureToActivateTrialPanel", 68, {600, 360});
     Node* levelUp = simple("LevelUpPanel", 78, {620, 460});
     ui.levelUpPanel = levelUp;
-    ui.levelUpInfoText = b.text(b.bodyOf(levelUp), "Info", "", {375, 640}, {540, 160}, 30, kDark);
+    ui.levelUpInfoText = b.text(b.bodyOf(levelUp), "Info", "", {375, 640}, {540, 160}, 30, kInk);
     buildSettings(b, loc);
     ui.languageSelectionPanel = buildLanguagePanel(b, loc);
 
@@ -552,7 +575,7 @@ void buildOnlineScene(Node& root) {
     notice->stretchToParent();
     Node* noticeBody = b.place(notice, "Body", {375, 1400}, {640, 110});
     b.image(noticeBody, "Frame", "panel", {375, 1400}, {640, 110});
-    b.label(noticeBody, "Text", 136, {375, 1400}, {600, 80}, 28, kDark);
+    b.label(noticeBody, "Text", 136, {375, 1400}, {600, 80}, 28, kInk);
     Node* noticeTarget = b.place(notice, "Target", {375, 1230}, {10, 10});
     Node* noticeTargetTall = b.place(notice, "TargetTall", {375, 1160}, {10, 10});
     auto& toast = notice->add<NotificationPanel>();
@@ -565,6 +588,8 @@ void buildOnlineScene(Node& root) {
     Image* spinner = b.image(&root, "HandGlassLeaderboard", "spinner", {375, 667}, {110, 110});
     spinner->node().setActive(false);
     ui.handGlassLeaderboard = &spinner->node();
+
+    b.parkModals();
 
     // The screen list, indexed by screen number; numbers no screen uses stay empty.
     switcher.fadePanelList.resize(UIManagerIhaleliIhalesizEsli::kScreenCount);
