@@ -223,13 +223,16 @@ void buildLobby(Builder& b, Node* s) {
     // Player card.
     Node* card = b.place(s, "PlayerCard", {220, 1254}, {420, 140});
     Image* frame = b.image(card, "AvatarFrame", "avatarFrame", {80, 1254}, {116, 116});
+    Image* mask = b.image(&frame->node(), "Mask", "circleMask", {80, 1254}, {100, 100});
+    mask->node().add<engine::Mask>().circle = true;
+    mask->raycastTarget = false;
     ui.profilePictureInLobby =
-        b.image(&frame->node(), "ProfileImage", "defaultPlayerIcon", {80, 1254}, {100, 100});
-    b.text(card, "PlayerName", "", {250, 1290}, {260, 40}, 28, kInk, TextAnchor::MiddleLeft);
+        b.image(&mask->node(), "ProfileImage", "defaultPlayerIcon", {80, 1254}, {100, 100});
+    b.text(card, "PlayerName", "", {280, 1290}, {260, 40}, 28, kInk, TextAnchor::MiddleLeft);
     ui.lobbyPlayerLevelText =
-        b.text(card, "LevelText", "", {210, 1245}, {180, 34}, 24, kInk, TextAnchor::MiddleLeft);
-    b.image(card, "LevelBarBg", "barBg", {250, 1212}, {260, 20});
-    Image* levelBar = b.image(card, "LevelBar", "bar", {250, 1212}, {260, 20});
+        b.text(card, "LevelText", "", {240, 1245}, {180, 34}, 24, kInk, TextAnchor::MiddleLeft);
+    b.image(card, "LevelBarBg", "barBg", {280, 1212}, {260, 20});
+    Image* levelBar = b.image(card, "LevelBar", "bar", {280, 1212}, {260, 20});
     levelBar->type = engine::ImageType::Filled;
     levelBar->fillMethod = engine::FillMethod::Horizontal;
     levelBar->setFillAmount(0);
@@ -379,6 +382,7 @@ Node* buildSettings(Builder& b, LocalizationManager& loc) {
     auto row = [&](const std::string& name, int labelIndex, float y, auto flip) {
         Text* caption = b.label(body, name + "Label", labelIndex, {245, y}, {290, 60}, 26, kInk,
                                 TextAnchor::MiddleLeft);
+        caption->wrap = false;  // a long word shrinks instead of breaking
         Button* btn = b.button(body, name + "Button", "button_blue", {520, y}, {250, 72}, flip);
         Text* state = b.text(&btn->node(), "Text", "", {520, y}, {230, 60}, 26);
         state->node().stretchToParent();
