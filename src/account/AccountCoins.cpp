@@ -92,23 +92,31 @@ void AccountDataScript::SaveCoinState(int _coin, bool updatePhoton) {
     auto& r = record();
     log("SaveCoinState:" + std::to_string(_coin));
     auto* b = backendOf();
+    // The answer belongs to the account that asked: after a sign-out or an account switch it
+    // must not become the next account's balance, and a failure is owed to the one who asked.
+    const std::optional<std::string> owner = r.PLAYFAB_ID;
+    auto updated = inApp<const CurrencyResult&>([owner](const CurrencyResult& result) {
+        if (record().PLAYFAB_ID != owner) {
+            engine::ctx().log().info("coin answer for an earlier sign-in dropped");
+            return;
+        }
+        VirtualCurrencyUpdated(result);
+    });
     if (_coin > 0) {
         r.lastAddedCoin = _coin;
         const int amount = _coin;
-        auto fail =
-            inApp<const Error&>([amount](const Error& e) { OnPlayFabErrorAddCoin(amount, e); });
+        auto fail = inApp<const Error&>(
+            [amount, owner](const Error& e) { OnPlayFabErrorAddCoin(amount, e, owner); });
         if (b) {
-            b->addVirtualCurrency(amount, inApp<const CurrencyResult&>(VirtualCurrencyUpdated),
-                                  fail);
+            b->addVirtualCurrency(amount, updated, fail);
         } else {
             // Never sent: owed like any other failed addition.
-            OnPlayFabErrorAddCoin(amount, noBackend());
+            OnPlayFabErrorAddCoin(amount, noBackend(), owner);
         }
     } else if (_coin < 0) {
         // A failed subtraction is dropped: the player keeps the coins.
         if (b)
-            b->subtractVirtualCurrency(-static_cast<std::int64_t>(_coin),
-                                       inApp<const CurrencyResult&>(VirtualCurrencyUpdated),
+            b->subtractVirtualCurrency(-static_cast<std::int64_t>(_coin), updated,
                                        inApp<const Error&>(ignored));
     }
     if (updatePhoton) UpdatePhotonCustomProperties();
@@ -149,19 +157,21 @@ void AccountDataScript::VirtualCurrencyUpdated(const CurrencyResult& result) {
     }
 }
 
-void AccountDataScript::OnPlayFabErrorAddCoin(int amount, const Error& error) {
+void AccountDataScript::OnPlayFabErrorAddCoin(int amount, const Error& error,
+                                              std::optional<std::string> owner) {
     auto& r = record();
     if (amount <= 0) return;
     auto& app = engine::ctx();
-    if (!r.PLAYFAB_ID || r.PLAYFAB_ID->empty()) {
+    if (!owner) owner = r.PLAYFAB_ID;
+    if (!owner || owner->empty()) {
         app.log().warning("coin addition failed before sign-in; nobody to owe it to");
         return;
     }
     app.log().info("coin addition failed (" + error.name + "); owed");
     try {
-        const std::int64_t owed = OwedCoinsFor(*r.PLAYFAB_ID) + static_cast<std::int64_t>(amount);
+        const std::int64_t owed = OwedCoinsFor(*owner) + static_cast<std::int64_t>(amount);
         const int stored = clampInt32(owed);
-        app.prefs().setString(r.pref_playfab_ID_key, AccountCodec::Encrypt(*r.PLAYFAB_ID));
+        app.prefs().setString(r.pref_playfab_ID_key, AccountCodec::Encrypt(*owner));
         app.prefs().setString(r.pref_coin_key, AccountCodec::Encrypt(std::to_string(stored)));
         r.totalAddedCoin = stored;
     } catch (const std::exception& e) {

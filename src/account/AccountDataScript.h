@@ -148,8 +148,10 @@ class AccountDataScript : public engine::Component {
     // Positive adds, negative subtracts, 0 asks nothing; BC_COIN follows the backend's answer.
     static void SaveCoinState(int _coin, bool updatePhoton);
     static void VirtualCurrencyUpdated(const backend::CurrencyResult& result);
-    // A failed addition of `amount`: owed to the signed-in player from now on.
-    static void OnPlayFabErrorAddCoin(int amount, const backend::Error& error);
+    // A failed addition of `amount`: owed from now on to `owner` (the player who asked;
+    // by default the signed-in one).
+    static void OnPlayFabErrorAddCoin(int amount, const backend::Error& error,
+                                      std::optional<std::string> owner = std::nullopt);
     static void SavePlayerState(int _coin, bool isWin, bool isUnfinished, int _xp, int addToWeekly);
     static void StoreStatsWeekly(int coin);
     static void StoreStats();

@@ -57,6 +57,22 @@ TEST_F(CoinsTest, AFailedAdditionIsOwedByItsOwnAmountWhateverElseIsInFlight) {
     }
 }
 
+TEST_F(CoinsTest, AnswersAfterAnAccountSwitchStayWithTheAccountThatAsked) {
+    signedInAs(kId, 500);
+    transport->reply("AddUserVirtualCurrency", balanceReply(900, 400));
+    transport->fail("AddUserVirtualCurrency", failure());
+    AccountDataScript::SaveCoinState(400, false);
+    AccountDataScript::SaveCoinState(20, false);
+    // Signed out and in as somebody else before the answers arrive.
+    const std::string next = "BBBBBBBBBBBBBBBB";
+    r().PLAYFAB_ID = next;
+    r().BC_COIN = 50;
+    advanceFrames(2);
+    EXPECT_EQ(r().BC_COIN, 50);
+    EXPECT_EQ(account::OwedCoinsFor(kId), 20);
+    EXPECT_EQ(account::OwedCoinsFor(next), 0);
+}
+
 TEST_F(CoinsTest, BalanceFollowsOnlyTheBackendsAnswer) {
     openOnline();
     signedInAs(kId, 500);

@@ -4,6 +4,7 @@
 
 #include "AccountFixture.h"
 #include "platform/engine/Widgets.h"
+#include "shared/FadeInFadeOutPanel.h"
 #include "shared/ScreenLayout.h"
 #include "shared/SoundPlayer.h"
 
@@ -335,6 +336,32 @@ TEST_F(ShellTest, CloseAllPanelsHidesEveryOpenModalAtOnce) {
     ui()->CloseAllPanels();
     EXPECT_FALSE(ui()->supportPanel->activeSelf());
     EXPECT_FALSE(ui()->inAppPurchasePanel->activeSelf());
+}
+
+TEST_F(ShellTest, EveryScreenNumberInUseShowsAndHidesItsFrame) {
+    openShell();
+    auto* sw = FadeInFadeOutPanel::instance();
+    ASSERT_NE(sw, nullptr);
+    EXPECT_EQ(sw->fadePanelList.size(), 27u);
+    const std::pair<int, engine::Node*> screens[] = {
+        {0, find("SignInScreen")},   {1, find("LobbyScreen")},
+        {6, find("WaitingOverlay")}, {19, ui()->wheelOfFortunePanel.get()},
+        {23, ui()->chatPanel.get()}, {26, ui()->panelZintuGame.get()},
+    };
+    for (auto [index, frame] : screens) {
+        SCOPED_TRACE(index);
+        ASSERT_NE(frame, nullptr);
+        sw->OnEnableEvent(index);
+        advance(1);
+        EXPECT_TRUE(frame->activeSelf());
+        sw->OnDisableEvent(index);
+        advance(1);
+        EXPECT_FALSE(frame->activeSelf());
+    }
+    // A number no screen uses is an empty entry: switching to it changes nothing.
+    sw->OnEnableEvent(5);
+    advance(1);
+    EXPECT_FALSE(find("LobbyScreen")->activeSelf());
 }
 
 }  // namespace
