@@ -3,6 +3,7 @@
 
 #include "AccountFixture.h"
 #include "account/AccountDataScript.h"
+#include "account/PremiumAccountProperties.h"
 #include "account/UIManagerIhaleliIhalesizEsli.h"
 
 using namespace zintu;
@@ -63,6 +64,30 @@ TEST_F(LevelTest, ShortCoinTextsKeepTheirCuts) {
     // Without a scene the suffix texts read "?"; the cut and the marks are what is checked.
     for (auto [coins, text] : cases)
         EXPECT_EQ(UIManagerIhaleliIhalesizEsli::FormatBCoinText(coins), text) << coins;
+}
+
+TEST(PremiumBonuses, ReadFromTheTitleData) {
+    using P = account::PremiumAccountProperties;
+    struct Case {
+        const char* text;
+        std::optional<std::pair<int, int>> read;
+    } cases[] = {
+        {R"({"COIN_BONUS_PERCENT": 10, "EXP_BONUS_PERCENT": 25})", std::pair{10, 25}},
+        {R"({"EXP_BONUS_PERCENT": 5})", std::pair{0, 5}},
+        {R"({})", std::pair{0, 0}},
+        {R"({"COIN_BONUS_PERCENT": "10"})", std::nullopt},
+        {R"({"COIN_BONUS_PERCENT": 3000000000})", std::nullopt},
+        {R"([10, 25])", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto p = P::Parse(c.text);
+        ASSERT_EQ(p.has_value(), c.read.has_value()) << c.text;
+        if (p) {
+            EXPECT_EQ(p->COIN_BONUS_PERCENT, c.read->first) << c.text;
+            EXPECT_EQ(p->EXP_BONUS_PERCENT, c.read->second) << c.text;
+        }
+    }
 }
 
 // Through the lobby: the level text, the bar and the level-up panel with its payment.
