@@ -187,6 +187,17 @@ class UIManagerIhaleliIhalesizEsli : public engine::Component {
     NodeRef handFinishPanel, gameFinishPanel;
     std::vector<Ref<engine::Text>> GoldLabels;
 
+    // ---- table state the match writes and reads ----
+    bool isDeliveringCards = false;
+    int cardClickCounter = 0;
+    bool throwbool = false;
+    float timerForPlayerMove = 0;
+    int currentRelSeat = 0;  // relative position of the seat to move; 2 for the opponent
+    int playerLocalIndex = 0, playerReportIndex = 0, playerReportRelativeIndex = 0;
+    std::string tempSeatNameOfPlayer;
+    bool canPlayWarningSound = false;
+    int playerWillThrow = 0;
+
     // What later parts of the Online half provide to the shell; each is checked before use.
     struct Neighbours {
         // House ads, friends, room creator and login panels (null while those are absent).

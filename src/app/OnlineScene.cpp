@@ -289,13 +289,12 @@ void buildLobby(Builder& b, Node* s) {
         const char* sprite;
     } row[] = {{"WheelButton", L::kDailyWheel, "button_orange"},
                {"LeadersButton", L::kLeaders, "button_blue"},
-               {"ChatButton", L::kChat, "button_green"},
+               {"FriendsButton", 35, "button_green"},
                {"SupportButton", 67, "button_gray"}};
     for (int i = 0; i < 4; ++i) {
         Button* btn = b.labelButton(s, row[i].name, row[i].sprite, {100.f + 183.f * i, 120},
                                     {170, 110}, row[i].label, 24, nullptr);
         ui.lobbyButtons.emplace_back(btn);
-        if (i == 2) ui.chatBtn = btn;
         if (i == 3) ui.supportBtn = btn->nodePtr();
     }
     ui.shopBtn_2 = b.labelButton(s, "ShopButton2", "button_orange", {375, 280}, {420, 90},
@@ -344,6 +343,11 @@ void buildTable(Builder& b, Node* s) {
     ui.IphoneXPlayerNameLabelYPosition = b.place(s, "TallNameRow", {375, 1090}, {10, 10});
     ui.sendGiftTransform =
         b.button(s, "SendGiftButton", "giftIcon", {680, 1130}, {80, 80}, nullptr)->nodePtr();
+    // The quick chat of the match; the settings' chat switch makes it usable or not.
+    ui.chatBtn =
+        b.labelButton(s, "ChatButton", "button_green", {580, 1130}, {110, 70}, L::kChat, 20, [&ui] {
+            if (ui.neighbours.OpenCloseChatPanel) ui.neighbours.OpenCloseChatPanel();
+        });
     // Table panels, hidden until the match shows them.
     auto tablePanel = [&](const std::string& name, int title) {
         Node* p = s->addChild(name);

@@ -113,4 +113,20 @@ TEST_F(ScreensTest, SettingsPanelInTheFourLanguages) {
     }
 }
 
+TEST_F(ScreensTest, TallLayoutFrames) {
+    using U = account::UIManagerIhaleliIhalesizEsli;
+    ctx().screen() = {1125, 2436};
+    openOnline("tr");
+    signedInAs("0123456789ABCDEF", 2500);
+    account::AccountDataScript::FindUserLevel(false);
+    account::AccountDataScript::RefreshCoinText();
+    advance(0.6);
+    ASSERT_TRUE(ui()->isIphoneX_UI_Active);
+    Screenshot("online_signin_tall");
+    switchScreen(U::kSignInScreen, U::kLobbyScreen);
+    Screenshot("online_lobby_tall");
+    switchScreen(U::kLobbyScreen, U::kTableScreen);
+    Screenshot("online_table_tall");
+}
+
 }  // namespace
