@@ -1,0 +1,62 @@
+#pragma once
+// What the account record and the Online shell reach outside themselves, per app (a context
+// slot). The scene assembly points these at the running services in one place; every member
+// may be empty, and each user checks it before use (an empty backend sends nothing, an empty
+// alert shows nothing).
+#include <functional>
+#include <string>
+
+namespace zintu::backend {
+class IBackend;
+}
+namespace zintu::services::rooms {
+class RoomService;
+}
+
+namespace zintu::account {
+
+// The platform's two-button alert.
+struct NativeAlert {
+    std::string title, message, positive, negative;
+    std::function<void()> onPositive, onNegative;
+};
+
+struct OnlineServices {
+    backend::IBackend* backend = nullptr;           // not owned
+    services::rooms::RoomService* rooms = nullptr;  // not owned
+    // Shows the platform alert; empty: no alert can be shown.
+    std::function<void(const NativeAlert&)> showAlert;
+    // Opens a checked http(s) address in the browser; empty: links do nothing.
+    std::function<bool(const std::string& url)> openUrl;
+    // Ends the application (the quit prompt's yes); empty: the engine's quit.
+    std::function<void()> quitApp;
+
+    static OnlineServices& current();
+};
+
+// Calls into the neighbours of the account record that later parts of the Online half
+// provide (lobby, match, store, wheel, login). Each runs only when set.
+struct AccountNeighbours {
+    // Login: the periodic counter sync is due or running (statistics "BC_COIN" and "XP" go out
+    // only then).
+    std::function<bool()> canUpdatePlayfabVariables;
+    // Lobby: the landing waits for the account data (runs it when so).
+    std::function<void()> landLobbyIfWaiting;
+    // Match: the own seat (-1 outside a seat), the table kind, the seat coin labels.
+    std::function<int()> playerSeatNumber;
+    std::function<int()> gameMode;
+    std::function<void(int seat, int coin)> updateLabels;
+    // Store: its total-coins text; the "+N" coin animation of a credited amount.
+    std::function<void()> setTotalGoldText;
+    std::function<void(int coins)> showCoinAnimation;
+    // Store: opening the store (InitializePurchasing, InitPrices).
+    std::function<void()> initializePurchasing;
+    std::function<void()> initPrices;
+    // Wheel: the backend took the prize time / refused it.
+    std::function<void()> wheelTimeAccepted;
+    std::function<void()> resetWheelOfFortune;
+
+    static AccountNeighbours& current();
+};
+
+}  // namespace zintu::account

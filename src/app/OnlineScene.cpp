@@ -1,0 +1,654 @@
+#include "app/OnlineScene.h"
+
+#include <map>
+#include <string>
+
+#include "account/AccountDataScript.h"
+#include "account/Services.h"
+#include "account/UIManagerIhaleliIhalesizEsli.h"
+#include "app/App.h"
+#include "offline/AllCardsHolder.h"
+#include "platform/engine/Widgets.h"
+#include "platform/services/rooms/RoomService.h"
+#include "shared/FadeInFadeOutPanel.h"
+#include "shared/Labels.h"
+#include "shared/Localization.h"
+#include "shared/NotificationPanel.h"
+#include "shared/PanelAnimator.h"
+#include "shared/SoundPlayer.h"
+
+namespace zintu::app {
+
+using account::AccountDataScript;
+using account::UIManagerIhaleliIhalesizEsli;
+using engine::Button;
+using engine::Color;
+using engine::Image;
+using engine::Node;
+using engine::Text;
+using engine::TextAnchor;
+using engine::Vec2;
+using engine::Vec3;
+namespace L = labels::online;
+
+namespace {
+
+const Color kGold = Color::rgba8(255, 214, 90);
+const Color kInk = Color::rgba8(250, 246, 236);
+const Color kDark = Color::rgba8(40, 36, 52);  // on light tiles
+
+constexpr int kLabelCount = 148;
+
+// A second text showing a label: follows the text the language writes into the first one.
+class LabelMirror : public engine::Component {
+  public:
+    WidgetRef<Text> source;
+    void LateUpdate() override {
+        auto* mine = nodePtr() ? node().get<Text>() : nullptr;
+        if (mine && source && mine->text != source->text) mine->text = source->text;
+    }
+};
+
+// Builds the tree and remembers which label each scene text shows.
+struct Builder {
+    Node& root;
+    UIManagerIhaleliIhalesizEsli& ui;
+    std::map<int, Text*> labels;
+    std::vector<PanelAnimator*> modals;
+
+    // Every modal body to its resting place below the screen.
+    void parkModals() {
+        for (PanelAnimator* a : modals)
+            if (Node* body = a->child.get()) body->setLocalPosition(a->firstPos);
+    }
+
+    Node* place(Node* parent, const std::string& name, Vec2 pos, Vec2 size) {
+        Node* n = parent->addChild(name);
+        n->setSize(size);
+        n->setPosition(Vec3(pos.x, pos.y, 0));
+        return n;
+    }
+    Image* image(Node* parent, const std::string& name, const std::string& sprite, Vec2 pos,
+                 Vec2 size, Color colour = Color::white()) {
+        Node* n = place(parent, name, pos, size);
+        auto& img = n->add<Image>();
+        img.sprite = sprite;
+        img.setColor(colour);
+        if (sprite == "panel" || sprite == "panelLight" || sprite.rfind("button_", 0) == 0)
+            img.type = engine::ImageType::Sliced;
+        return &img;
+    }
+    Text* text(Node* parent, const std::string& name, const std::string& s, Vec2 pos, Vec2 size,
+               int fontSize, Color colour = kInk, TextAnchor align = TextAnchor::MiddleCenter) {
+        Node* n = place(parent, name, pos, size);
+        auto& t = n->add<Text>();
+        t.text = s;
+        t.fontSize = fontSize;
+        t.alignment = align;
+        t.setColor(colour);
+        t.raycastTarget = false;
+        t.bestFit = true;
+        t.bestFitMax = fontSize;
+        t.bestFitMin = std::max(10, fontSize / 2);
+        return &t;
+    }
+    Text* label(Node* parent, const std::string& name, int index, Vec2 pos, Vec2 size, int fontSize,
+                Color colour = kInk, TextAnchor align = TextAnchor::MiddleCenter) {
+        Text* t = text(parent, name, "", pos, size, fontSize, colour, align);
+        if (auto it = labels.find(index); it != labels.end()) {
+            t->node().add<LabelMirror>().source = it->second;
+        } else {
+            labels[index] = t;
+        }
+        return t;
+    }
+    Button* button(Node* parent, const std::string& name, const std::string& sprite, Vec2 pos,
+                   Vec2 size, std::function<void()> onClick) {
+        Image* img = image(parent, name, sprite, pos, size);
+        auto& b = img->node().add<Button>();
+        if (onClick) b.onClick.addListener(std::move(onClick));
+        return &b;
+    }
+    Button* labelButton(Node* parent, const std::string& name, const std::string& sprite, Vec2 pos,
+                        Vec2 size, int index, int fontSize, std::function<void()> onClick) {
+        Button* b = button(parent, name, sprite, pos, size, std::move(onClick));
+        Text* t = label(&b->node(), "Text", index, pos, {size.x - 20, size.y - 10}, fontSize);
+        t->node().stretchToParent();
+        return b;
+    }
+    // A full-screen frame: shown and hidden by the screen switcher.
+    Node* screen(const std::string& name) {
+        Node* n = root.addChild(name);
+        n->stretchToParent();
+        n->setActive(false);
+        return n;
+    }
+    // A modal panel: its own image is the backdrop, its first child the body that slides.
+    Node* modal(const std::string& name, Vec2 bodySize, float bodyY = 667) {
+        Node* p = root.addChild(name);
+        p->stretchToParent();
+        auto& dim = p->add<Image>();
+        dim.sprite = "white";
+        dim.setColor(Color(0, 0, 0, 0));
+        Node* body = p->addChild("Body");
+        body->stretchToParent();
+        Image* frame = image(body, "Frame", "panel", {375, bodyY}, bodySize);
+        frame->raycastTarget = true;
+        auto& anim = p->add<PanelAnimator>();
+        anim.child = body;
+        anim.referancePos = {0, 0, 0};
+        anim.firstPos = {0, -1334, 0};
+        anim.sendDownPosition = {0, -1334, 0};
+        anim.panelAnimationTime = 0.5f;
+        // The body stays at its open place while its content is laid out; hide() parks it.
+        modals.push_back(&anim);
+        p->setActive(false);
+        return p;
+    }
+    Node* bodyOf(Node* panel) { return panel->child(0); }
+    Button* closeButton(Node* panel, Vec2 pos) {
+        Node* p = panel;
+        engine::NodeRef ref = p;
+        return button(bodyOf(panel), "CloseButton", "closeButton", pos, {70, 70}, [ref] {
+            if (Node* n = ref.get())
+                if (auto* a = n->get<PanelAnimator>()) a->SendItDown();
+        });
+    }
+};
+
+// The screen's fading parts: every image and text under it at full alpha (backdrops, which
+// keep their own alpha, are faded by their owners).
+FadeInFadeOutPanelProperties screenEntry(const std::string& name, Node* screenRoot) {
+    FadeInFadeOutPanelProperties p;
+    p.panelName = name;
+    p.belongsPanel = screenRoot;
+    if (!screenRoot) return p;
+    screenRoot->visit([&](Node& n) {
+        for (Image* i : n.getAll<Image>())
+            if (i->alpha() >= 1) p.imageChilds.emplace_back(i);
+        for (Text* t : n.getAll<Text>())
+            if (t->alpha() >= 1) p.textChilds.emplace_back(t);
+        return true;
+    });
+    return p;
+}
+
+void buildSignIn(Builder& b, Node* s) {
+    auto& ui = b.ui;
+    ui.topBarLoginScreenDefault =
+        &b.image(s, "TopBar", "panelLight", {375, 1270}, {750, 128}, Color::rgba8(64, 40, 90))
+             ->node();
+    ui.topBarLoginScreenIphoneXRatio =
+        &b.image(s, "TopBarTall", "panelLight", {375, 1240}, {750, 188}, Color::rgba8(64, 40, 90))
+             ->node();
+    ui.topBarLoginScreenIphoneXRatio->setActive(false);
+    b.text(s, "Title", "ZİNTU", {375, 980}, {520, 150}, 96, kGold)->fontStyle =
+        engine::FontStyle::Bold;
+    b.image(s, "Mark", "venkorMark", {375, 800}, {180, 180});
+    Node* profile = b.place(s, "ProfileSection", {375, 470}, {600, 420});
+    ui.profileSection = profile;
+    b.labelButton(profile, "SocialButton", "button_blue", {375, 600}, {520, 96}, L::kConnectWith,
+                  30, nullptr);
+    b.labelButton(profile, "GuestButton", "button_green", {375, 490}, {520, 96}, L::kGuestLogin, 30,
+                  nullptr);
+    b.labelButton(profile, "AppleButton", "button_gray", {375, 380}, {520, 96}, L::kAppleLogin, 30,
+                  nullptr);
+    b.label(s, "Terms", L::kTermsNotice, {375, 250}, {660, 60}, 22);
+    b.labelButton(s, "PrivacyButton", "button_gray", {375, 185}, {360, 60}, L::kPrivacyPolicy, 22,
+                  [&ui] { ui.OpenPrivacyPolicy(); });
+    b.label(s, "Status", L::kLoading, {375, 680}, {600, 50}, 28);
+    Node* banned = b.place(s, "BannedPanel", {375, 667}, {620, 200});
+    b.image(banned, "Frame", "panel", {375, 667}, {620, 200});
+    b.label(banned, "Text", L::kAccountBanned, {375, 667}, {560, 120}, 30, kInk);
+    banned->setActive(false);
+    ui.youHaveBeenBannedPanel = banned;
+    ui.botBarLoginScreenDefault =
+        &b.image(s, "BottomBar", "panelLight", {375, 50}, {750, 100}, Color::rgba8(64, 40, 90))
+             ->node();
+    ui.botBarLoginScreenIphoneXRatio =
+        &b.image(s, "BottomBarTall", "panelLight", {375, 70}, {750, 140}, Color::rgba8(64, 40, 90))
+             ->node();
+    ui.botBarLoginScreenIphoneXRatio->setActive(false);
+}
+
+void buildLobby(Builder& b, Node* s) {
+    auto& ui = b.ui;
+    Image* bar =
+        b.image(s, "TopBar", "panelLight", {375, 1254}, {750, 160}, Color::rgba8(64, 40, 90));
+    ui.topBarInLobby = &bar->node();
+    Image* tallBar =
+        b.image(s, "TopBarTall", "panelLight", {375, 1220}, {750, 228}, Color::rgba8(64, 40, 90));
+    ui.topBarInLobbyIphoneXRatio = &tallBar->node();
+    tallBar->node().setActive(false);
+    // Player card.
+    Node* card = b.place(s, "PlayerCard", {220, 1254}, {420, 140});
+    Image* frame = b.image(card, "AvatarFrame", "avatarFrame", {80, 1254}, {116, 116});
+    Image* mask = b.image(&frame->node(), "Mask", "circleMask", {80, 1254}, {100, 100});
+    mask->node().add<engine::Mask>().circle = true;
+    mask->raycastTarget = false;
+    ui.profilePictureInLobby =
+        b.image(&mask->node(), "ProfileImage", "defaultPlayerIcon", {80, 1254}, {100, 100});
+    b.text(card, "PlayerName", "", {280, 1290}, {260, 40}, 28, kInk, TextAnchor::MiddleLeft);
+    ui.lobbyPlayerLevelText =
+        b.text(card, "LevelText", "", {240, 1245}, {180, 34}, 24, kInk, TextAnchor::MiddleLeft);
+    b.image(card, "LevelBarBg", "barBg", {280, 1212}, {260, 20});
+    Image* levelBar = b.image(card, "LevelBar", "bar", {280, 1212}, {260, 20});
+    levelBar->type = engine::ImageType::Filled;
+    levelBar->fillMethod = engine::FillMethod::Horizontal;
+    levelBar->setFillAmount(0);
+    ui.levelBar = levelBar;
+    b.image(s, "CoinIcon", "coin", {470, 1290}, {44, 44});
+    ui.playerGoldText =
+        b.text(s, "PlayerGold", "", {580, 1290}, {180, 44}, 32, kGold, TextAnchor::MiddleLeft);
+    ui.shopBtn = b.labelButton(s, "ShopButton", "button_orange", {560, 1222}, {200, 60}, L::kStore,
+                               24, [&ui] { ui.ShopBtnClick(); });
+    b.button(s, "SettingsButton", "settingsIcon", {700, 1290}, {70, 70},
+             [&ui] { ui.OpenCloseSettingsPanel(); });
+    // The discount badge of today's offer.
+    Node* badge = b.place(s, "DiscountWarning", {690, 1150}, {110, 110});
+    b.image(badge, "Badge", "glowRing", {690, 1150}, {110, 110}, Color::rgba8(255, 90, 60));
+    b.label(badge, "Text", 122, {690, 1150}, {100, 40}, 18);
+    badge->setActive(false);
+    ui.discountWarning = badge;
+    // Game modes: a row of tiles in a scroll view.
+    b.label(s, "GameModesTitle", L::kGameModes, {375, 1110}, {500, 50}, 30, kGold);
+    Node* view = b.place(s, "GameModesScrollView", {375, 820}, {750, 480});
+    auto& scroll = view->add<engine::ScrollRect>();
+    scroll.horizontal = true;
+    scroll.vertical = false;
+    Node* content = view->addChild("Content");
+    content->setAnchors({0, 0}, {0, 1});
+    content->setPivot({0, 0.5f});
+    content->setSizeDelta({1100, 0});
+    content->setAnchoredPosition({0, 0});
+    scroll.content = content;
+    auto& layout = content->add<engine::LayoutGroup>();
+    layout.kind = engine::LayoutGroup::Kind::Horizontal;
+    layout.spacing = 30;
+    layout.padding.left = 40;
+    layout.childAlignment = TextAnchor::MiddleLeft;
+    ui.gameModesScrollViewLayout = &layout;
+    const int tiles[] = {L::kPlayNow, L::kOpenTable, L::kSearchTable};
+    const char* sprites[] = {"button_green", "button_blue", "button_orange"};
+    for (int i = 0; i < 3; ++i) {
+        Button* tile = b.button(content, "Tile" + std::to_string(i), sprites[i], {0, 820},
+                                {300, 400}, nullptr);
+        Text* t = b.label(&tile->node(), "Text", tiles[i], {0, 880}, {260, 120}, 34);
+        t->node().setAnchoredPosition({0, 60});
+        Text* count = b.text(&tile->node(), "Players", " ", {0, 700}, {260, 40}, 22);
+        count->node().setAnchoredPosition({0, -140});
+        ui.scrollViewTexts.emplace_back(count);
+        ui.lobbyButtons.emplace_back(tile);
+    }
+    b.label(s, "OnlinePlayers", L::kOnlinePlayers, {375, 545}, {500, 40}, 24);
+    ui.roomStatusText = b.text(s, "RoomStatus", "", {375, 500}, {600, 40}, 24);
+    // Bottom row.
+    struct Slot {
+        const char* name;
+        int label;
+        const char* sprite;
+    } row[] = {{"WheelButton", L::kDailyWheel, "button_orange"},
+               {"LeadersButton", L::kLeaders, "button_blue"},
+               {"FriendsButton", 35, "button_green"},
+               {"SupportButton", 67, "button_gray"}};
+    for (int i = 0; i < 4; ++i) {
+        Button* btn = b.labelButton(s, row[i].name, row[i].sprite, {100.f + 183.f * i, 120},
+                                    {170, 110}, row[i].label, 24, nullptr);
+        ui.lobbyButtons.emplace_back(btn);
+        if (i == 3) ui.supportBtn = btn->nodePtr();
+    }
+    ui.shopBtn_2 = b.labelButton(s, "ShopButton2", "button_orange", {375, 280}, {420, 90},
+                                 L::kStore, 30, [&ui] { ui.ShopBtnClick(); });
+}
+
+void buildTable(Builder& b, Node* s) {
+    auto& ui = b.ui;
+    Image* bg = b.image(s, "TableBackground", "tableBackground", {375, 667}, {750, 1334});
+    bg->node().stretchToParent();
+    bg->raycastTarget = false;
+    Node* top =
+        b.image(s, "TopBarInGame", "panelLight", {375, 1284}, {750, 100}, Color::rgba8(64, 40, 90))
+            ->nodePtr();
+    ui.topBarInGame = top;
+    Node* topTall = b.image(s, "TopBarInGameTall", "panelLight", {375, 1250}, {750, 168},
+                            Color::rgba8(64, 40, 90))
+                        ->nodePtr();
+    topTall->setActive(false);
+    ui.topBarInGameIphoneXRatio = topTall;
+    ui.topBarBtn =
+        b.button(s, "TopBarButton", "backButton", {50, 1284}, {70, 70}, nullptr)->nodePtr();
+    ui.topBarBtnIphoneX =
+        b.button(s, "TopBarButtonTall", "backButton", {50, 1240}, {70, 70}, nullptr)->nodePtr();
+    ui.topBarBtnIphoneX->setActive(false);
+    ui.currentRoundText = b.text(top, "RoundText", "", {260, 1284}, {200, 40}, 24);
+    ui.totalGameRoundText = b.text(top, "TotalText", "", {470, 1284}, {200, 40}, 24);
+    ui.gameTypeText = b.text(top, "GameType", "", {650, 1284}, {160, 40}, 22);
+    ui.currentRoundTextIphoneX = b.text(topTall, "RoundText", "", {260, 1230}, {200, 40}, 24);
+    ui.totalGameRoundTextIphoneX = b.text(topTall, "TotalText", "", {470, 1230}, {200, 40}, 24);
+    ui.gameTypeTextIphoneX = b.text(topTall, "GameType", "", {650, 1230}, {160, 40}, 22);
+    b.label(top, "RoundLabel", 80, {170, 1284}, {120, 40}, 22, kGold);
+    b.label(top, "TotalLabel", 81, {380, 1284}, {120, 40}, 22, kGold);
+    // Seats: 0 the player at the bottom, 1 the opponent at the top.
+    const Vec2 pics[2] = {{90, 330}, {90, 1130}};
+    for (int seat = 0; seat < 2; ++seat) {
+        Image* pic =
+            b.image(s, "Seat" + std::to_string(seat), "defaultPlayerIcon", pics[seat], {110, 110});
+        b.text(&pic->node(), "Name", "", {pics[seat].x + 150, pics[seat].y + 25}, {200, 40}, 26,
+               kInk, TextAnchor::MiddleLeft);
+        b.image(&pic->node(), "CoinIcon", "coin", {pics[seat].x + 65, pics[seat].y - 25}, {32, 32});
+        ui.GoldLabels.emplace_back(b.text(&pic->node(), "Gold", "",
+                                          {pics[seat].x + 160, pics[seat].y - 25}, {150, 36}, 24,
+                                          kGold, TextAnchor::MiddleLeft));
+    }
+    ui.IphoneXPlayerNameLabelYPosition = b.place(s, "TallNameRow", {375, 1090}, {10, 10});
+    ui.sendGiftTransform =
+        b.button(s, "SendGiftButton", "giftIcon", {680, 1130}, {80, 80}, nullptr)->nodePtr();
+    // The quick chat of the match; the settings' chat switch makes it usable or not.
+    ui.chatBtn =
+        b.labelButton(s, "ChatButton", "button_green", {580, 1130}, {110, 70}, L::kChat, 20, [&ui] {
+            if (ui.neighbours.OpenCloseChatPanel) ui.neighbours.OpenCloseChatPanel();
+        });
+    // Table panels, hidden until the match shows them.
+    auto tablePanel = [&](const std::string& name, int title) {
+        Node* p = s->addChild(name);
+        p->stretchToParent();
+        auto& dim = p->add<Image>();
+        dim.sprite = "white";
+        dim.setColor(Color(0, 0, 0, 0.6f));
+        b.image(p, "Frame", "panel", {375, 667}, {640, 760});
+        b.label(p, "Title", title, {375, 990}, {560, 70}, 40, kInk);
+        p->setActive(false);
+        return p;
+    };
+    ui.handFinishPanel = tablePanel("HandFinishPanel", 87);
+    ui.gameFinishPanel = tablePanel("GameFinishPanel", 88);
+    ui.popUpEnding = tablePanel("PopUpEnding", 89);
+    ui.popUpRound = tablePanel("PopUpRound", 80);
+    Node* waiting = b.place(s, "OtherPlayersWaitingPanel", {375, 667}, {600, 120});
+    b.image(waiting, "Frame", "panel", {375, 667}, {600, 120});
+    b.label(waiting, "Text", L::kSearchingOpponent, {375, 667}, {560, 80}, 30, kInk);
+    waiting->setActive(false);
+    ui.otherPlayersWaitingPanel = waiting;
+}
+
+Node* buildSettings(Builder& b, LocalizationManager& loc) {
+    auto& ui = b.ui;
+    Node* p = b.root.addChild("SettingsPanel");
+    p->stretchToParent();
+    Node* body = p->addChild("Body");
+    body->stretchToParent();
+    Image* dim = b.image(body, "Backdrop", "white", {375, 667}, {750, 1334}, Color(0, 0, 0, 0.75f));
+    dim->node().stretchToParent();
+    Image* frame = b.image(body, "Frame", "panel", {375, 720}, {660, 900});
+    ui.settingsPanelImages.emplace_back(frame);
+    auto title = b.label(body, "Title", L::kSettings, {375, 1130}, {500, 70}, 42, kInk);
+    ui.settingsPanelTexts.emplace_back(title);
+    auto row = [&](const std::string& name, int labelIndex, float y, auto flip) {
+        Text* caption = b.label(body, name + "Label", labelIndex, {245, y}, {290, 60}, 26, kInk,
+                                TextAnchor::MiddleLeft);
+        caption->wrap = false;  // a long word shrinks instead of breaking
+        Button* btn = b.button(body, name + "Button", "button_blue", {520, y}, {250, 72}, flip);
+        Text* state = b.text(&btn->node(), "Text", "", {520, y}, {230, 60}, 26);
+        state->node().stretchToParent();
+        ui.settingsPanelTexts.emplace_back(caption);
+        ui.settingsPanelTexts.emplace_back(state);
+        ui.settingsPanelImages.emplace_back(btn->node().get<Image>());
+        return state;
+    };
+    ui.settingsPanelSoundText = row("Sound", L::kSound, 1010, [&ui] { ui.ChangeSoundState(); });
+    ui.settingsPanelChatText = row("Chat", L::kChat, 915, [&ui] { ui.ChangeChatState(); });
+    ui.settingsPanelCardClickOptionText =
+        row("CardClick", L::kCardPlay, 820, [&ui] { ui.ChangeCardClickState(); });
+    ui.settingsPanelNotificationsOptionText =
+        row("Notifications", L::kNotifications, 725, [&ui] { ui.ChangeNotificationsState(); });
+    Text* langCaption = b.label(body, "LanguageLabel", L::kLanguage, {230, 630}, {260, 60}, 28,
+                                kInk, TextAnchor::MiddleLeft);
+    ui.settingsPanelTexts.emplace_back(langCaption);
+    Button* flag = b.button(body, "LanguageButton", "flag_tr", {520, 630}, {110, 74},
+                            [&ui] { ui.OpenLanguageSelectionPanel(); });
+    loc.settingsPanelLanguageImg = flag->node().get<Image>();
+    ui.settingsPanelImages.emplace_back(flag->node().get<Image>());
+    Button* social =
+        b.button(body, "FacebookButton", "button_blue", {375, 520}, {520, 84}, nullptr);
+    Text* socialText = b.text(&social->node(), "Text", "", {375, 520}, {480, 70}, 28);
+    socialText->node().stretchToParent();
+    ui.facebookText = socialText;
+    ui.facebookBtnInSettings = social;
+    ui.facebookBtnInSettingsParent = social;
+    ui.settingsPanelTexts.emplace_back(socialText);
+    ui.settingsPanelImages.emplace_back(social->node().get<Image>());
+    Button* privacy = b.labelButton(body, "PrivacyButton", "button_gray", {240, 415}, {250, 76},
+                                    L::kPrivacy, 26, [&ui] { ui.OpenPrivacyPolicy(); });
+    Button* share = b.labelButton(body, "ShareButton", "button_green", {510, 415}, {250, 76},
+                                  L::kShare, 26, [&ui] { ui.ShareOnTwitter(); });
+    for (Button* x : {privacy, share}) {
+        ui.settingsPanelImages.emplace_back(x->node().get<Image>());
+        ui.settingsPanelTexts.emplace_back(x->node().child(0)->get<Text>());
+    }
+    Button* close = b.button(body, "CloseButton", "closeButton", {660, 1150}, {70, 70},
+                             [&ui] { ui.OpenCloseSettingsPanel(); });
+    ui.settingsPanelImages.emplace_back(close->node().get<Image>());
+    p->setLocalScale({0, 0, 1});
+    p->setActive(false);
+    ui.settingsPanel = p;
+    return p;
+}
+
+Node* buildLanguagePanel(Builder& b, LocalizationManager& loc) {
+    Node* p = b.modal("LanguageSelectionPanel", {560, 560});
+    Node* body = b.bodyOf(p);
+    b.label(body, "Title", L::kLanguage, {375, 880}, {400, 60}, 38, kInk);
+    const char* flags[] = {"flag_tr", "flag_en", "flag_de", "flag_fr"};
+    loc.languageSprites = {"flag_tr", "flag_en", "flag_de", "flag_fr"};
+    engine::NodeRef panel = p;
+    for (int i = 0; i < 4; ++i) {
+        const Vec2 at{250.f + 250.f * (i % 2), 760.f - 170.f * (i / 2)};
+        b.button(body, std::string("Flag_") + flags[i], flags[i], at, {170, 114}, [i, panel] {
+            if (auto* m = LocalizationManager::instance()) m->SelectLanguage(i);
+            if (Node* n = panel.get())
+                if (auto* a = n->get<PanelAnimator>()) a->SendItDown();
+        });
+        Image* tick = b.image(body, std::string("Mark_") + flags[i], "tick", {at.x + 70, at.y - 45},
+                              {44, 44});
+        tick->node().setActive(false);
+        loc.languageImages.emplace_back(tick);
+    }
+    b.closeButton(p, {620, 920});
+    return p;
+}
+
+Node* buildStore(Builder& b) {
+    Node* p = b.modal("InAppPurchasePanel", {700, 1160});
+    Node* body = b.bodyOf(p);
+    b.label(body, "Title", L::kStore, {375, 1190}, {500, 70}, 44, kInk);
+    b.label(body, "YourChips", L::kYourChips, {300, 1110}, {300, 44}, 26, kInk);
+    b.image(body, "CoinIcon", "coin", {470, 1110}, {40, 40});
+    b.text(body, "TotalGold", "", {580, 1110}, {180, 44}, 28, kInk, TextAnchor::MiddleLeft);
+    const char* coins[] = {"100", "275", "450", "1.350", "3.000", "10.000", "50.000", "200.000"};
+    for (int i = 0; i < 8; ++i) {
+        const Vec2 at{210.f + 330.f * (i % 2), 980.f - 205.f * (i / 2)};
+        Image* tile = b.image(body, "Pack" + std::to_string(i), "panelLight", at, {300, 185});
+        b.image(&tile->node(), "Coin", "coin", {at.x - 90, at.y + 35}, {60, 60});
+        b.text(&tile->node(), "Coins", coins[i], {at.x + 40, at.y + 35}, {170, 50}, 30, kDark);
+        Button* buy = b.labelButton(&tile->node(), "BuyButton", "button_green", {at.x, at.y - 45},
+                                    {220, 64}, 115, 24, nullptr);
+        (void)buy;
+    }
+    b.label(body, "AdsNotice", 118, {375, 180}, {600, 40}, 22, kInk);
+    b.closeButton(p, {680, 1200});
+    return p;
+}
+
+Node* buildWheel(Builder& b) {
+    Node* p = b.modal("WheelOfFortunePanel", {680, 1000});
+    Node* body = b.bodyOf(p);
+    b.label(body, "Title", L::kDailyWheel, {375, 1100}, {500, 70}, 42, kInk);
+    b.image(body, "Wheel", "prizeWheel", {375, 720}, {520, 520});
+    b.image(body, "Pointer", "wheelPointer", {375, 1000}, {70, 90});
+    b.labelButton(body, "SpinButton", "button_orange", {375, 370}, {360, 96}, L::kSpinTheWheel, 32,
+                  nullptr);
+    b.label(body, "Renewed", 120, {375, 270}, {600, 44}, 22, kInk);
+    b.closeButton(p, {670, 1130});
+    return p;
+}
+
+Node* buildChat(Builder& b) {
+    Node* p = b.root.addChild("ChatPanel");
+    p->stretchToParent();
+    Image* frame = b.image(p, "Frame", "panel", {375, 480}, {700, 620});
+    frame->raycastTarget = true;
+    b.label(p, "Title", L::kQuickChatTitle, {375, 750}, {500, 60}, 36, kInk);
+    for (int t = 0; t < 4; ++t)
+        b.labelButton(p, "Tab" + std::to_string(t), "tabActive", {135.f + 160.f * t, 680},
+                      {150, 60}, 25 + t, 20, nullptr);
+    for (int i = 0; i < 4; ++i)
+        b.labelButton(p, "Sentence" + std::to_string(i), "button_blue", {375, 590.f - 90.f * i},
+                      {600, 76}, 15 + i, 26, nullptr);
+    p->setActive(false);
+    return p;
+}
+
+}  // namespace
+
+void buildOnlineScene(Node& root) {
+    auto& ctx = root.context();
+
+    // The shared services first: the language applies itself to the labels once all are built.
+    Node* services = root.addChild("Services");
+    auto& loc = services->add<LocalizationManager>();
+    services->add<SoundPlayer>();
+    auto& switcher = services->add<FadeInFadeOutPanel>();
+    services->add<AccountDataScript>();
+    Node* cards = root.addChild("AllCardsHolder");
+    cards->add<offline::AllCardsHolder>().FillDefaults();
+
+    Image* bg = nullptr;
+    {
+        Node* n = root.addChild("Background");
+        n->stretchToParent();
+        bg = &n->add<Image>();
+        bg->sprite = "tableBackground";
+        bg->raycastTarget = false;
+    }
+
+    Node* shell = root.addChild("UIManager");
+    auto& ui = shell->add<UIManagerIhaleliIhalesizEsli>();
+    Builder b{root, ui, {}, {}};
+
+    Node* signIn = b.screen("SignInScreen");
+    buildSignIn(b, signIn);
+    signIn->setActive(true);  // every entry into the scene starts here
+    Node* lobby = b.screen("LobbyScreen");
+    buildLobby(b, lobby);
+    Node* table = b.screen("TableScreen");
+    buildTable(b, table);
+    ui.panelZintuGame = table;
+
+    Node* waiting = b.screen("WaitingOverlay");
+    Image* dim = b.image(waiting, "Dim", "white", {375, 667}, {750, 1334}, Color(0, 0, 0, 0));
+    dim->node().stretchToParent();
+    b.label(waiting, "Text", L::kSearchingOpponent, {375, 700}, {600, 60}, 36);
+    b.image(waiting, "Spinner", "spinner", {375, 580}, {100, 100});
+
+    Node* chat = buildChat(b);
+    ui.chatPanel = chat;
+    Node* wheel = buildWheel(b);
+    ui.wheelOfFortunePanel = wheel;
+    ui.inAppPurchasePanel = buildStore(b);
+
+    // Modal panels of the shell and its neighbours' frames.
+    auto simple = [&](const std::string& name, int title, Vec2 size) {
+        Node* p = b.modal(name, size);
+        b.label(b.bodyOf(p), "Title", title, {375, 667 + size.y / 2 - 60}, {size.x - 80, 60}, 34,
+                kInk);
+        b.closeButton(p, {375 + size.x / 2 - 40, 667 + size.y / 2 - 40});
+        return p;
+    };
+    ui.discountPanel = simple("DiscountPanel", 123, {640, 760});
+    ui.supportPanel = simple("SupportPanel", 67, {660, 900});
+    ui.badWordsWarningPanel = simple("BadWordsWarningPanel", 143, {600, 320});
+    ui.inGameGiftPanel = simple("InGameGiftPanel", 127, {660, 700});
+    ui.questionMarkPanel = simple("QuestionMarkPanel", 140, {660, 900});
+    ui.searchTablePanel = simple("SearchTablePanel", 33, {660, 700});
+    ui.areYouSureLeavePanel = simple("AreYouSureLeavePanel", 64, {620, 420});
+    ui.areYouSureToActivateTrialPanel = simple("AreYouSureToActivateTrialPanel", 68, {600, 360});
+    Node* levelUp = simple("LevelUpPanel", 78, {620, 460});
+    ui.levelUpPanel = levelUp;
+    ui.levelUpInfoText = b.text(b.bodyOf(levelUp), "Info", "", {375, 640}, {540, 160}, 30, kInk);
+    buildSettings(b, loc);
+    ui.languageSelectionPanel = buildLanguagePanel(b, loc);
+
+    // Notices.
+    Node* notice = root.addChild("CheckYourInternetConnectionNotification");
+    notice->stretchToParent();
+    Node* noticeBody = b.place(notice, "Body", {375, 1400}, {640, 110});
+    b.image(noticeBody, "Frame", "panel", {375, 1400}, {640, 110});
+    b.label(noticeBody, "Text", 136, {375, 1400}, {600, 80}, 28, kInk);
+    Node* noticeTarget = b.place(notice, "Target", {375, 1230}, {10, 10});
+    Node* noticeTargetTall = b.place(notice, "TargetTall", {375, 1160}, {10, 10});
+    auto& toast = notice->add<NotificationPanel>();
+    toast.child = noticeBody;
+    toast.referanceToNotifications = noticeTarget;
+    toast.referanceToNotificationsIphoneX = noticeTargetTall;
+    toast.waitTime = 3;
+    notice->setActive(false);
+    ui.checkYourInternetConnectionNotification = notice;
+    Image* spinner = b.image(&root, "HandGlassLeaderboard", "spinner", {375, 667}, {110, 110});
+    spinner->node().setActive(false);
+    ui.handGlassLeaderboard = &spinner->node();
+
+    b.parkModals();
+
+    // The screen list, indexed by screen number; numbers no screen uses stay empty.
+    switcher.fadePanelList.resize(UIManagerIhaleliIhalesizEsli::kScreenCount);
+    switcher.fadePanelList[UIManagerIhaleliIhalesizEsli::kSignInScreen] =
+        screenEntry("SignIn", signIn);
+    switcher.fadePanelList[UIManagerIhaleliIhalesizEsli::kLobbyScreen] =
+        screenEntry("Lobby", lobby);
+    switcher.fadePanelList[UIManagerIhaleliIhalesizEsli::kWaitingScreen] =
+        screenEntry("WaitingForPlayers", waiting);
+    switcher.fadePanelList[UIManagerIhaleliIhalesizEsli::kWheelScreen] =
+        screenEntry("PrizeWheel", wheel);
+    switcher.fadePanelList[UIManagerIhaleliIhalesizEsli::kChatScreen] = screenEntry("Chat", chat);
+    switcher.fadePanelList[UIManagerIhaleliIhalesizEsli::kTableScreen] =
+        screenEntry("GameTable", table);
+
+    // Labels: those the frames show, and holders for the ones later screens will carry.
+    Node* unplaced = root.addChild("UnplacedLabels");
+    unplaced->setActive(false);
+    for (int i = 0; i < kLabelCount; ++i) {
+        auto it = b.labels.find(i);
+        if (it != b.labels.end()) {
+            loc.textList.emplace_back(it->second);
+        } else {
+            Node* n = unplaced->addChild("Label" + std::to_string(i));
+            loc.textList.emplace_back(&n->add<Text>());
+        }
+    }
+    auto& hooks = loc.shell;
+    hooks.settingsPanelSoundText = ui.settingsPanelSoundText.get();
+    hooks.settingsPanelChatText = ui.settingsPanelChatText.get();
+    hooks.chatBtn = ui.chatBtn.get();
+    hooks.settingsPanelCardClickOptionText = ui.settingsPanelCardClickOptionText.get();
+    hooks.settingsPanelNotificationsOptionText = ui.settingsPanelNotificationsOptionText.get();
+    hooks.roomStatusText = ui.roomStatusText.get();
+    hooks.lobbyPlayerLevelText = ui.lobbyPlayerLevelText.get();
+    hooks.scrollViewTexts = ui.scrollViewTexts;
+    hooks.level = [] { return AccountDataScript::record().LEVEL; };
+    engine::AppContext* app = &ctx;
+    hooks.connectedPlayers = [app] {
+        auto* rooms = app->get<account::OnlineServices>().rooms;
+        return rooms ? rooms->countOfPlayers() : 0;
+    };
+    engine::NodeRef shellRef = shell;
+    hooks.openCloseSettingsPanel = [shellRef] {
+        if (Node* n = shellRef.get())
+            if (auto* u = n->get<UIManagerIhaleliIhalesizEsli>()) u->OpenCloseSettingsPanel();
+    };
+}
+
+void registerOnlineScene(engine::AppContext& ctx) {
+    registerScene(ctx, "Online", 1, [](engine::Node& root) { buildOnlineScene(root); });
+}
+
+}  // namespace zintu::app
