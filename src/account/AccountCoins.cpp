@@ -53,11 +53,11 @@ std::function<void(A...)> inApp(F fn) {
 }
 
 backend::IBackend* backendOf() {
-    return OnlineServices::current().backend;
+    return OnlineServices::current().backendInUse();
 }
 
 rooms::RoomService* roomsOf() {
-    return OnlineServices::current().rooms;
+    return OnlineServices::current().roomsInUse();
 }
 
 void log(const std::string& line) {

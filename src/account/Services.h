@@ -21,13 +21,20 @@ struct NativeAlert {
     std::function<void()> onPositive, onNegative;
 };
 
+void ShowPlatformAlert(const NativeAlert& alert);
+bool OpenPlatformUrl(const std::string& url);
+
 struct OnlineServices {
+    // Set: used instead of the app's Online services (tests); unset: the app's own clients once
+    // the app is connected to a game server.
     backend::IBackend* backend = nullptr;           // not owned
     services::rooms::RoomService* rooms = nullptr;  // not owned
-    // Shows the platform alert; empty: no alert can be shown.
-    std::function<void(const NativeAlert&)> showAlert;
-    // Opens a checked http(s) address in the browser; empty: links do nothing.
-    std::function<bool(const std::string& url)> openUrl;
+    backend::IBackend* backendInUse() const;
+    services::rooms::RoomService* roomsInUse() const;
+    // Shows the platform alert (the app's alert unless replaced); empty: no alert.
+    std::function<void(const NativeAlert&)> showAlert = ShowPlatformAlert;
+    // Opens a checked http(s) address in the browser (the app's opener unless replaced).
+    std::function<bool(const std::string& url)> openUrl = OpenPlatformUrl;
     // Ends the application (the quit prompt's yes); empty: the engine's quit.
     std::function<void()> quitApp;
 

@@ -86,7 +86,7 @@ OnlinePanelsView UIManagerIhaleliIhalesizEsli::PanelsView() const {
     v.activateTrial = Shown(areYouSureToActivateTrialPanel);
     v.table = Shown(panelZintuGame);
     v.popUpEnding = Shown(popUpEnding);
-    auto* rooms = OnlineServices::current().rooms;
+    auto* rooms = OnlineServices::current().roomsInUse();
     v.connected = rooms && rooms->connected();
     v.gameStarted = n.isGameStarted && n.isGameStarted();
     v.areYouSureLeave = Shown(areYouSureLeavePanel);

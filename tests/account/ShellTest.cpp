@@ -4,6 +4,8 @@
 
 #include "AccountFixture.h"
 #include "platform/engine/Widgets.h"
+#include "platform/services/alert/NativeAlert.h"
+#include "platform/services/browser/UrlOpener.h"
 #include "shared/FadeInFadeOutPanel.h"
 #include "shared/ScreenLayout.h"
 #include "shared/SoundPlayer.h"
@@ -153,6 +155,42 @@ TEST_F(ShellTest, BackKeyClosesOnlyTheFirstPanelAndOtherwiseAsksToQuit) {
     EXPECT_EQ(quits, 0);
     alerts[0].onPositive();
     EXPECT_EQ(quits, 1);
+}
+
+// Without replacements the shell uses the platform's own alert and URL opener: the quit prompt
+// appears on the drawn alert, "No" keeps the game, "Yes" quits; a link reaches the opener.
+TEST_F(ShellTest, QuitPromptAndLinksUseThePlatformAlertAndOpener) {
+    std::vector<std::vector<std::string>> launched;
+    services::browser::InstallOpener(std::make_unique<services::browser::SystemUrlOpener>(
+        [&launched](const std::vector<std::string>& argv) {
+            launched.push_back(argv);
+            return true;
+        }));
+    auto& s = account::OnlineServices::current();
+    s.quitApp = [this] { ++quits; };
+    openOnline();
+    auto* alert = services::alert::AlertStandInOf();
+    ASSERT_NE(alert, nullptr);
+
+    pressBack();
+    advance(1);
+    ASSERT_TRUE(alert->current().has_value());
+    EXPECT_EQ(alert->current()->request.message, "Are you sure you want to quit?");
+    ASSERT_TRUE(alert->Tap(services::alert::AlertAnswer::Negative));
+    advance(1);
+    EXPECT_EQ(quits, 0);
+
+    pressBack();
+    advance(1);
+    ASSERT_TRUE(alert->current().has_value());
+    ASSERT_TRUE(alert->Tap(services::alert::AlertAnswer::Positive));
+    advance(1);
+    EXPECT_EQ(quits, 1);
+
+    ui()->OpenPrivacyPolicy();
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0].size(), 2u);
+    EXPECT_EQ(launched[0][1].rfind("https://", 0), 0u) << launched[0][1];
 }
 
 TEST_F(ShellTest, LockedSettingsStayOpenAndShowNoPrompt) {
