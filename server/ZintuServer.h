@@ -1,7 +1,10 @@
 #pragma once
 // The whole zintu-server: backend, identity stand-ins, push, files, and the room and chat
 // services, on one listener. Used by main.cpp, by the game's embedded default and by tests.
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "server/core/Options.h"
 #include "server/core/Server.h"
@@ -29,6 +32,14 @@ class ZintuServer {
     std::uint16_t port() const;
 
   private:
+    // Reads the banned accounts every quarter second, so a ban set by the operator reaches
+    // every service at once.
+    void watchBans();
+
+    std::thread banWatch_;
+    std::mutex banMutex_;
+    std::condition_variable banWake_;
+    bool stopping_ = false;
     std::unique_ptr<Context> ctx_;
     std::unique_ptr<Db> db_;
     std::unique_ptr<PushService> push_;

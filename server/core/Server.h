@@ -6,12 +6,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "server/core/Asio.h"
 #include "server/core/Options.h"
+#include "server/core/Pending.h"
 #include "server/core/Tickets.h"
 
 namespace zintu::server {
@@ -29,7 +31,10 @@ using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 
 // Takes over the connection of an upgrade request to a registered path. The stream has no
 // timeout set; the handler typically wraps it in websocket::stream and calls async_accept(req).
-using WebSocketHandler = std::function<void(beast::tcp_stream&&, HttpRequest&&)>;
+// The connection keeps its pending place until it drops the slot (once it is signed in);
+// the handler sets what ends it when the place is needed.
+using WebSocketHandler =
+    std::function<void(beast::tcp_stream&&, HttpRequest&&, std::shared_ptr<PendingSlot>)>;
 
 // A JSON error reply: {"error": name, "errorMessage": message}.
 HttpResponse errorReply(const HttpRequest& req, http::status status, const std::string& name,
@@ -61,11 +66,17 @@ class Server {
     asio::io_context& io() { return io_; }
     const Options& options() const { return options_; }
     Tickets& tickets() { return *tickets_; }
+    PendingGate& pending() { return *pending_; }
     // Installed by the backend once its key is loaded (before start()).
     void setTickets(std::unique_ptr<Tickets> tickets) { tickets_ = std::move(tickets); }
 
     // Called by stop() before the io_context is stopped, so services can close their sockets.
     void onStop(std::function<void()> fn);
+
+    // Accounts marked banned: their tickets stop verifying and every service closes their
+    // connections. Register hooks before start().
+    void onBanned(std::function<void(const std::string& playerId)> fn);
+    void setBanned(std::set<std::string> playerIds);
 
     // Routing, used by the connection code.
     const WebSocketHandler* findWebSocket(const std::string& path) const;
@@ -82,7 +93,9 @@ class Server {
     std::map<std::string, HttpHandler> routes_;
     std::vector<std::pair<std::string, HttpHandler>> prefixes_;
     std::vector<std::function<void()>> stopHooks_;
+    std::vector<std::function<void(const std::string&)>> banHooks_;
     std::unique_ptr<Tickets> tickets_;
+    std::shared_ptr<PendingGate> pending_;
     std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> work_;
     std::uint16_t port_ = 0;
     bool running_ = false;
@@ -93,5 +106,7 @@ class Server {
 std::string targetPath(const HttpRequest& req);
 // Value of a query parameter, URL-decoded; empty when absent.
 std::string queryParam(const HttpRequest& req, const std::string& name);
+// The peer address of the request being handled on this thread ("" outside a handler).
+const std::string& requestAddress();
 
 }  // namespace zintu::server

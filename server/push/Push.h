@@ -19,6 +19,7 @@ class PushService {
     // Sends to the open connections of token, when the token belongs to their account.
     void deliver(const std::string& token, const nlohmann::json& message);
     void closeAll();
+    void closePlayer(const std::string& playerId);
 
     void remove(PushConnection* c);
 

@@ -310,7 +310,15 @@ TEST_F(RoomServiceLoopback, BadFramesGetAnErrorAndOthersAreStillServed) {
 
 TEST_F(RoomServiceLoopback, AReaderThatFallsBehindIsDisconnected) {
     Device& a = online("A");
-    createTable(a, "R", 100);
+    createTable(a, "R", 100, 1, 0, 10);
+    // One sender alone may not fill a reader's queue; a table of them, each within its
+    // budget, can outrun a reader that stopped.
+    std::vector<Device*> senders{&a};
+    for (const char* user : {"B", "C", "D", "E", "F", "G", "H", "I"}) {
+        Device& d = online(user);
+        join(d, "R");
+        senders.push_back(&d);
+    }
     RawSocket slow(server.port(), "/rooms", 4096);
     slow.send(
         json{{"op", "hello"}, {"ticket", server.ticket("SLOW")}, {"version", "ZintuHDOnlineServer"}}
@@ -318,20 +326,42 @@ TEST_F(RoomServiceLoopback, AReaderThatFallsBehindIsDisconnected) {
     ASSERT_EQ(slow.read()["ev"], "connected");
     slow.send(json{{"op", "join"}, {"name", "R"}}.dump());
     ASSERT_EQ(slow.readEvent("joined")["ev"], "joined");
-    ASSERT_TRUE(pump([&] { return a.client->roomPlayerCount() == 2; }));
-    // Stops reading; A keeps sending big calls until the service lets the reader go.
+    ASSERT_TRUE(pump([&] { return a.client->roomPlayerCount() == 10; }));
+    // Stops reading; the others keep sending big calls until the service lets the reader go.
     const std::string big(60 * 1024, 'x');
     int sent = 0;
+    std::vector<std::size_t> sentBy(senders.size(), 0), refusedBy(senders.size(), 0);
+    std::vector<std::chrono::steady_clock::time_point> retryAt(senders.size());
+    auto answered = [](Device& d) {
+        // Its own calls come back to a sender; those past its budget are refused to it.
+        std::size_t own = 0;
+        for (const auto& line : d.ear.calls)
+            if (line.starts_with(d.user + ":")) ++own;
+        return own + d.ear.errors.size();
+    };
     ASSERT_TRUE(pump([&] {
-        if (a.client->roomPlayerCount() == 1) return true;
-        if (sent < 2000 && a.ear.calls.size() + 8 > static_cast<std::size_t>(sent)) {
-            a.client->rpc("match", "SendGift", Target::AllViaServer, {std::string(big)});
-            ++sent;
+        if (a.client->roomPlayerCount() == 9) return true;
+        auto now = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < senders.size() && sent < 2000; ++i) {
+            Device& d = *senders[i];
+            if (d.ear.errors.size() > refusedBy[i]) {
+                // Refused: wait for the budget to refill a call's worth.
+                refusedBy[i] = d.ear.errors.size();
+                retryAt[i] = now + std::chrono::milliseconds(500);
+            }
+            if (now >= retryAt[i] && answered(d) + 4 > sentBy[i]) {
+                d.client->rpc("match", "SendGift", Target::AllViaServer, {std::string(big)});
+                ++sentBy[i];
+                ++sent;
+            }
         }
         return false;
     }));
     EXPECT_EQ(a.ear.log.back(), "playerLeft:SLOW");
     EXPECT_LT(sent, 2000);
+    // The readers that kept up were never dropped.
+    for (Device* d : senders) EXPECT_TRUE(d->client->inRoom()) << d->user;
+    ASSERT_TRUE(pump([&] { return answered(a) >= sentBy[0]; }));
     a.client->rpc("match", "OnClickOkButton", Target::AllViaServer, {});
     ASSERT_TRUE(pump([&] { return a.ear.calls.back() == "A:OnClickOkButton"; }));
 }
