@@ -102,12 +102,15 @@ class Session : public std::enable_shared_from_this<Session> {
     void run() {
         // Until its first request is read the connection holds a pending place.
         std::weak_ptr<Session> weak = shared_from_this();
-        pending_ = server_.pending().admit([weak] {
-            if (auto self = weak.lock())
-                asio::post(self->stream_.get_executor(), [self] {
+        auto strand = stream_.get_executor();
+        pending_ = server_.pending().admit([weak, strand] {
+            asio::post(strand, [weak] {
+                // On the strand, so a hand-over to a service cannot be half done.
+                if (auto self = weak.lock(); self && !self->handedOver_) {
                     beast::error_code ec;
                     self->stream_.socket().close(ec);
-                });
+                }
+            });
         });
         asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->doRead(); });
     }
@@ -155,6 +158,7 @@ class Session : public std::enable_shared_from_this<Session> {
         if (beast::websocket::is_upgrade(req)) {
             if (auto* handler = server_.findWebSocket(targetPath(req))) {
                 stream_.expires_never();
+                handedOver_ = true;
                 try {
                     (*handler)(std::move(stream_), std::move(req), std::move(pending_));
                 } catch (const std::exception& e) {
@@ -211,6 +215,7 @@ class Session : public std::enable_shared_from_this<Session> {
     Server& server_;
     std::string address_;
     std::shared_ptr<PendingSlot> pending_;
+    bool handedOver_ = false;
     std::array<char, 4096> drain_;
 };
 

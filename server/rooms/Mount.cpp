@@ -35,7 +35,12 @@ std::shared_ptr<RoomHub> mount(Server& server, const RoomOptions& options) {
             return server.tickets().verifyTicket(ticket);
         };
     }
-    auto hub = std::make_shared<RoomHub>(HubOptions{options.maxUsers, verify});
+    HubOptions ho;
+    ho.maxUsers = options.maxUsers;
+    ho.verify = verify;
+    ho.relayBurstBytes = options.relayBurstBytes;
+    ho.relayBytesPerSecond = options.relayBytesPerSecond;
+    auto hub = std::make_shared<RoomHub>(std::move(ho));
     auto chat = std::make_shared<chat::ChatHub>(verify);
     auto sessions = std::make_shared<Sessions>();
     auto limits = options.limits;

@@ -13,6 +13,7 @@ namespace {
 using namespace zintu::services::rooms;
 using zintu::test::rooms::LoopbackServer;
 using zintu::test::rooms::pumpUntil;
+using zintu::test::rooms::RawSocket;
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 using json = wire::json;
@@ -63,7 +64,8 @@ struct Device {
 
 class RoomServiceLoopback : public testing::Test {
   protected:
-    LoopbackServer server{300};
+    explicit RoomServiceLoopback(const LoopbackServer::Tune& tune = {}) : server(300, tune) {}
+    LoopbackServer server;
     std::shared_ptr<zintu::net::NetThread> net = std::make_shared<zintu::net::NetThread>();
     std::vector<std::unique_ptr<Device>> devices;
 
@@ -222,40 +224,6 @@ TEST_F(RoomServiceLoopback, TwoClientsSeeOneOrderDirectCallsFirstAndTheHandOver)
     EXPECT_FALSE(c.client->isMasterClient());
 }
 
-// A raw WebSocket, for frames the game's client would never send.
-struct RawSocket {
-    asio::io_context io;
-    beast::websocket::stream<asio::ip::tcp::socket> ws{io};
-    RawSocket(std::uint16_t port, const std::string& path, int receiveBuffer = 0) {
-        auto& s = ws.next_layer();
-        s.open(asio::ip::tcp::v4());
-        if (receiveBuffer) s.set_option(asio::socket_base::receive_buffer_size(receiveBuffer));
-        timeval tv{10, 0};  // a stuck read fails the test instead of hanging it
-        setsockopt(s.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        s.connect({asio::ip::make_address("127.0.0.1"), port});
-        ws.handshake("127.0.0.1", path);
-        ws.read_message_max(8 * 1024 * 1024);
-    }
-    void send(const std::string& s) {
-        ws.text(true);
-        ws.write(asio::buffer(s));
-    }
-    json read() {
-        beast::flat_buffer b;
-        beast::error_code ec;
-        ws.read(b, ec);
-        if (ec) return json{{"ev", "closed"}, {"why", ec.message()}};
-        return json::parse(beast::buffers_to_string(b.data()), nullptr, false);
-    }
-    json readEvent(const std::string& ev) {
-        for (int i = 0; i < 1000; ++i) {
-            json j = read();
-            if (j.value("ev", "") == ev || j.value("ev", "") == "closed") return j;
-        }
-        return {};
-    }
-};
-
 TEST_F(RoomServiceLoopback, AForgedCallArrivesWithItsTrueSender) {
     Device& a = online("A");
     createTable(a, "R", 100);
@@ -308,17 +276,18 @@ TEST_F(RoomServiceLoopback, BadFramesGetAnErrorAndOthersAreStillServed) {
     EXPECT_EQ(raw.readEvent("rpc")["method"], "OnClickShowBlofCard");
 }
 
-TEST_F(RoomServiceLoopback, AReaderThatFallsBehindIsDisconnected) {
+// The queue limit alone: a sender without a budget, so one sender can outrun the reader.
+class RoomServiceLoopbackUnbudgeted : public RoomServiceLoopback {
+  protected:
+    RoomServiceLoopbackUnbudgeted()
+        : RoomServiceLoopback([](zintu::server::Options&, zintu::server::rooms::RoomOptions& r) {
+              r.relayBurstBytes = 1e12;
+          }) {}
+};
+
+TEST_F(RoomServiceLoopbackUnbudgeted, AReaderThatFallsBehindIsDisconnected) {
     Device& a = online("A");
-    createTable(a, "R", 100, 1, 0, 10);
-    // One sender alone may not fill a reader's queue; a table of them, each within its
-    // budget, can outrun a reader that stopped.
-    std::vector<Device*> senders{&a};
-    for (const char* user : {"B", "C", "D", "E", "F", "G", "H", "I"}) {
-        Device& d = online(user);
-        join(d, "R");
-        senders.push_back(&d);
-    }
+    createTable(a, "R", 100);
     RawSocket slow(server.port(), "/rooms", 4096);
     slow.send(
         json{{"op", "hello"}, {"ticket", server.ticket("SLOW")}, {"version", "ZintuHDOnlineServer"}}
@@ -326,42 +295,20 @@ TEST_F(RoomServiceLoopback, AReaderThatFallsBehindIsDisconnected) {
     ASSERT_EQ(slow.read()["ev"], "connected");
     slow.send(json{{"op", "join"}, {"name", "R"}}.dump());
     ASSERT_EQ(slow.readEvent("joined")["ev"], "joined");
-    ASSERT_TRUE(pump([&] { return a.client->roomPlayerCount() == 10; }));
-    // Stops reading; the others keep sending big calls until the service lets the reader go.
+    ASSERT_TRUE(pump([&] { return a.client->roomPlayerCount() == 2; }));
+    // Stops reading; A keeps sending big calls until the service lets the reader go.
     const std::string big(60 * 1024, 'x');
     int sent = 0;
-    std::vector<std::size_t> sentBy(senders.size(), 0), refusedBy(senders.size(), 0);
-    std::vector<std::chrono::steady_clock::time_point> retryAt(senders.size());
-    auto answered = [](Device& d) {
-        // Its own calls come back to a sender; those past its budget are refused to it.
-        std::size_t own = 0;
-        for (const auto& line : d.ear.calls)
-            if (line.starts_with(d.user + ":")) ++own;
-        return own + d.ear.errors.size();
-    };
     ASSERT_TRUE(pump([&] {
-        if (a.client->roomPlayerCount() == 9) return true;
-        auto now = std::chrono::steady_clock::now();
-        for (std::size_t i = 0; i < senders.size() && sent < 2000; ++i) {
-            Device& d = *senders[i];
-            if (d.ear.errors.size() > refusedBy[i]) {
-                // Refused: wait for the budget to refill a call's worth.
-                refusedBy[i] = d.ear.errors.size();
-                retryAt[i] = now + std::chrono::milliseconds(500);
-            }
-            if (now >= retryAt[i] && answered(d) + 4 > sentBy[i]) {
-                d.client->rpc("match", "SendGift", Target::AllViaServer, {std::string(big)});
-                ++sentBy[i];
-                ++sent;
-            }
+        if (a.client->roomPlayerCount() == 1) return true;
+        if (sent < 2000 && a.ear.calls.size() + 8 > static_cast<std::size_t>(sent)) {
+            a.client->rpc("match", "SendGift", Target::AllViaServer, {std::string(big)});
+            ++sent;
         }
         return false;
     }));
     EXPECT_EQ(a.ear.log.back(), "playerLeft:SLOW");
     EXPECT_LT(sent, 2000);
-    // The readers that kept up were never dropped.
-    for (Device* d : senders) EXPECT_TRUE(d->client->inRoom()) << d->user;
-    ASSERT_TRUE(pump([&] { return answered(a) >= sentBy[0]; }));
     a.client->rpc("match", "OnClickOkButton", Target::AllViaServer, {});
     ASSERT_TRUE(pump([&] { return a.ear.calls.back() == "A:OnClickOkButton"; }));
 }

@@ -48,6 +48,8 @@ struct HubOptions {
     int maxUsers = 10000;
     Verifier verify;
     Clock now = steadySeconds;
+    double relayBurstBytes = kRelayBurstBytes;
+    double relayBytesPerSecond = kRelayBytesPerSecond;
 };
 
 // One frame as read off a connection; reading needs no shared state.
@@ -242,7 +244,8 @@ class RoomRules {
 
     // What the sender may still make the service send to others; refused past its budget.
     bool spend(Client& c, std::size_t bytes) {
-        return c.budget.take(static_cast<double>(bytes), options_.now ? options_.now() : 0);
+        return c.budget.take(static_cast<double>(bytes), options_.now ? options_.now() : 0,
+                             options_.relayBurstBytes, options_.relayBytesPerSecond);
     }
 
     // Stored properties after changes, or nothing when they would pass the limits.
@@ -313,6 +316,7 @@ class RoomRules {
         c.userId = *user;
         c.ticket = ticket;
         c.version = version;
+        c.budget = SendBudget{options_.relayBurstBytes, options_.now ? options_.now() : 0};
         ++welcomed_;
         byUser_[c.userId].push_back(id);
         ++byTicket_[ticket];
