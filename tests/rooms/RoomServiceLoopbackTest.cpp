@@ -417,3 +417,23 @@ TEST_F(RoomServiceLoopback, TwoHundredClientsInAHundredRoomsLoseAndReorderNothin
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RoomServiceLoopback, ABanInTheMiddleOfAGameEndsTheSessionAsARefusedTicket) {
+    Device& a = online("A");
+    createTable(a, "R", 100);
+    Device& b = online("B");
+    join(b, "R");
+    server.core().setBanned({"B"});
+    ASSERT_TRUE(pump([&] { return !b.client->connected(); }));
+    EXPECT_EQ(b.ear.log.back(), "disconnected:InvalidTicket");
+    ASSERT_TRUE(pump([&] { return a.client->roomPlayerCount() == 1; }));
+    EXPECT_EQ(a.ear.log.back(), "playerLeft:B");
+    // Refused from then on, as any bad ticket.
+    Device& again = device("B");
+    ASSERT_TRUE(pump([&] { return !again.ear.log.empty(); }));
+    EXPECT_EQ(again.ear.log, (std::vector<std::string>{"connectFailed:InvalidTicket"}));
+}
+
+}  // namespace
