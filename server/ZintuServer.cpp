@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
+#include <set>
 
 #include "server/backend/Backend.h"
 #include "server/core/Db.h"
@@ -19,6 +21,15 @@ namespace zintu::server {
 ZintuServer::ZintuServer(Options options) : ctx_(std::make_unique<Context>()) {
     if (options.dataDir.empty()) throw std::invalid_argument("no data folder given");
     std::filesystem::create_directories(options.dataDir);
+    // The store holds the signing keys: only the server's user may read the folder.
+    namespace fs = std::filesystem;
+    fs::permissions(options.dataDir, fs::perms::owner_all, fs::perm_options::replace);
+    for (const auto& entry : fs::directory_iterator(options.dataDir)) {
+        std::error_code ec;
+        if (entry.is_regular_file(ec))
+            fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write,
+                            fs::perm_options::replace, ec);
+    }
     ctx_->options = options;
     db_ = std::make_unique<Db>(options.dataDir / "zintu.db");
     ctx_->db = db_.get();
@@ -48,18 +59,50 @@ ZintuServer::ZintuServer(Options options) : ctx_(std::make_unique<Context>()) {
 }
 
 ZintuServer::~ZintuServer() {
-    stopWatch();
-    if (server_) server_->stop();
+    stop();
 }
 
 std::uint16_t ZintuServer::start() {
     auto port = server_->start();
     if (onIdle_ && !watch_.joinable()) watch_ = std::thread([this] { watchIdle(); });
+    if (!banWatch_.joinable()) {
+        stopping_ = false;
+        banWatch_ = std::thread([this] { watchBans(); });
+    }
     return port;
 }
+
 void ZintuServer::stop() {
     stopWatch();
-    server_->stop();
+    if (banWatch_.joinable()) {
+        {
+            std::lock_guard lock(banMutex_);
+            stopping_ = true;
+        }
+        banWake_.notify_all();
+        banWatch_.join();
+    }
+    if (server_) server_->stop();
+}
+
+void ZintuServer::watchBans() {
+    std::unique_lock lock(banMutex_);
+    while (!stopping_) {
+        lock.unlock();
+        try {
+            auto banned = db_->transaction([](Db& db) {
+                std::set<std::string> ids;
+                auto s = db.query("SELECT id FROM accounts WHERE banned != 0");
+                while (s.step()) ids.insert(s.text(0));
+                return ids;
+            });
+            server_->setBanned(std::move(banned));
+        } catch (const std::exception& e) {
+            std::cerr << "ban watch: " << e.what() << "\n";
+        }
+        lock.lock();
+        banWake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopping_; });
+    }
 }
 
 void ZintuServer::exitWhenIdle(std::chrono::milliseconds idle, std::function<void()> onIdle) {

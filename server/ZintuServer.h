@@ -48,6 +48,14 @@ class ZintuServer {
     bool watchStop_ = false;
     std::thread watch_;
 
+    // Reads the banned accounts every quarter second, so a ban set by the operator reaches
+    // every service at once.
+    void watchBans();
+
+    std::thread banWatch_;
+    std::mutex banMutex_;
+    std::condition_variable banWake_;
+    bool stopping_ = false;
     std::unique_ptr<Context> ctx_;
     std::unique_ptr<Db> db_;
     std::unique_ptr<PushService> push_;

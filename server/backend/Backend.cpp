@@ -171,6 +171,12 @@ HttpResponse Backend::handle(const HttpRequest& req) {
         }
         Call call{*ctx_.db, ctx_, player, ctx_.now(), {}};
         json data = ctx_.db->transaction([&](Db& db) {
+            // A ban takes effect on the next call, whatever tickets the account still holds.
+            if (!player.empty()) {
+                auto b = db.query("SELECT banned FROM accounts WHERE id = ?1", player);
+                if (b.step() && b.i64(0) != 0)
+                    fail(http::status::forbidden, wire::err::AccountBanned, "account banned");
+            }
             json d = it->second.fn(call, body);
             if (call.withTitleData) call.title = titleCopy(db);
             return d;
@@ -290,6 +296,7 @@ void Backend::addLogins() {
                               deviceKind, key);
             if (s.step()) id = s.text(0);
             if (!id && create) {
+                limit(ctx_.limits.accountsPerAddress, requestAddress(), c.now, "new accounts");
                 id = newAccount(db, c.now, ctx_.options.initialCoins);
                 db.query("INSERT INTO devices(device_id, kind, account_id) VALUES (?1, ?2, ?3)",
                          key, deviceKind, *id)
@@ -304,6 +311,7 @@ void Backend::addLogins() {
             s.bind(1, key);
             if (s.step()) id = s.text(0);
             if (!id && create) {
+                limit(ctx_.limits.accountsPerAddress, requestAddress(), c.now, "new accounts");
                 id = newAccount(db, c.now, ctx_.options.initialCoins);
                 db.query(kind == LoginKind::Social
                              ? "UPDATE accounts SET social_id = ?2 WHERE id = ?1"
@@ -560,6 +568,8 @@ void Backend::addAccountCalls() {
     });
 
     add(wire::call::WritePlayerEvent, true, [](Call& c, const json& body) {
+        limit(c.ctx.limits.eventsPerAccount, c.player, c.now, "events");
+        limit(c.ctx.limits.eventsPerAddress, requestAddress(), c.now, "events");
         std::string name = stringField(body, "EventName", 64);
         if (name.empty() ||
             name.find_first_not_of(
@@ -580,10 +590,7 @@ void Backend::addAccountCalls() {
         std::size_t chars = 0;
         for (unsigned char ch : name)
             if ((ch & 0xC0) != 0x80) ++chars;
-        bool control = false;
-        for (unsigned char ch : name)
-            if (ch < 0x20) control = true;
-        if (chars < 3 || chars > 25 || control)
+        if (chars < 3 || chars > 25 || !isShowableName(name))
             fail(http::status::bad_request, wire::err::InvalidDisplayName,
                  "a display name has 3 to 25 characters");
         c.db.query("UPDATE accounts SET display_name = ?2 WHERE id = ?1", c.player, name).run();
@@ -595,7 +602,24 @@ void Backend::addAccountCalls() {
         if (token.empty()) fail(http::status::bad_request, wire::err::InvalidParams, "empty token");
         bool confirm = optBoolField(body, "SendPushNotificationConfirmation", false);
         auto message = optStringField(body, "ConfirmationMessage", 256);
-        // A token belongs to one device, hence to the account that registered it last.
+        // A token belongs to one device. It moves to another account only when that account
+        // signed in on the same installation as its holder (a new account on the same phone);
+        // anyone else naming it would silently take the holder's pushes.
+        std::optional<std::string> previous;
+        if (auto h = c.db.query("SELECT account_id FROM push_tokens WHERE token = ?1", token);
+            h.step())
+            previous = h.text(0);
+        if (previous && *previous != c.player) {
+            bool sameInstall =
+                c.db.query(
+                        "SELECT 1 FROM installs a JOIN installs b ON a.install_id = b.install_id "
+                        "WHERE a.account_id = ?1 AND b.account_id = ?2",
+                        c.player, *previous)
+                    .step();
+            if (!sameInstall)
+                fail(http::status::conflict, wire::err::PushTokenInUse,
+                     "this device token is registered to another account");
+        }
         c.db.query(
                 "INSERT INTO push_tokens(token, account_id, at) VALUES (?1, ?2, ?3) "
                 "ON CONFLICT(token) DO UPDATE SET account_id = excluded.account_id, "
@@ -614,6 +638,8 @@ void Backend::addAccountCalls() {
     });
 
     add(wire::call::ReportPlayer, true, [](Call& c, const json& body) {
+        limit(c.ctx.limits.reportsPerAccount, c.player, c.now, "reports");
+        limit(c.ctx.limits.reportsPerAddress, requestAddress(), c.now, "reports");
         std::string reportee = stringField(body, "ReporteeId", 32);
         auto comment = optStringField(body, "Comment", 1000);
         if (!wire::isPlayerId(reportee) || !store::accountExists(c.db, reportee))

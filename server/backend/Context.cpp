@@ -58,6 +58,76 @@ void fail(http::status status, std::string_view name, std::string message) {
     throw ApiError{status, std::string(name), message.empty() ? std::string(name) : message};
 }
 
+void limit(RateLimit& budget, const std::string& key, std::int64_t now, std::string_view what) {
+    if (key.empty()) return;
+    if (!budget.allow(key, now))
+        fail(http::status::too_many_requests, "TooManyRequests",
+             "too many " + std::string(what) + ", try again later");
+}
+
+namespace {
+
+// Next code point of valid, shortest-form UTF-8, or -1.
+long nextCodePoint(std::string_view s, std::size_t& i) {
+    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = b(i);
+    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return -1;
+    long cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k < len; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return -1;
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    static const long least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+    i += len;
+    return cp;
+}
+
+bool inRanges(long cp, std::initializer_list<std::pair<long, long>> ranges) {
+    for (auto [lo, hi] : ranges)
+        if (cp >= lo && cp <= hi) return true;
+    return false;
+}
+
+// Controls (C0, DEL, C1), Unicode format characters and the line and paragraph separators.
+bool isControlOrFormat(long cp) {
+    return inRanges(cp,
+                    {{0x00, 0x1F},       {0x7F, 0x9F},       {0xAD, 0xAD},       {0x600, 0x605},
+                     {0x61C, 0x61C},     {0x6DD, 0x6DD},     {0x70F, 0x70F},     {0x890, 0x891},
+                     {0x8E2, 0x8E2},     {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
+                     {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},
+                     {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},
+                     {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F}});
+}
+
+// Spaces and the fillers that draw nothing.
+bool isBlank(long cp) {
+    return inRanges(cp, {{0x20, 0x20},
+                         {0xA0, 0xA0},
+                         {0x115F, 0x1160},
+                         {0x1680, 0x1680},
+                         {0x2000, 0x200A},
+                         {0x202F, 0x202F},
+                         {0x205F, 0x205F},
+                         {0x2800, 0x2800},
+                         {0x3000, 0x3000},
+                         {0x3164, 0x3164},
+                         {0xFFA0, 0xFFA0}});
+}
+
+}  // namespace
+
+bool isShowableName(std::string_view utf8) {
+    bool visible = false;
+    for (std::size_t i = 0; i < utf8.size();) {
+        long cp = nextCodePoint(utf8, i);
+        if (cp < 0 || isControlOrFormat(cp)) return false;
+        if (!isBlank(cp)) visible = true;
+    }
+    return visible;
+}
+
 const json& field(const json& body, const char* key, json::value_t type) {
     auto it = body.find(key);
     if (it == body.end())
@@ -102,6 +172,7 @@ CREATE TABLE IF NOT EXISTS accounts (
   id TEXT PRIMARY KEY, created INTEGER NOT NULL, last_login INTEGER,
   display_name TEXT, email TEXT, banned INTEGER NOT NULL DEFAULT 0,
   social_id TEXT UNIQUE, apple_sub TEXT UNIQUE);
+CREATE INDEX IF NOT EXISTS accounts_banned ON accounts(id) WHERE banned != 0;
 CREATE TABLE IF NOT EXISTS devices (
   device_id TEXT NOT NULL, kind TEXT NOT NULL, account_id TEXT NOT NULL REFERENCES accounts(id),
   PRIMARY KEY (kind, device_id));

@@ -7,6 +7,7 @@
 
 #include "server/core/Db.h"
 #include "server/core/Options.h"
+#include "server/core/RateLimit.h"
 #include "server/core/Server.h"
 
 namespace zintu::server {
@@ -26,8 +27,20 @@ struct ApiError {
     std::string message;
 };
 
+// Request budgets, generous for play: a household behind one address making accounts, a
+// match writing an event every few seconds, a report after a bad game.
+struct Limits {
+    RateLimit accountsPerAddress{100, 100};  // new accounts: 100, then 100 an hour
+    RateLimit eventsPerAccount{600, 3600};   // player events: 600, then one a second
+    RateLimit eventsPerAddress{3000, 36000};
+    RateLimit reportsPerAccount{10, 10};  // reports: 10, then 10 an hour
+    RateLimit reportsPerAddress{50, 50};
+    RateLimit supportPerAddress{10, 10};  // support messages: 10, then 10 an hour
+};
+
 struct Context {
     Options options;
+    Limits limits;
     Server* server = nullptr;
     Db* db = nullptr;
     Keys keys;
@@ -54,6 +67,12 @@ std::optional<std::string> optStringField(const nlohmann::json& body, const char
 std::int64_t intField(const nlohmann::json& body, const char* key);
 bool optBoolField(const nlohmann::json& body, const char* key, bool fallback);
 [[noreturn]] void fail(http::status status, std::string_view name, std::string message = {});
+// Refuses with 429 when key has no budget left; in-process calls (no address) pass.
+void limit(RateLimit& budget, const std::string& key, std::int64_t now, std::string_view what);
+
+// A display name shows something: valid UTF-8, at least one visible character, and no control,
+// format (zero-width, direction, byte-order mark) or line-separator character.
+bool isShowableName(std::string_view utf8);
 
 // Creates the tables and loads (or makes) the keys.
 Keys openStore(Db& db);

@@ -14,11 +14,17 @@ std::size_t ChatHub::connections(const std::string& userId) const {
     return rules_.connections(userId);
 }
 
-void ChatHub::receive(std::uint64_t id, std::string_view frame) {
+bool ChatHub::receive(std::uint64_t id, std::string_view frame) {
     // Parsing needs no shared state, so it happens before the lock.
     auto in = services::chat::wire::readFrame(frame);
     std::lock_guard lock(mu_);
     rules_.handle(id, in);
+    return rules_.signedIn(id);
+}
+
+void ChatHub::dropUser(const std::string& userId) {
+    std::lock_guard lock(mu_);
+    rules_.dropUser(userId);
 }
 
 void ChatHub::closed(std::uint64_t id) {

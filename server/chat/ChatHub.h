@@ -17,8 +17,9 @@ class ChatHub : public rooms::Endpoint {
     explicit ChatHub(rooms::Verifier verify);
 
     std::uint64_t open(std::shared_ptr<rooms::Peer> peer) override;
-    void receive(std::uint64_t id, std::string_view frame) override;
+    bool receive(std::uint64_t id, std::string_view frame) override;
     void closed(std::uint64_t id) override;
+    void dropUser(const std::string& userId) override;
 
     std::size_t connections(const std::string& userId) const;
 

@@ -1,5 +1,9 @@
 #include "server/core/Db.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace zintu::server {
 
 namespace {
@@ -44,7 +48,24 @@ std::string Stmt::text(int col) const {
     return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s_, col)));
 }
 
+namespace {
+// The store holds signing keys: owner only. SQLite gives its WAL and shared-memory files the
+// mode of the database, so the database is made 0600 before it opens it, and files left
+// readable by an older server are tightened.
+void ownerOnly(const std::filesystem::path& file) {
+    if (file.empty() || file == ":memory:") return;
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        std::filesystem::path p = file;
+        p += suffix;
+        ::chmod(p.c_str(), 0600);
+    }
+}
+}  // namespace
+
 Db::Db(const std::filesystem::path& file) {
+    ownerOnly(file);
     int rc =
         sqlite3_open_v2(file.string().c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

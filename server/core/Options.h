@@ -18,6 +18,11 @@ struct Options {
     int threads = 0;                      // 0: one per hardware core, at most 8
     int maxUsers = 10000;                 // room service capacity
     std::size_t maxBodyBytes = 64 * 1024;
+    // Connections without a request yet or a socket without its signed-in hello; at most a
+    // quarter of the descriptor limit, so signed-in clients keep room. Each must be through
+    // within handshakeSeconds.
+    std::size_t maxPendingConnections = 256;
+    int handshakeSeconds = 10;
     std::int64_t ticketLifetimeSeconds = 24 * 3600;
     std::int64_t initialCoins = 1000;  // "BC" of a new account
     NowFn now = systemNow;             // wall clock (virtual in tests)

@@ -1,6 +1,7 @@
 #include "server/core/Server.h"
 
 #include <openssl/rand.h>
+#include <sys/resource.h>
 
 #include <array>
 #include <atomic>
@@ -42,6 +43,14 @@ std::string urlDecode(std::string_view s) {
 }
 
 }  // namespace
+
+namespace {
+thread_local std::string tCurrentAddress;
+}
+
+const std::string& requestAddress() {
+    return tCurrentAddress;
+}
 
 std::string targetPath(const HttpRequest& req) {
     std::string_view t(req.target().data(), req.target().size());
@@ -97,6 +106,9 @@ class Session : public std::enable_shared_from_this<Session> {
         : stream_(std::move(socket)), server_(server), meter_(std::move(meter)) {
         ++meter_->open;
         meter_->touch();
+        beast::error_code ec;
+        auto ep = stream_.socket().remote_endpoint(ec);
+        if (!ec) address_ = ep.address().to_string();
     }
     ~Session() {
         --meter_->open;
@@ -104,6 +116,18 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     void run() {
+        // Until its first request is read the connection holds a pending place.
+        std::weak_ptr<Session> weak = shared_from_this();
+        auto strand = stream_.get_executor();
+        pending_ = server_.pending().admit([weak, strand] {
+            asio::post(strand, [weak] {
+                // On the strand, so a hand-over to a service cannot be half done.
+                if (auto self = weak.lock(); self && !self->handedOver_) {
+                    beast::error_code ec;
+                    self->stream_.socket().close(ec);
+                }
+            });
+        });
         asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->doRead(); });
     }
 
@@ -119,7 +143,8 @@ class Session : public std::enable_shared_from_this<Session> {
         parser_.emplace();
         parser_->body_limit(server_.options().maxBodyBytes);
         parser_->header_limit(16 * 1024);
-        stream_.expires_after(std::chrono::seconds(60));
+        stream_.expires_after(pending_ ? std::chrono::seconds(server_.options().handshakeSeconds)
+                                       : std::chrono::seconds(60));
         http::async_read(
             stream_, buffer_, *parser_,
             [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
@@ -149,8 +174,9 @@ class Session : public std::enable_shared_from_this<Session> {
         if (beast::websocket::is_upgrade(req)) {
             if (auto* handler = server_.findWebSocket(targetPath(req))) {
                 stream_.expires_never();
+                handedOver_ = true;
                 try {
-                    (*handler)(std::move(stream_), std::move(req));
+                    (*handler)(std::move(stream_), std::move(req), std::move(pending_));
                 } catch (const std::exception& e) {
                     std::cerr << "websocket handler failed: " << e.what() << "\n";
                 }
@@ -159,8 +185,12 @@ class Session : public std::enable_shared_from_this<Session> {
             send(errorReply(req, http::status::not_found, "NotFound", "no such endpoint"), true);
             return;
         }
+        pending_.reset();
         bool keep = req.keep_alive();
-        send(server_.handle(req), !keep);
+        tCurrentAddress = address_;
+        auto res = server_.handle(req);
+        tCurrentAddress.clear();
+        send(std::move(res), !keep);
     }
 
     void send(HttpResponse res, bool closeAfter) {
@@ -200,6 +230,9 @@ class Session : public std::enable_shared_from_this<Session> {
     std::optional<http::request_parser<http::string_body>> parser_;
     Server& server_;
     std::shared_ptr<ConnectionMeter> meter_;
+    std::string address_;
+    std::shared_ptr<PendingSlot> pending_;
+    bool handedOver_ = false;
     std::array<char, 4096> drain_;
 };
 
@@ -231,8 +264,20 @@ void dropRegistry(const Server* s) {
 }
 }  // namespace
 
+namespace {
+// A quarter of the descriptor limit at most, so signed-in clients and the store keep room.
+std::size_t pendingLimit(std::size_t wanted) {
+    rlimit rl{};
+    if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
+        wanted = std::min<std::size_t>(wanted, std::max<rlim_t>(rl.rlim_cur / 4, 8));
+    return wanted;
+}
+}  // namespace
+
 Server::Server(Options options)
-    : options_(std::move(options)), meter_(std::make_shared<ConnectionMeter>()) {
+    : options_(std::move(options)),
+      meter_(std::make_shared<ConnectionMeter>()),
+      pending_(std::make_shared<PendingGate>(pendingLimit(options_.maxPendingConnections))) {
     meter_->touch();
     // A key of its own until the backend installs the stored one, so tickets() always works.
     unsigned char raw[32];
@@ -281,6 +326,16 @@ std::chrono::steady_clock::time_point Server::lastConnectionChange() const {
         std::chrono::steady_clock::duration(meter_->lastChange.load()));
 }
 
+void Server::onBanned(std::function<void(const std::string&)> fn) {
+    banHooks_.push_back(std::move(fn));
+}
+
+void Server::setBanned(std::set<std::string> playerIds) {
+    auto fresh = tickets_->setBanned(std::move(playerIds));
+    for (const auto& id : fresh)
+        for (auto& fn : banHooks_) fn(id);
+}
+
 const WebSocketHandler* Server::findWebSocket(const std::string& path) const {
     auto it = sockets_.find(path);
     return it == sockets_.end() ? nullptr : &it->second;
@@ -325,7 +380,21 @@ std::uint16_t Server::start() {
     int n = options_.threads > 0
                 ? options_.threads
                 : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
-    for (int i = 0; i < n; ++i) threads_.emplace_back([this] { io_.run(); });
+    for (int i = 0; i < n; ++i)
+        threads_.emplace_back([this] {
+            // A handler that throws must not end the process; the connections that threw
+            // close themselves, this only keeps the thread serving.
+            for (;;) {
+                try {
+                    io_.run();
+                    return;
+                } catch (const std::exception& e) {
+                    std::cerr << "io thread: handler failed: " << e.what() << "\n";
+                } catch (...) {
+                    std::cerr << "io thread: handler failed\n";
+                }
+            }
+        });
     running_ = true;
     return port_;
 }

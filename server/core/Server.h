@@ -7,12 +7,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "server/core/Asio.h"
 #include "server/core/Options.h"
+#include "server/core/Pending.h"
 #include "server/core/Tickets.h"
 
 namespace zintu::server {
@@ -30,7 +32,10 @@ using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 
 // Takes over the connection of an upgrade request to a registered path. The stream has no
 // timeout set; the handler typically wraps it in websocket::stream and calls async_accept(req).
-using WebSocketHandler = std::function<void(beast::tcp_stream&&, HttpRequest&&)>;
+// The connection keeps its pending place until it drops the slot (once it is signed in);
+// the handler sets what ends it when the place is needed.
+using WebSocketHandler =
+    std::function<void(beast::tcp_stream&&, HttpRequest&&, std::shared_ptr<PendingSlot>)>;
 
 // A JSON error reply: {"error": name, "errorMessage": message}.
 HttpResponse errorReply(const HttpRequest& req, http::status status, const std::string& name,
@@ -62,6 +67,7 @@ class Server {
     asio::io_context& io() { return io_; }
     const Options& options() const { return options_; }
     Tickets& tickets() { return *tickets_; }
+    PendingGate& pending() { return *pending_; }
     // Installed by the backend once its key is loaded (before start()).
     void setTickets(std::unique_ptr<Tickets> tickets) { tickets_ = std::move(tickets); }
 
@@ -74,6 +80,10 @@ class Server {
     std::size_t openConnections() const;
     // Steady-clock time of the last HTTP connection opened or closed.
     std::chrono::steady_clock::time_point lastConnectionChange() const;
+    // Accounts marked banned: their tickets stop verifying and every service closes their
+    // connections. Register hooks before start().
+    void onBanned(std::function<void(const std::string& playerId)> fn);
+    void setBanned(std::set<std::string> playerIds);
 
     // Routing, used by the connection code.
     const WebSocketHandler* findWebSocket(const std::string& path) const;
@@ -92,7 +102,9 @@ class Server {
     std::vector<std::function<void()>> stopHooks_;
     std::vector<std::function<std::size_t()>> connectionCounts_;
     std::shared_ptr<struct ConnectionMeter> meter_;
+    std::vector<std::function<void(const std::string&)>> banHooks_;
     std::unique_ptr<Tickets> tickets_;
+    std::shared_ptr<PendingGate> pending_;
     std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> work_;
     std::uint16_t port_ = 0;
     bool running_ = false;
@@ -103,5 +115,7 @@ class Server {
 std::string targetPath(const HttpRequest& req);
 // Value of a query parameter, URL-decoded; empty when absent.
 std::string queryParam(const HttpRequest& req, const std::string& name);
+// The peer address of the request being handled on this thread ("" outside a handler).
+const std::string& requestAddress();
 
 }  // namespace zintu::server

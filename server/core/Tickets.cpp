@@ -71,7 +71,24 @@ std::optional<std::string> Tickets::verifyTicket(const std::string& ticket) cons
         return std::nullopt;
     }
     if (now_() >= expiry) return std::nullopt;
-    return body.substr(0, idEnd);
+    std::string id = body.substr(0, idEnd);
+    if (isBanned(id)) return std::nullopt;
+    return id;
+}
+
+std::vector<std::string> Tickets::setBanned(std::set<std::string> playerIds) {
+    auto next = std::make_shared<const std::set<std::string>>(std::move(playerIds));
+    std::lock_guard lock(bannedMutex_);
+    std::vector<std::string> fresh;
+    for (const auto& id : *next)
+        if (!banned_->count(id)) fresh.push_back(id);
+    banned_ = std::move(next);
+    return fresh;
+}
+
+bool Tickets::isBanned(const std::string& playerId) const {
+    std::lock_guard lock(bannedMutex_);
+    return banned_->count(playerId) != 0;
 }
 
 }  // namespace zintu::server

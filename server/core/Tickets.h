@@ -5,8 +5,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace zintu::server {
 
@@ -22,8 +26,13 @@ class Tickets {
     // A fresh ticket for a backend player id.
     std::string issue(const std::string& playerId) const;
 
-    // The backend player id of a valid, unexpired ticket; nullopt for anything else.
+    // The backend player id of a valid, unexpired ticket of an account that is not banned;
+    // nullopt for anything else.
     std::optional<std::string> verifyTicket(const std::string& ticket) const;
+
+    // Replaces the banned accounts; returns the ones that were not banned before.
+    std::vector<std::string> setBanned(std::set<std::string> playerIds);
+    bool isBanned(const std::string& playerId) const;
 
     std::chrono::seconds lifetime() const { return lifetime_; }
 
@@ -33,6 +42,9 @@ class Tickets {
     std::string key_;
     std::chrono::seconds lifetime_;
     NowFn now_;
+    mutable std::mutex bannedMutex_;
+    std::shared_ptr<const std::set<std::string>> banned_ =
+        std::make_shared<std::set<std::string>>();
 };
 
 }  // namespace zintu::server

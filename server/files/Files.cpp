@@ -60,6 +60,10 @@ void mountFiles(Server& server, Context& ctx) {
             return errorReply(req, http::status::bad_request, "InvalidParams", "field too long");
         if (subject.empty() && body.empty())
             return errorReply(req, http::status::bad_request, "InvalidParams", "empty message");
+        if (!requestAddress().empty() &&
+            !c->limits.supportPerAddress.allow(requestAddress(), c->now()))
+            return errorReply(req, http::status::too_many_requests, "TooManyRequests",
+                              "too many messages, try again later");
         c->db->transaction([&](Db& db) {
             db.query("INSERT INTO support(from_addr, subject, body, at) VALUES (?1, ?2, ?3, ?4)",
                      from, subject, body, c->now())

@@ -9,6 +9,10 @@ namespace zintu::server {
 namespace websocket = beast::websocket;
 using nlohmann::json;
 
+constexpr std::size_t kMaxClientMessage = 128;
+// Push connections one account may hold: one per device of the player.
+constexpr std::size_t kMaxPushPerAccount = 4;
+
 class PushConnection : public std::enable_shared_from_this<PushConnection> {
   public:
     PushConnection(beast::tcp_stream&& stream, PushService& service, std::string player,
@@ -20,9 +24,20 @@ class PushConnection : public std::enable_shared_from_this<PushConnection> {
 
     const std::string& player() const { return player_; }
 
-    void start(HttpRequest req) {
-        ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-        ws_.async_accept(req, [self = shared_from_this()](beast::error_code ec) {
+    void start(HttpRequest req, std::shared_ptr<PendingSlot> pending) {
+        auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+        timeouts.handshake_timeout = std::chrono::seconds(10);
+        ws_.set_option(timeouts);
+        // Clients send nothing here; anything over a control frame's size is an abuse.
+        ws_.read_message_max(kMaxClientMessage);
+        if (pending) {
+            std::weak_ptr<PushConnection> weak = shared_from_this();
+            pending->onEvict([weak] {
+                if (auto c = weak.lock()) c->close();
+            });
+        }
+        ws_.async_accept(req, [self = shared_from_this(), pending](beast::error_code ec) mutable {
+            pending.reset();
             if (ec) return self->service_.remove(self.get());
             // Pushes that came during the handshake wait until it is written.
             self->open_ = true;
@@ -74,7 +89,8 @@ class PushConnection : public std::enable_shared_from_this<PushConnection> {
 };
 
 void PushService::mount(Server& server) {
-    server.registerWebSocket("/push", [this](beast::tcp_stream&& stream, HttpRequest&& req) {
+    server.registerWebSocket("/push", [this](beast::tcp_stream&& stream, HttpRequest&& req,
+                                             std::shared_ptr<PendingSlot> pending) {
         std::string ticket = queryParam(req, "ticket");
         if (ticket.empty()) {
             auto h = req.find(std::string(backend::wire::kTicketHeader));
@@ -82,12 +98,22 @@ void PushService::mount(Server& server) {
         }
         auto player = ticket.empty() ? std::nullopt : ctx_.server->tickets().verifyTicket(ticket);
         std::string token = queryParam(req, "token");
-        if (!player || token.empty() || token.size() > 512) {
-            // Refused before the upgrade: a plain 401 and the connection closes.
+        bool crowded = false;
+        if (player) {
+            std::lock_guard lock(m_);
+            std::size_t held = 0;
+            for (auto& [t, w] : byToken_)
+                if (auto c = w.lock(); c && c->player() == *player) ++held;
+            crowded = held >= kMaxPushPerAccount;
+        }
+        if (!player || token.empty() || token.size() > 512 || crowded) {
+            // Refused before the upgrade: a plain error and the connection closes.
             auto s = std::make_shared<beast::tcp_stream>(std::move(stream));
             auto res = std::make_shared<HttpResponse>(
-                errorReply(req, http::status::unauthorized,
-                           std::string(backend::wire::err::NotAuthenticated)));
+                crowded ? errorReply(req, http::status::too_many_requests, "TooManyConnections",
+                                     "too many push connections of this account")
+                        : errorReply(req, http::status::unauthorized,
+                                     std::string(backend::wire::err::NotAuthenticated)));
             res->keep_alive(false);
             http::async_write(*s, *res, [s, res](beast::error_code, std::size_t) {
                 beast::error_code ec;
@@ -100,9 +126,10 @@ void PushService::mount(Server& server) {
             std::lock_guard lock(m_);
             byToken_.emplace(token, conn);
         }
-        conn->start(std::move(req));
+        conn->start(std::move(req), std::move(pending));
     });
     server.onStop([this] { closeAll(); });
+    server.onBanned([this](const std::string& playerId) { closePlayer(playerId); });
     server.addConnectionCount([this] { return openConnections(); });
 }
 
@@ -137,6 +164,16 @@ void PushService::remove(PushConnection* c) {
         else
             ++it;
     }
+}
+
+void PushService::closePlayer(const std::string& playerId) {
+    std::vector<std::shared_ptr<PushConnection>> theirs;
+    {
+        std::lock_guard lock(m_);
+        for (auto& [t, w] : byToken_)
+            if (auto c = w.lock(); c && c->player() == playerId) theirs.push_back(c);
+    }
+    for (auto& c : theirs) c->close();
 }
 
 void PushService::closeAll() {

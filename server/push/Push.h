@@ -21,6 +21,7 @@ class PushService {
     void closeAll();
     // Open push connections (they keep a client here for the idle exit).
     std::size_t openConnections();
+    void closePlayer(const std::string& playerId);
 
     void remove(PushConnection* c);
 

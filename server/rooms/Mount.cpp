@@ -41,22 +41,39 @@ std::shared_ptr<RoomHub> mount(Server& server, const RoomOptions& options) {
             return server.tickets().verifyTicket(ticket);
         };
     }
-    auto hub = std::make_shared<RoomHub>(HubOptions{options.maxUsers, verify});
+    HubOptions ho;
+    ho.maxUsers = options.maxUsers;
+    ho.verify = verify;
+    ho.relayBurstBytes = options.relayBurstBytes;
+    ho.relayBytesPerSecond = options.relayBytesPerSecond;
+    auto hub = std::make_shared<RoomHub>(std::move(ho));
     auto chat = std::make_shared<chat::ChatHub>(verify);
     auto sessions = std::make_shared<Sessions>();
     auto limits = options.limits;
+    // Chat frames carry one short line.
+    auto chatLimits = limits;
+    chatLimits.maxFrameBytes = services::chat::wire::kMaxFrameBytes;
+    chatLimits.hardFrameBytes = 128 * 1024;
+    server.registerWebSocket("/rooms",
+                             [hub, sessions, limits](beast::tcp_stream&& stream, HttpRequest&& req,
+                                                     std::shared_ptr<PendingSlot> pending) {
+                                 if (auto s = WsSession::start(std::move(stream), std::move(req),
+                                                               hub, limits, std::move(pending)))
+                                     sessions->add(s);
+                             });
     server.registerWebSocket(
-        "/rooms", [hub, sessions, limits](beast::tcp_stream&& stream, HttpRequest&& req) {
-            if (auto s = WsSession::start(std::move(stream), std::move(req), hub, limits))
-                sessions->add(s);
-        });
-    server.registerWebSocket(
-        "/chat", [chat, sessions, limits](beast::tcp_stream&& stream, HttpRequest&& req) {
-            if (auto s = WsSession::start(std::move(stream), std::move(req), chat, limits))
+        "/chat", [chat, sessions, chatLimits](beast::tcp_stream&& stream, HttpRequest&& req,
+                                              std::shared_ptr<PendingSlot> pending) {
+            if (auto s = WsSession::start(std::move(stream), std::move(req), chat, chatLimits,
+                                          std::move(pending)))
                 sessions->add(s);
         });
     server.onStop([sessions] { sessions->abortAll(); });
     server.addConnectionCount([sessions] { return sessions->open(); });
+    server.onBanned([hub, chat](const std::string& playerId) {
+        hub->dropUser(playerId);
+        chat->dropUser(playerId);
+    });
     return hub;
 }
 

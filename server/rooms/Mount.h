@@ -11,6 +11,9 @@ namespace zintu::server::rooms {
 struct RoomOptions {
     int maxUsers = 10000;  // connected users of the room service
     SessionLimits limits;
+    // What one connection may make the service send to others at once, and per second.
+    double relayBurstBytes = services::rooms::wire::kRelayBurstBytes;
+    double relayBytesPerSecond = services::rooms::wire::kRelayBytesPerSecond;
     // Empty: the server's own session tickets.
     Verifier verify;
 };

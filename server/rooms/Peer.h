@@ -24,8 +24,11 @@ class Endpoint {
   public:
     virtual ~Endpoint() = default;
     virtual std::uint64_t open(std::shared_ptr<Peer> peer) = 0;
-    virtual void receive(std::uint64_t id, std::string_view frame) = 0;
+    // True when the connection is signed in after this frame.
+    virtual bool receive(std::uint64_t id, std::string_view frame) = 0;
     virtual void closed(std::uint64_t id) = 0;
+    // Closes every connection of a user (a banned account).
+    virtual void dropUser(const std::string& userId) = 0;
 };
 
 inline Frame makeFrame(std::string s) {

@@ -11,11 +11,17 @@ std::uint64_t RoomHub::open(std::shared_ptr<Peer> peer) {
     return rules_.open(std::move(peer));
 }
 
-void RoomHub::receive(std::uint64_t id, std::string_view frame) {
+bool RoomHub::receive(std::uint64_t id, std::string_view frame) {
     // Parsing needs no shared state, so it happens before the lock.
     auto in = wire::readFrame(frame);
     std::lock_guard lock(mu_);
     rules_.handle(id, in);
+    return rules_.signedIn(id);
+}
+
+void RoomHub::dropUser(const std::string& userId) {
+    std::lock_guard lock(mu_);
+    rules_.dropUser(userId);
 }
 
 void RoomHub::closed(std::uint64_t id) {

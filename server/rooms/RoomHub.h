@@ -23,8 +23,9 @@ class RoomHub : public Endpoint {
     explicit RoomHub(HubOptions options);
 
     std::uint64_t open(std::shared_ptr<Peer> peer) override;
-    void receive(std::uint64_t id, std::string_view frame) override;
+    bool receive(std::uint64_t id, std::string_view frame) override;
     void closed(std::uint64_t id) override;
+    void dropUser(const std::string& userId) override;
 
     std::size_t connectedUsers() const;
     std::size_t roomCount() const;

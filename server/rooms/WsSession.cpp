@@ -1,5 +1,7 @@
 #include "server/rooms/WsSession.h"
 
+#include <iostream>
+
 namespace zintu::server::rooms {
 
 namespace asio = boost::asio;
@@ -8,7 +10,8 @@ namespace websocket = beast::websocket;
 
 std::shared_ptr<WsSession> WsSession::start(beast::tcp_stream&& stream, Request&& req,
                                             std::shared_ptr<Endpoint> endpoint,
-                                            SessionLimits limits) {
+                                            SessionLimits limits,
+                                            std::shared_ptr<PendingSlot> pending) {
     // Move the socket onto a strand of its own so the session's handlers never run at once.
     tcp::socket plain = stream.release_socket();
     boost::system::error_code ec;
@@ -19,18 +22,34 @@ std::shared_ptr<WsSession> WsSession::start(beast::tcp_stream&& stream, Request&
     if (ec) return nullptr;
     tcp::socket socket(asio::make_strand(executor), protocol, fd);
     auto self = std::make_shared<WsSession>(std::move(socket), std::move(endpoint), limits);
+    if (pending) {
+        std::weak_ptr<WsSession> weak = self;
+        pending->onEvict([weak] {
+            if (auto s = weak.lock()) s->abort();
+        });
+        self->pending_ = std::move(pending);
+    }
     asio::dispatch(self->ws_.get_executor(),
                    [self, req = std::move(req)]() mutable { self->accept(std::move(req)); });
     return self;
 }
 
 WsSession::WsSession(tcp::socket&& socket, std::shared_ptr<Endpoint> endpoint, SessionLimits limits)
-    : ws_(std::move(socket)), endpoint_(std::move(endpoint)), limits_(limits) {}
+    : ws_(std::move(socket)),
+      helloTimer_(ws_.get_executor()),
+      endpoint_(std::move(endpoint)),
+      limits_(limits) {}
 
 void WsSession::accept(Request req) {
     auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
     timeouts.idle_timeout = std::chrono::seconds(30);
+    timeouts.handshake_timeout = limits_.helloTimeout;
     ws_.set_option(timeouts);
+    // Answering the service's pings is not signing in.
+    helloTimer_.expires_after(limits_.helloTimeout);
+    helloTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+        if (!ec && !self->signedIn_) self->finish();
+    });
     ws_.read_message_max(limits_.hardFrameBytes);
     ws_.async_accept(req, [self = shared_from_this()](beast::error_code ec) {
         if (ec) return self->finish();
@@ -43,9 +62,16 @@ void WsSession::accept(Request req) {
 void WsSession::read() {
     ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
         if (ec) return self->finish();
+        if (self->finished_) return;
         std::string frame = beast::buffers_to_string(self->buffer_.data());
         self->buffer_.consume(self->buffer_.size());
-        self->endpoint_->receive(self->id_, frame);
+        try {
+            if (self->endpoint_->receive(self->id_, frame) && !self->signedIn_) self->signedIn();
+        } catch (const std::exception& e) {
+            // One connection's fault ends that connection, never the service.
+            std::cerr << "room service: frame failed, closing the connection: " << e.what() << "\n";
+            return self->finish();
+        }
         self->read();
     });
 }
@@ -95,9 +121,17 @@ void WsSession::abort() {
     asio::post(ws_.get_executor(), [self = shared_from_this()] { self->finish(); });
 }
 
+void WsSession::signedIn() {
+    signedIn_ = true;
+    helloTimer_.cancel();
+    pending_.reset();
+}
+
 void WsSession::finish() {
     if (finished_) return;
     finished_ = true;
+    helloTimer_.cancel();
+    pending_.reset();
     queue_.clear();
     queued_ = 0;
     beast::error_code ignored;

@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 
+#include "server/core/Pending.h"
 #include "server/rooms/Peer.h"
 
 namespace zintu::server::rooms {
@@ -19,6 +20,8 @@ struct SessionLimits {
     std::size_t maxFrameBytes = 64 * 1024;     // larger frames get an error reply
     std::size_t hardFrameBytes = 256 * 1024;   // larger still: the connection is closed
     std::size_t maxQueuedBytes = 1024 * 1024;  // a reader this far behind is dropped
+    // From the upgrade to a signed-in hello; a socket that says nothing is closed then.
+    std::chrono::milliseconds helloTimeout{10000};
 };
 
 class WsSession : public Peer, public std::enable_shared_from_this<WsSession> {
@@ -29,7 +32,8 @@ class WsSession : public Peer, public std::enable_shared_from_this<WsSession> {
     // Takes over an upgraded HTTP connection and starts the handshake.
     static std::shared_ptr<WsSession> start(boost::beast::tcp_stream&& stream, Request&& req,
                                             std::shared_ptr<Endpoint> endpoint,
-                                            SessionLimits limits = {});
+                                            SessionLimits limits = {},
+                                            std::shared_ptr<PendingSlot> pending = nullptr);
 
     void send(Frame frame) override;
     void close() override;
@@ -44,7 +48,11 @@ class WsSession : public Peer, public std::enable_shared_from_this<WsSession> {
     void write();
     void finish();
 
+    void signedIn();
+
     boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
+    boost::asio::steady_timer helloTimer_;
+    std::shared_ptr<PendingSlot> pending_;
     std::shared_ptr<Endpoint> endpoint_;
     SessionLimits limits_;
     boost::beast::flat_buffer buffer_;
@@ -52,6 +60,7 @@ class WsSession : public Peer, public std::enable_shared_from_this<WsSession> {
     std::size_t queued_ = 0;
     std::uint64_t id_ = 0;
     bool opened_ = false;
+    bool signedIn_ = false;
     bool closing_ = false;
     bool finished_ = false;
 };

@@ -7,6 +7,7 @@
 
 #include "RoomServiceLoopbackTest.h"
 #include "platform/services/chat/ChatClient.h"
+#include "platform/services/chat/wire.h"
 
 namespace {
 
@@ -130,6 +131,16 @@ TEST_F(ChatServiceLoopback, TheSenderIsTheTicketsUserAndBadFramesAreRefused) {
         std::string(R"({"op":"send","to":"A","from":"A","text":"FriendRequestAccept/A/Ali"})")));
     ASSERT_TRUE(pumpUntil([&] { return !a.inbox.got.empty(); }));
     EXPECT_EQ(a.inbox.got[0], "M>FriendRequestAccept/A/Ali");
+}
+
+TEST_F(ChatServiceLoopback, ALineLongerThanTheServiceCarriesIsRefusedAtOnce) {
+    ChatDevice& a = device("A");
+    ChatDevice& b = device("B");
+    ASSERT_TRUE(pumpUntil([&] { return allConnected(); }));
+    EXPECT_FALSE(b.client->SendPrivateMessage("A", std::string(wire::kMaxTextBytes + 1, 'x')));
+    ASSERT_TRUE(b.client->SendPrivateMessage("A", std::string(wire::kMaxTextBytes, 'y')));
+    ASSERT_TRUE(pumpUntil([&] { return !a.inbox.got.empty(); }));
+    EXPECT_EQ(a.inbox.got[0], "B>" + std::string(wire::kMaxTextBytes, 'y'));
 }
 
 }  // namespace

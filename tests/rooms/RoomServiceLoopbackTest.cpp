@@ -13,6 +13,7 @@ namespace {
 using namespace zintu::services::rooms;
 using zintu::test::rooms::LoopbackServer;
 using zintu::test::rooms::pumpUntil;
+using zintu::test::rooms::RawSocket;
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 using json = wire::json;
@@ -63,7 +64,8 @@ struct Device {
 
 class RoomServiceLoopback : public testing::Test {
   protected:
-    LoopbackServer server{300};
+    explicit RoomServiceLoopback(const LoopbackServer::Tune& tune = {}) : server(300, tune) {}
+    LoopbackServer server;
     std::shared_ptr<zintu::net::NetThread> net = std::make_shared<zintu::net::NetThread>();
     std::vector<std::unique_ptr<Device>> devices;
 
@@ -222,40 +224,6 @@ TEST_F(RoomServiceLoopback, TwoClientsSeeOneOrderDirectCallsFirstAndTheHandOver)
     EXPECT_FALSE(c.client->isMasterClient());
 }
 
-// A raw WebSocket, for frames the game's client would never send.
-struct RawSocket {
-    asio::io_context io;
-    beast::websocket::stream<asio::ip::tcp::socket> ws{io};
-    RawSocket(std::uint16_t port, const std::string& path, int receiveBuffer = 0) {
-        auto& s = ws.next_layer();
-        s.open(asio::ip::tcp::v4());
-        if (receiveBuffer) s.set_option(asio::socket_base::receive_buffer_size(receiveBuffer));
-        timeval tv{10, 0};  // a stuck read fails the test instead of hanging it
-        setsockopt(s.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        s.connect({asio::ip::make_address("127.0.0.1"), port});
-        ws.handshake("127.0.0.1", path);
-        ws.read_message_max(8 * 1024 * 1024);
-    }
-    void send(const std::string& s) {
-        ws.text(true);
-        ws.write(asio::buffer(s));
-    }
-    json read() {
-        beast::flat_buffer b;
-        beast::error_code ec;
-        ws.read(b, ec);
-        if (ec) return json{{"ev", "closed"}, {"why", ec.message()}};
-        return json::parse(beast::buffers_to_string(b.data()), nullptr, false);
-    }
-    json readEvent(const std::string& ev) {
-        for (int i = 0; i < 1000; ++i) {
-            json j = read();
-            if (j.value("ev", "") == ev || j.value("ev", "") == "closed") return j;
-        }
-        return {};
-    }
-};
-
 TEST_F(RoomServiceLoopback, AForgedCallArrivesWithItsTrueSender) {
     Device& a = online("A");
     createTable(a, "R", 100);
@@ -308,7 +276,16 @@ TEST_F(RoomServiceLoopback, BadFramesGetAnErrorAndOthersAreStillServed) {
     EXPECT_EQ(raw.readEvent("rpc")["method"], "OnClickShowBlofCard");
 }
 
-TEST_F(RoomServiceLoopback, AReaderThatFallsBehindIsDisconnected) {
+// The queue limit alone: a sender without a budget, so one sender can outrun the reader.
+class RoomServiceLoopbackUnbudgeted : public RoomServiceLoopback {
+  protected:
+    RoomServiceLoopbackUnbudgeted()
+        : RoomServiceLoopback([](zintu::server::Options&, zintu::server::rooms::RoomOptions& r) {
+              r.relayBurstBytes = 1e12;
+          }) {}
+};
+
+TEST_F(RoomServiceLoopbackUnbudgeted, AReaderThatFallsBehindIsDisconnected) {
     Device& a = online("A");
     createTable(a, "R", 100);
     RawSocket slow(server.port(), "/rooms", 4096);
@@ -437,6 +414,26 @@ TEST_F(RoomServiceLoopback, TwoHundredClientsInAHundredRoomsLoseAndReorderNothin
             EXPECT_EQ(c, sender + ":m:" + std::to_string(next[sender]++));
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RoomServiceLoopback, ABanInTheMiddleOfAGameEndsTheSessionAsARefusedTicket) {
+    Device& a = online("A");
+    createTable(a, "R", 100);
+    Device& b = online("B");
+    join(b, "R");
+    server.core().setBanned({"B"});
+    ASSERT_TRUE(pump([&] { return !b.client->connected(); }));
+    EXPECT_EQ(b.ear.log.back(), "disconnected:InvalidTicket");
+    ASSERT_TRUE(pump([&] { return a.client->roomPlayerCount() == 1; }));
+    EXPECT_EQ(a.ear.log.back(), "playerLeft:B");
+    // Refused from then on, as any bad ticket.
+    Device& again = device("B");
+    ASSERT_TRUE(pump([&] { return !again.ear.log.empty(); }));
+    EXPECT_EQ(again.ear.log, (std::vector<std::string>{"connectFailed:InvalidTicket"}));
 }
 
 }  // namespace

@@ -83,6 +83,10 @@ constexpr std::string_view InvalidReceipt = "InvalidReceipt";
 constexpr std::string_view ReceiptAlreadyUsed = "ReceiptAlreadyUsed";
 constexpr std::string_view LegacyAccountUnavailable = "LegacyAccountUnavailable";
 constexpr std::string_view InternalError = "InternalError";
+// Too many requests of one kind from one address or account; try again later.
+constexpr std::string_view TooManyRequests = "TooManyRequests";
+// A push token registered by another account of another installation.
+constexpr std::string_view PushTokenInUse = "PushTokenInUse";
 // Client-side: the request never got an HTTP answer.
 constexpr std::string_view ConnectionError = "ConnectionError";
 }  // namespace err

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/services/chat/wire.h"
+
 namespace zintu::services::chat {
 
 using json = nlohmann::json;
@@ -103,6 +105,8 @@ void ChatClient::Disconnect() {
 
 bool ChatClient::SendPrivateMessage(const std::string& target, const std::string& message) {
     if (!link_ || state_ != ChatState::ConnectedToFrontEnd || target.empty()) return false;
+    // The service refuses longer lines; the caller learns it here instead of never.
+    if (message.size() > wire::kMaxTextBytes) return false;
     link_->send(json{{"op", "send"}, {"to", target}, {"text", message}}.dump());
     return true;
 }

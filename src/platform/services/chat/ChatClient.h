@@ -45,6 +45,7 @@ class ChatService {
                          const AuthenticationValues& auth) = 0;
     virtual void Service() = 0;
     virtual void Disconnect() = 0;
+    // False when not connected, or for a text longer than the service carries.
     virtual bool SendPrivateMessage(const std::string& target, const std::string& message) = 0;
     virtual ChatState State() const = 0;
     bool CanChat() const { return State() == ChatState::ConnectedToFrontEnd; }

@@ -5,12 +5,19 @@
 //   client: {"op":"hello","ticket":T,"appId":A,"version":V}   {"op":"send","to":ID,"text":S}
 //   server: {"ev":"connected","userId":ID}   {"ev":"refused","code":C,"message":M}
 //           {"ev":"message","from":ID,"text":S}   {"ev":"error","op":O,"code":C,"message":M}
+// A text over kMaxTextBytes, or past the sender's budget, is refused to the sender.
 #include <cstddef>
 
 namespace zintu::services::chat::wire {
 
-constexpr std::size_t kMaxFrameBytes = 64 * 1024;
+// A chat line is short; its frame carries little more than the text.
+constexpr std::size_t kMaxTextBytes = 2000;
+constexpr std::size_t kMaxFrameBytes = 8 * 1024;
 constexpr std::size_t kMaxUserIdLength = 64;
+// Bytes of messages one connection may send: a burst of a dozen long lines, then about two
+// long lines a second, far above what a person types.
+constexpr double kSendBurstBytes = 32 * 1024;
+constexpr double kSendBytesPerSecond = 4 * 1024;
 
 inline constexpr const char* kMalformed = "Malformed";
 inline constexpr const char* kUnknownOp = "UnknownOp";
@@ -18,5 +25,9 @@ inline constexpr const char* kFrameTooLarge = "FrameTooLarge";
 inline constexpr const char* kNotConnected = "NotConnected";
 inline constexpr const char* kNoTicket = "NoTicket";
 inline constexpr const char* kInvalidTicket = "InvalidTicket";
+inline constexpr const char* kTextTooLong = "TextTooLong";
+inline constexpr const char* kRateLimited = "RateLimited";
+inline constexpr const char* kTooManyConnections = "TooManyConnections";
+inline constexpr const char* kAccountBanned = "AccountBanned";
 
 }  // namespace zintu::services::chat::wire

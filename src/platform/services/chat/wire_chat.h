@@ -34,7 +34,25 @@ class ChatRules {
     using json = nlohmann::json;
     using Verifier = rooms::wire::Verifier;
 
-    explicit ChatRules(Verifier verify) : verify_(std::move(verify)) {}
+    explicit ChatRules(Verifier verify, rooms::wire::Clock now = rooms::wire::steadySeconds)
+        : verify_(std::move(verify)), now_(std::move(now)) {}
+
+    bool signedIn(std::uint64_t id) {
+        Client* c = clients_.find(id);
+        return c && !c->userId.empty();
+    }
+
+    // Ends every connection of a user (a banned account): it is told why, then closed.
+    void dropUser(const std::string& userId) {
+        auto it = byUser_.find(userId);
+        if (it == byUser_.end()) return;
+        for (auto id : it->second) {
+            Client& c = clients_.at(id);
+            reply(c,
+                  json{{"ev", "refused"}, {"code", kAccountBanned}, {"message", "account banned"}});
+            c.peer->close();
+        }
+    }
 
     std::uint64_t open(PeerPtr peer) { return clients_.open(std::move(peer)); }
 
@@ -45,7 +63,7 @@ class ChatRules {
         if (!found) return;
         Client& c = *found;
         const json& j = in.j;
-        if (in.tooLarge) return error(c, "", kFrameTooLarge, "frame over 64 KiB");
+        if (in.tooLarge) return error(c, "", kFrameTooLarge, "frame over 8 KiB");
         const std::string* op = j.is_object() ? stringField(j, "op") : nullptr;
         if (!op) return error(c, "", kMalformed, "not a JSON object with an op");
 
@@ -59,8 +77,17 @@ class ChatRules {
             if (!ticket || ticket->empty()) return refuse(kNoTicket, "no session ticket");
             auto user = verify_ ? verify_(*ticket) : std::nullopt;
             if (!user || user->empty()) return refuse(kInvalidTicket, "session ticket refused");
+            auto held = byUser_.find(*user);
+            auto heldTicket = byTicket_.find(*ticket);
+            if ((held != byUser_.end() &&
+                 static_cast<int>(held->second.size()) >= rooms::wire::kMaxConnectionsPerAccount) ||
+                (heldTicket != byTicket_.end() &&
+                 heldTicket->second >= rooms::wire::kMaxConnectionsPerTicket))
+                return refuse(kTooManyConnections, "too many connections of this account");
             c.userId = *user;
+            c.ticket = *ticket;
             byUser_[c.userId].insert(id);
+            ++byTicket_[c.ticket];
             return reply(c, json{{"ev", "connected"}, {"userId", c.userId}});
         }
         if (*op != "send") return error(c, *op, kUnknownOp, "unknown op");
@@ -68,6 +95,10 @@ class ChatRules {
         const std::string* text = stringField(j, "text");
         if (!to || to->empty() || to->size() > kMaxUserIdLength || !text)
             return error(c, *op, kMalformed, "send needs a target id and a text");
+        if (text->size() > kMaxTextBytes) return error(c, *op, kTextTooLong, "text too long");
+        if (!c.budget.take(static_cast<double>(text->size() + to->size()), now_ ? now_() : 0,
+                           kSendBurstBytes, kSendBytesPerSecond))
+            return error(c, *op, kRateLimited, "too many messages, wait a moment");
         auto targets = byUser_.find(*to);
         if (targets == byUser_.end()) return;  // live only: nobody there, nothing kept
         // The sender is the verified user of this connection, whatever the message says.
@@ -84,6 +115,8 @@ class ChatRules {
                 u->second.erase(id);
                 if (u->second.empty()) byUser_.erase(u);
             }
+            if (auto t = byTicket_.find(c->ticket); t != byTicket_.end() && --t->second == 0)
+                byTicket_.erase(t);
         }
         clients_.erase(id);
     }
@@ -97,6 +130,8 @@ class ChatRules {
     struct Client {
         PeerPtr peer;
         std::string userId;  // empty until the ticket was accepted
+        std::string ticket;
+        rooms::wire::SendBudget budget{kSendBurstBytes, 0};
     };
 
     static const std::string* stringField(const json& j, const char* key) {
@@ -112,8 +147,10 @@ class ChatRules {
     }
 
     Verifier verify_;
+    rooms::wire::Clock now_;
     rooms::wire::Connections<Client> clients_;
     std::map<std::string, std::set<std::uint64_t>> byUser_;
+    std::map<std::string, int> byTicket_;
 };
 
 }  // namespace zintu::services::chat::wire

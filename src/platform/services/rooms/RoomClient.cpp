@@ -282,6 +282,7 @@ void RoomClient::handle(const json& j) {
         // from the callback, and the close of the refused link must not reach the new one.
         ++generation_;
         auto refusedLink = std::move(link_);
+        bool wasConnecting = state_ == ClientState::Connecting;
         state_ = ClientState::Disconnected;
         room_ = RoomState{};
         created_ = false;
@@ -290,10 +291,15 @@ void RoomClient::handle(const json& j) {
         if (code == wire::kServiceFull) {
             emit([](RoomListener& l) { l.OnServiceFull(); });
         } else {
-            auto cause = code == wire::kNoTicket || code == wire::kInvalidTicket
+            // A banned account's ticket stops working, also in the middle of a session.
+            auto cause = code == wire::kNoTicket || code == wire::kInvalidTicket ||
+                                 code == wire::kAccountBanned
                              ? DisconnectCause::InvalidTicket
                              : DisconnectCause::ConnectionLost;
-            emit([cause](RoomListener& l) { l.OnConnectFailed(cause); });
+            if (wasConnecting)
+                emit([cause](RoomListener& l) { l.OnConnectFailed(cause); });
+            else
+                emit([cause](RoomListener& l) { l.OnDisconnected(cause); });
         }
     } else if (ev == "created") {
         created_ = true;

@@ -17,6 +17,7 @@
 //   rpc {channel, method, target: "server"|"direct", args} -> rpc {..., sender}
 //   joinLobby {lobby} -> lobbyJoined;  ping {t} -> pong {t, players};  setName {name}
 // Members also get entered {player}. Errors: error {op, code, message} or failed {op, ...}.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -47,6 +48,30 @@ constexpr std::size_t kMaxKeyLength = 64;
 constexpr int kMaxRoomPlayers = 64;
 // A room list names at most this many rooms, the oldest first, so the reply stays small.
 constexpr std::size_t kMaxListedRooms = 100;
+constexpr std::size_t kMaxNameLength = 128;  // room names and game versions (64)
+
+// What one connection may store on the service. A table's own keys (seats, coins, options)
+// take a few dozen entries of a few bytes; these leave ample room and keep the reply to a
+// join of a full room (room plus every player) well under a reader's send queue.
+constexpr std::size_t kMaxPlayerProps = 32;
+constexpr std::size_t kMaxPlayerPropBytes = 8 * 1024;
+constexpr std::size_t kMaxRoomProps = 128;
+constexpr std::size_t kMaxRoomPropBytes = 32 * 1024;
+// The listed keys of one room, as a room list carries them (the lobby's C0..C9 integers):
+// a full list of kMaxListedRooms stays around 100 KiB.
+constexpr std::size_t kMaxListedKeys = 16;
+constexpr std::size_t kMaxListedBytes = 1024;
+
+// What one connection may make the service send to others: a bucket of bytes that refills
+// at a steady rate. A match sends a few hundred bytes a second; one sender alone cannot fill
+// a reader's send queue faster than a working connection drains it.
+constexpr double kRelayBurstBytes = 256 * 1024;
+constexpr double kRelayBytesPerSecond = 64 * 1024;
+
+// Connections one account (and one of its tickets) may hold on a service: the game keeps
+// one per device and reconnects after a drop.
+constexpr int kMaxConnectionsPerAccount = 4;
+constexpr int kMaxConnectionsPerTicket = 2;
 
 // Error codes named in replies.
 inline constexpr const char* kMalformed = "Malformed";
@@ -64,6 +89,10 @@ inline constexpr const char* kGameDoesNotExist = "GameDoesNotExist";
 inline constexpr const char* kGameIdAlreadyExists = "GameIdAlreadyExists";
 inline constexpr const char* kNoMatchFound = "NoMatchFound";
 inline constexpr const char* kWriteRefused = "WriteRefused";
+inline constexpr const char* kPropertiesTooLarge = "PropertiesTooLarge";
+inline constexpr const char* kRateLimited = "RateLimited";
+inline constexpr const char* kTooManyConnections = "TooManyConnections";
+inline constexpr const char* kAccountBanned = "AccountBanned";
 
 inline json valueToJson(const Value& v) {
     switch (v.index()) {
@@ -145,6 +174,66 @@ inline json propsToJson(const Properties& props) {
 inline bool validKey(const std::string& k) {
     return !k.empty() && k.size() <= kMaxKeyLength;
 }
+
+// Game versions and room names are printable: no control bytes, so none can pass for a
+// separator or end a line in a log.
+inline bool printableName(std::string_view s, std::size_t max = kMaxNameLength) {
+    if (s.size() > max) return false;
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+// What a stored property costs: its key and its value as JSON would carry it, roughly.
+inline std::size_t propBytes(const std::string& key, const Value& v) {
+    std::size_t n = key.size() + 8;
+    if (const auto* s = std::get_if<std::string>(&v)) n += s->size();
+    if (const auto* a = std::get_if<std::vector<std::int32_t>>(&v)) n += 11 * a->size();
+    return n;
+}
+
+inline std::size_t propsBytes(const Properties& props) {
+    std::size_t n = 0;
+    for (const auto& [k, v] : props) n += propBytes(k, v);
+    return n;
+}
+
+// A changes applied to props: null values remove their key.
+inline void applyProps(Properties& props, const Properties& changes) {
+    for (const auto& [k, v] : changes) {
+        if (v.index() == 0)
+            props.erase(k);
+        else
+            props[k] = v;
+    }
+}
+
+// A private table is joined by its name only (an invitation), never found in a list.
+inline bool isPrivateRoom(const Properties& props) {
+    auto it = props.find("PRIVATE");
+    if (it == props.end()) return false;
+    if (const auto* b = std::get_if<bool>(&it->second)) return *b;
+    if (const auto* i = std::get_if<std::int32_t>(&it->second)) return *i != 0;
+    if (const auto* s = std::get_if<std::string>(&it->second))
+        return !s->empty() && *s != "0" && *s != "false" && *s != "False";
+    return false;
+}
+
+// A bucket of bytes refilled at a steady rate; seconds come from the caller's clock.
+struct SendBudget {
+    double tokens = kRelayBurstBytes;
+    double last = 0;
+    bool take(double bytes, double now, double burst = kRelayBurstBytes,
+              double perSecond = kRelayBytesPerSecond) {
+        if (now > last) {
+            tokens = std::min(burst, tokens + (now - last) * perSecond);
+            last = now;
+        }
+        if (bytes > tokens) return false;
+        tokens -= bytes;
+        return true;
+    }
+};
 
 inline std::optional<Properties> propsFromJson(const json& j) {
     if (!j.is_object()) return std::nullopt;

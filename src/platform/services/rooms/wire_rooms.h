@@ -9,6 +9,7 @@
 // to the peers before the call returns, in the order a member must see them: a joiner's reply
 // before any event of its room, each sender's frames in the order it sent them.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -35,9 +36,20 @@ inline Frame makeFrame(std::string s) {
 // Ticket -> verified user id, or nothing.
 using Verifier = std::function<std::optional<std::string>(const std::string& ticket)>;
 
+// Seconds on a steady clock, for the senders' budgets.
+using Clock = std::function<double()>;
+
+inline double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 struct HubOptions {
     int maxUsers = 10000;
     Verifier verify;
+    Clock now = steadySeconds;
+    double relayBurstBytes = kRelayBurstBytes;
+    double relayBytesPerSecond = kRelayBytesPerSecond;
 };
 
 // One frame as read off a connection; reading needs no shared state.
@@ -106,6 +118,25 @@ class RoomRules {
 
     void receive(std::uint64_t id, std::string_view frame) { handle(id, readFrame(frame)); }
 
+    // True when the connection is signed in after the frame.
+    bool signedIn(std::uint64_t id) {
+        Client* c = clients_.find(id);
+        return c && c->welcomed;
+    }
+
+    // Ends every connection of a user (a banned account): it is told why, then closed.
+    void dropUser(const std::string& userId) {
+        auto it = byUser_.find(userId);
+        if (it == byUser_.end()) return;
+        for (auto id : it->second) {
+            Client& c = clients_.at(id);
+            sendTo(
+                c,
+                json{{"ev", "refused"}, {"code", kAccountBanned}, {"message", "account banned"}});
+            c.peer->close();
+        }
+    }
+
     void handle(std::uint64_t id, const Incoming& in) {
         Client* found = clients_.find(id);
         if (!found) return;
@@ -116,7 +147,7 @@ class RoomRules {
             return sendError(c, "", kMalformed, "not a JSON object with an op");
         const std::string op = j["op"].template get<std::string>();
         if (!c.welcomed) {
-            if (op == "hello") return hello(c, j);
+            if (op == "hello") return hello(id, c, j);
             sendError(c, op, kNotConnected, "hello first");
             return;
         }
@@ -152,7 +183,15 @@ class RoomRules {
         Client* c = clients_.find(id);
         if (!c) return;
         leave(id, *c, false);
-        if (c->welcomed) --welcomed_;
+        if (c->welcomed) {
+            --welcomed_;
+            if (auto u = byUser_.find(c->userId); u != byUser_.end()) {
+                std::erase(u->second, id);
+                if (u->second.empty()) byUser_.erase(u);
+            }
+            if (auto t = byTicket_.find(c->ticket); t != byTicket_.end() && --t->second == 0)
+                byTicket_.erase(t);
+        }
         clients_.erase(id);
     }
 
@@ -164,8 +203,10 @@ class RoomRules {
         PeerPtr peer;
         bool welcomed = false;
         std::string userId;
+        std::string ticket;
         std::string version;
         Properties props;
+        SendBudget budget;
         std::string room;  // empty when on the master server
         int actor = 0;
     };
@@ -186,6 +227,7 @@ class RoomRules {
         bool full() const {
             return maxPlayers > 0 && static_cast<int>(members.size()) >= maxPlayers;
         }
+        bool isPrivate = false;
         Properties listedProps() const {
             Properties out;
             for (const auto& k : listed)
@@ -194,8 +236,30 @@ class RoomRules {
         }
     };
 
-    static std::string roomKey(const std::string& version, const std::string& name) {
-        return version + '\n' + name;
+    // Exact: a version and a name, never one text that another pair could also make.
+    using RoomKey = std::pair<std::string, std::string>;
+    static RoomKey roomKey(const std::string& version, const std::string& name) {
+        return {version, name};
+    }
+
+    // What the sender may still make the service send to others; refused past its budget.
+    bool spend(Client& c, std::size_t bytes) {
+        return c.budget.take(static_cast<double>(bytes), options_.now ? options_.now() : 0,
+                             options_.relayBurstBytes, options_.relayBytesPerSecond);
+    }
+
+    // Stored properties after changes, or nothing when they would pass the limits.
+    static std::optional<Properties> withinLimits(const Properties& current,
+                                                  const Properties& changes, std::size_t maxKeys,
+                                                  std::size_t maxBytes) {
+        Properties next = current;
+        applyProps(next, changes);
+        if (next.size() > maxKeys || propsBytes(next) > maxBytes) return std::nullopt;
+        return next;
+    }
+
+    static bool listedWithinLimits(const Room& r) {
+        return propsBytes(r.listedProps()) <= kMaxListedBytes;
     }
 
     void sendTo(Client& c, const json& j) { c.peer->send(makeFrame(j.dump())); }
@@ -209,7 +273,10 @@ class RoomRules {
     }
 
     void broadcast(Room& r, const json& j, std::uint64_t except = 0) {
-        auto frame = makeFrame(j.dump());
+        broadcastFrame(r, makeFrame(j.dump()), except);
+    }
+
+    void broadcastFrame(Room& r, const Frame& frame, std::uint64_t except = 0) {
         for (const auto& m : r.members) {
             if (m.client == except) continue;
             if (Client* c = clients_.find(m.client)) c->peer->send(frame);
@@ -219,31 +286,40 @@ class RoomRules {
     // The rooms of one game version, in name order.
     template <class F>
     void forEachRoom(const std::string& version, F&& f) {
-        auto prefix = roomKey(version, "");
-        for (auto it = rooms_.lower_bound(prefix); it != rooms_.end(); ++it) {
-            if (!it->first.starts_with(prefix)) break;
+        for (auto it = rooms_.lower_bound(roomKey(version, "")); it != rooms_.end(); ++it) {
+            if (it->first.first != version) break;
             f(it->second);
         }
     }
 
-    void hello(Client& c, const json& j) {
+    void hello(std::uint64_t id, Client& c, const json& j) {
         std::string ticket, version;
         auto refuse = [&](const char* code, const char* msg) {
             sendTo(c, json{{"ev", "refused"}, {"code", code}, {"message", msg}});
             c.peer->close();
         };
         if (!detail::optString(j, "ticket", ticket, 4096) ||
-            !detail::optString(j, "version", version, 64))
+            !detail::optString(j, "version", version, 64) || !printableName(version))
             return refuse(kMalformed, "hello needs a ticket and a version");
         if (ticket.empty()) return refuse(kNoTicket, "no session ticket");
         auto user = options_.verify ? options_.verify(ticket) : std::nullopt;
         if (!user || user->empty()) return refuse(kInvalidTicket, "session ticket refused");
         if (static_cast<int>(welcomed_) >= options_.maxUsers)
             return refuse(kServiceFull, "the service is full");
+        auto held = byUser_.find(*user);
+        auto heldTicket = byTicket_.find(ticket);
+        if ((held != byUser_.end() &&
+             static_cast<int>(held->second.size()) >= kMaxConnectionsPerAccount) ||
+            (heldTicket != byTicket_.end() && heldTicket->second >= kMaxConnectionsPerTicket))
+            return refuse(kTooManyConnections, "too many connections of this account");
         c.welcomed = true;
         c.userId = *user;
+        c.ticket = ticket;
         c.version = version;
+        c.budget = SendBudget{options_.relayBurstBytes, options_.now ? options_.now() : 0};
         ++welcomed_;
+        byUser_[c.userId].push_back(id);
+        ++byTicket_[ticket];
         sendTo(c, json{{"ev", "connected"}, {"userId", c.userId}, {"players", welcomed_}});
     }
 
@@ -259,6 +335,13 @@ class RoomRules {
 
     static json playerJson(const Client& c) {
         return json{{"actor", c.actor}, {"userId", c.userId}, {"props", propsToJson(c.props)}};
+    }
+
+    // The frame the others get when c enters; its size counts against c's budget.
+    static json enteredFrame(const Client& c, int actor) {
+        return json{
+            {"ev", "entered"},
+            {"player", {{"actor", actor}, {"userId", c.userId}, {"props", propsToJson(c.props)}}}};
     }
 
     void enter(std::uint64_t id, Client& c, Room& r) {
@@ -278,7 +361,7 @@ class RoomRules {
                        {"actor", c.actor},
                        {"master", r.master},
                        {"players", std::move(players)}});
-        broadcast(r, json{{"ev", "entered"}, {"player", playerJson(c)}}, id);
+        broadcast(r, enteredFrame(c, c.actor), id);
     }
 
     void create(std::uint64_t id, Client& c, const json& j) {
@@ -304,17 +387,28 @@ class RoomRules {
                 listed.push_back(k.template get<std::string>());
             }
         }
+        if (!printableName(name)) return sendFailed(c, "create", kMalformed, "bad room name");
+        if (listed.size() > kMaxListedKeys)
+            return sendFailed(c, "create", kPropertiesTooLarge, "too many listed keys");
         if (name.empty()) name = uniqueName(c.version);
         auto key = roomKey(c.version, name);
         if (rooms_.count(key)) return sendFailed(c, "create", kGameIdAlreadyExists, name);
         // Null values mean "no such key" and are not stored.
         std::erase_if(props, [](const auto& kv) { return kv.second.index() == 0; });
+        if (props.size() > kMaxRoomProps || propsBytes(props) > kMaxRoomPropBytes)
+            return sendFailed(c, "create", kPropertiesTooLarge, "room properties too large");
+        Room probe;
+        probe.props = props;
+        probe.listed = listed;
+        if (!listedWithinLimits(probe))
+            return sendFailed(c, "create", kPropertiesTooLarge, "listed properties too large");
         Room& r = rooms_[key];
         r.name = name;
         r.lobby = lobby;
         r.maxPlayers = maxPlayers;
         r.props = std::move(props);
         r.listed = std::move(listed);
+        r.isPrivate = isPrivateRoom(r.props);
         r.created = nextRoomOrder_++;
         sendTo(c, json{{"ev", "created"}, {"name", name}});
         enter(id, c, r);
@@ -323,12 +417,19 @@ class RoomRules {
     void join(std::uint64_t id, Client& c, const json& j) {
         if (!c.room.empty()) return sendFailed(c, "join", kAlreadyInRoom, "already in a room");
         std::string name;
-        if (!detail::optString(j, "name", name) || name.empty())
+        if (!detail::optString(j, "name", name) || name.empty() || !printableName(name))
             return sendFailed(c, "join", kMalformed, "a room name is needed");
         auto it = rooms_.find(roomKey(c.version, name));
         if (it == rooms_.end()) return sendFailed(c, "join", kGameDoesNotExist, name);
         if (it->second.full()) return sendFailed(c, "join", kGameFull, name);
+        if (!spendOnEntering(c, it->second))
+            return sendFailed(c, "join", kRateLimited, "too much sent, wait a moment");
         enter(id, c, it->second);
+    }
+
+    bool spendOnEntering(Client& c, const Room& r) {
+        if (r.members.empty()) return true;
+        return spend(c, enteredFrame(c, r.nextActor).dump().size());
     }
 
     void joinRandom(std::uint64_t id, Client& c, const json& j) {
@@ -354,7 +455,7 @@ class RoomRules {
         }
         Room* best = nullptr;
         forEachRoom(c.version, [&](Room& r) {
-            if (r.lobby != lobby || r.full()) return;
+            if (r.lobby != lobby || r.full() || r.isPrivate) return;
             if (maxPlayers != 0 && r.maxPlayers != maxPlayers) return;
             if (!hasAll(expected, r.props)) return;
             if (!matches(*filter, r.listedProps())) return;
@@ -362,6 +463,8 @@ class RoomRules {
             if (!best || r.created < best->created) best = &r;
         });
         if (!best) return sendFailed(c, "joinRandom", kNoMatchFound, "no room matches");
+        if (!spendOnEntering(c, *best))
+            return sendFailed(c, "joinRandom", kRateLimited, "too much sent, wait a moment");
         enter(id, c, *best);
     }
 
@@ -378,7 +481,7 @@ class RoomRules {
         if (!filter) return sendError(c, "list", kBadFilter, why);
         std::vector<const Room*> found;
         forEachRoom(c.version, [&](const Room& r) {
-            if (r.lobby != lobby || r.full()) return;
+            if (r.lobby != lobby || r.full() || r.isPrivate) return;
             if (matches(*filter, r.listedProps())) found.push_back(&r);
         });
         std::sort(found.begin(), found.end(),
@@ -435,15 +538,32 @@ class RoomRules {
             e["current"] = propsToJson(refused);
             return sendTo(c, e);
         }
-        for (const auto& [k, v] : *p) {
-            if (v.index() == 0)
-                r.props.erase(k);
-            else
-                r.props[k] = v;
-        }
-        broadcast(r, json{{"ev", "roomProps"},
-                          {"props", propsToJson(*p)},
-                          {"sender", {{"actor", c.actor}, {"userId", c.userId}}}});
+        auto refuseAll = [&](const char* code, const std::string& why) {
+            Properties current;
+            for (const auto& kv : *p) {
+                auto cur = r.props.find(kv.first);
+                current[kv.first] = cur == r.props.end() ? Value{} : cur->second;
+            }
+            auto e = errorFrame("setRoom", code, why);
+            e["current"] = propsToJson(current);
+            sendTo(c, e);
+        };
+        auto next = withinLimits(r.props, *p, kMaxRoomProps, kMaxRoomPropBytes);
+        if (!next) return refuseAll(kPropertiesTooLarge, "room properties too large");
+        Room probe;
+        probe.props = *next;
+        probe.listed = r.listed;
+        if (!listedWithinLimits(probe))
+            return refuseAll(kPropertiesTooLarge, "listed properties too large");
+        json ev{{"ev", "roomProps"},
+                {"props", propsToJson(*p)},
+                {"sender", {{"actor", c.actor}, {"userId", c.userId}}}};
+        auto frame = makeFrame(ev.dump());
+        if (!spend(c, frame->size()))
+            return refuseAll(kRateLimited, "too much sent, wait a moment");
+        r.props = std::move(*next);
+        r.isPrivate = isPrivateRoom(r.props);
+        broadcastFrame(r, frame);
     }
 
     void setPlayer(Client& c, const json& j) {
@@ -461,15 +581,28 @@ class RoomRules {
             e["current"] = propsToJson(current);
             return sendTo(c, e);
         }
-        for (const auto& [k, v] : *p) {
-            if (v.index() == 0)
-                c.props.erase(k);
-            else
-                c.props[k] = v;
+        auto refuseAll = [&](const char* code, const std::string& why) {
+            Properties current;
+            for (const auto& kv : *p) {
+                auto cur = c.props.find(kv.first);
+                current[kv.first] = cur == c.props.end() ? Value{} : cur->second;
+            }
+            auto e = errorFrame("setPlayer", code, why);
+            e["current"] = propsToJson(current);
+            sendTo(c, e);
+        };
+        auto next = withinLimits(c.props, *p, kMaxPlayerProps, kMaxPlayerPropBytes);
+        if (!next) return refuseAll(kPropertiesTooLarge, "player properties too large");
+        if (c.room.empty()) {
+            c.props = std::move(*next);
+            return;
         }
-        if (c.room.empty()) return;
-        broadcast(rooms_.at(roomKey(c.version, c.room)),
-                  json{{"ev", "playerProps"}, {"actor", c.actor}, {"props", propsToJson(*p)}});
+        auto frame = makeFrame(
+            json{{"ev", "playerProps"}, {"actor", c.actor}, {"props", propsToJson(*p)}}.dump());
+        if (!spend(c, frame->size()))
+            return refuseAll(kRateLimited, "too much sent, wait a moment");
+        c.props = std::move(*next);
+        broadcastFrame(rooms_.at(roomKey(c.version, c.room)), frame);
     }
 
     void rpc(std::uint64_t id, Client& c, const json& j) {
@@ -488,7 +621,10 @@ class RoomRules {
                 {"method", method},
                 {"args", argsToJson(*args)},
                 {"sender", {{"actor", c.actor}, {"userId", c.userId}}}};
-        broadcast(rooms_.at(roomKey(c.version, c.room)), ev, target == "direct" ? id : 0);
+        auto frame = makeFrame(ev.dump());
+        if (!spend(c, frame->size()))
+            return sendError(c, "rpc", kRateLimited, "too much sent, wait a moment");
+        broadcastFrame(rooms_.at(roomKey(c.version, c.room)), frame, target == "direct" ? id : 0);
     }
 
     HubOptions options_;
@@ -497,7 +633,9 @@ class RoomRules {
     std::mt19937_64 rng_{std::random_device{}()};  // room names nobody can guess ahead
     std::size_t welcomed_ = 0;
     Connections<Client> clients_;
-    std::map<std::string, Room> rooms_;  // by version and name
+    std::map<RoomKey, Room> rooms_;
+    std::unordered_map<std::string, std::vector<std::uint64_t>> byUser_;  // signed-in connections
+    std::unordered_map<std::string, int> byTicket_;
 };
 
 }  // namespace zintu::services::rooms::wire
