@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/EmbeddedServer.h"
 #include "app/Showcase.h"
+#include "platform/engine/Redraw.h"
 #include "platform/net/Http.h"
 #include "platform/render/Offscreen.h"
 #include "platform/render/SceneRenderer.h"
@@ -61,11 +63,13 @@ OnlineConnection& ensureOnlineConnection(engine::AppContext& ctx) {
         const int port = ctx.settings().getInt("server.port", 7350);
         std::string error;
         if (port > 0 && port < 65536)
-            online.server = EmbeddedServer::ensure(host, std::uint16_t(port), ctx.dataDir(), &error);
+            online.server =
+                EmbeddedServer::ensure(host, std::uint16_t(port), ctx.dataDir(), &error);
         else
             error = "server.port is out of range";
         if (!online.server)
-            ctx.log().error("no game server at " + host + ":" + std::to_string(port) + ": " + error);
+            ctx.log().error("no game server at " + host + ":" + std::to_string(port) + ": " +
+                            error);
     }
     return online;
 }
@@ -124,16 +128,43 @@ int runHeadless(engine::AppContext& ctx, const CliOptions& o) {
     return 0;
 }
 
+// The window's place is kept per profile, as the player left it.
+std::optional<render::WindowRect> savedPlacement(engine::Prefs& prefs) {
+    if (!prefs.hasKey("WindowWidth") || !prefs.hasKey("WindowHeight")) return std::nullopt;
+    return render::WindowRect{prefs.getInt("WindowX"), prefs.getInt("WindowY"),
+                              prefs.getInt("WindowWidth"), prefs.getInt("WindowHeight")};
+}
+
+void savePlacement(engine::Prefs& prefs, const render::WindowRect& r) {
+    if (savedPlacement(prefs) == r) return;
+    prefs.setInt("WindowX", r.x);
+    prefs.setInt("WindowY", r.y);
+    prefs.setInt("WindowWidth", r.w);
+    prefs.setInt("WindowHeight", r.h);
+}
+
 int runWindow(engine::AppContext& ctx) {
     render::Graphics graphics;
     render::MixerAudio audio;
     audio.attach(ctx.audio());
-    render::Window window(graphics, "Zintu");
+    const render::WindowRect place = render::chooseWindowPlacement(
+        savedPlacement(ctx.prefs()), render::Window::usableDisplays());
+    render::Window window(graphics, "Zintu", place);
     if (!window.ok()) {
         std::fprintf(stderr, "zintu: could not open the window: %s\n", window.error().c_str());
         return 1;
     }
     render::EventTranslator events(ctx.input());
+    // A callback posted from a network thread wakes the loop from its sleep.
+    const Uint32 wakeEvent = SDL_RegisterEvents(1);
+    if (wakeEvent != Uint32(-1))
+        ctx.dispatch().setWake([wakeEvent] {
+            SDL_Event e{};
+            e.type = wakeEvent;
+            SDL_PushEvent(&e);
+        });
+    engine::FramePacer pacer;
+    render::Viewport shown;
     const Uint64 freq = SDL_GetPerformanceFrequency();
     const double frame = engine::Engine::kFrame;
     Uint64 last = SDL_GetPerformanceCounter();
@@ -144,11 +175,25 @@ int runWindow(engine::AppContext& ctx) {
         last = start;
         ctx.engine().tick(dt);
         if (ctx.input().quitRequested()) break;
-        if (!events.paused()) window.draw(ctx.scenes().roots());
-        // Pace to 60 frames a second whatever the display's refresh rate.
-        double spent = double(SDL_GetPerformanceCounter() - start) / freq;
+        // Draw only a picture that differs from the one on screen.
+        const render::Viewport vp = window.viewport();
+        if (events.takeRedraw() || vp.w != shown.w || vp.h != shown.h || vp.x != shown.x ||
+            vp.y != shown.y)
+            pacer.invalidate();
+        shown = vp;
+        if (pacer.needsDraw(ctx.scenes().roots()) && !events.paused()) {
+            window.draw(ctx.scenes().roots());
+            pacer.drawn();
+        }
+        // At most 60 frames a second while anything moves; between, sleep until the next timed
+        // step or an event.
+        const double spent = double(SDL_GetPerformanceCounter() - start) / freq;
+        const double next = pacer.nextTickIn(ctx.engine(), frame);
         if (spent < frame) SDL_Delay(Uint32((frame - spent) * 1000));
+        if (next > frame) window.waitEvents(next - std::max(frame, spent));
     }
+    ctx.dispatch().setWake({});
+    savePlacement(ctx.prefs(), window.placement());
     ctx.engine().quit();
     return 0;
 }
