@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "app/EmbeddedServer.h"
@@ -128,27 +127,12 @@ int runHeadless(engine::AppContext& ctx, const CliOptions& o) {
     return 0;
 }
 
-// The window's place is kept per profile, as the player left it.
-std::optional<render::WindowRect> savedPlacement(engine::Prefs& prefs) {
-    if (!prefs.hasKey("WindowWidth") || !prefs.hasKey("WindowHeight")) return std::nullopt;
-    return render::WindowRect{prefs.getInt("WindowX"), prefs.getInt("WindowY"),
-                              prefs.getInt("WindowWidth"), prefs.getInt("WindowHeight")};
-}
-
-void savePlacement(engine::Prefs& prefs, const render::WindowRect& r) {
-    if (savedPlacement(prefs) == r) return;
-    prefs.setInt("WindowX", r.x);
-    prefs.setInt("WindowY", r.y);
-    prefs.setInt("WindowWidth", r.w);
-    prefs.setInt("WindowHeight", r.h);
-}
-
 int runWindow(engine::AppContext& ctx) {
     render::Graphics graphics;
     render::MixerAudio audio;
     audio.attach(ctx.audio());
     const render::WindowRect place = render::chooseWindowPlacement(
-        savedPlacement(ctx.prefs()), render::Window::usableDisplays());
+        render::loadWindowPlacement(ctx.prefs()), render::Window::usableDisplays());
     render::Window window(graphics, "Zintu", place);
     if (!window.ok()) {
         std::fprintf(stderr, "zintu: could not open the window: %s\n", window.error().c_str());
@@ -193,7 +177,7 @@ int runWindow(engine::AppContext& ctx) {
         if (next > frame) window.waitEvents(next - std::max(frame, spent));
     }
     ctx.dispatch().setWake({});
-    savePlacement(ctx.prefs(), window.placement());
+    render::saveWindowPlacement(ctx.prefs(), window.placement());
     ctx.engine().quit();
     return 0;
 }

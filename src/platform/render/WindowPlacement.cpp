@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/Prefs.h"
 #include "platform/render/Letterbox.h"
 
 namespace zintu::render {
@@ -20,7 +21,9 @@ WindowRect fittedWindow(const WindowRect& usable, int titleBar) {
     }
     w = std::max(w, kMinWindowWidth);
     h = std::max(h, kMinWindowHeight);
-    return {usable.x + (availW - w) / 2, usable.y + titleBar + (availH - h) / 2, w, h};
+    // A screen smaller than the smallest window gets it at its top-left corner.
+    return {usable.x + std::max(0, (availW - w) / 2),
+            usable.y + std::max(0, titleBar + (availH - h) / 2), w, h};
 }
 
 namespace {
@@ -49,6 +52,20 @@ WindowRect chooseWindowPlacement(const std::optional<WindowRect>& saved,
     // Grown past a smaller screen than the one it was saved on: fit it to this one.
     if (saved->w > best->w || saved->h > best->h) return fittedWindow(*best, titleBar);
     return *saved;
+}
+
+std::optional<WindowRect> loadWindowPlacement(engine::Prefs& prefs) {
+    if (!prefs.hasKey("WindowWidth") || !prefs.hasKey("WindowHeight")) return std::nullopt;
+    return WindowRect{prefs.getInt("WindowX"), prefs.getInt("WindowY"), prefs.getInt("WindowWidth"),
+                      prefs.getInt("WindowHeight")};
+}
+
+void saveWindowPlacement(engine::Prefs& prefs, const WindowRect& place) {
+    if (loadWindowPlacement(prefs) == place) return;
+    prefs.setInt("WindowX", place.x);
+    prefs.setInt("WindowY", place.y);
+    prefs.setInt("WindowWidth", place.w);
+    prefs.setInt("WindowHeight", place.h);
 }
 
 }  // namespace zintu::render

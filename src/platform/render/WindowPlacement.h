@@ -4,6 +4,10 @@
 #include <optional>
 #include <vector>
 
+namespace zintu::engine {
+class Prefs;
+}
+
 namespace zintu::render {
 
 struct WindowRect {
@@ -26,5 +30,9 @@ WindowRect fittedWindow(const WindowRect& usable, int titleBar = kTitleBarAllowa
 WindowRect chooseWindowPlacement(const std::optional<WindowRect>& saved,
                                  const std::vector<WindowRect>& usableDisplays,
                                  int titleBar = kTitleBarAllowance);
+
+// The place the window was left in, from the profile's preferences (none saved: nullopt).
+std::optional<WindowRect> loadWindowPlacement(engine::Prefs& prefs);
+void saveWindowPlacement(engine::Prefs& prefs, const WindowRect& place);
 
 }  // namespace zintu::render
