@@ -170,11 +170,11 @@ int runWindow(engine::AppContext& ctx) {
             pacer.drawn();
         }
         // At most 60 frames a second while anything moves; between, sleep until the next timed
-        // step or an event.
-        const double spent = double(SDL_GetPerformanceCounter() - start) / freq;
+        // step (it is due when the wait ends: the next frame's delta covers it) or an event.
+        auto spent = [&] { return double(SDL_GetPerformanceCounter() - start) / freq; };
         const double next = pacer.nextTickIn(ctx.engine(), frame);
-        if (spent < frame) SDL_Delay(Uint32((frame - spent) * 1000));
-        if (next > frame) window.waitEvents(next - std::max(frame, spent));
+        if (const double s = spent(); s < frame) SDL_Delay(Uint32((frame - s) * 1000));
+        if (const double s = spent(); next > frame && next > s) window.waitEvents(next - s);
     }
     ctx.dispatch().setWake({});
     render::saveWindowPlacement(ctx.prefs(), window.placement());
