@@ -74,6 +74,7 @@ void BM_DrawBusyTable(benchmark::State& state) {
     std::filesystem::remove_all(dir, ec);
     state.counters["images"] = off.renderer().stats().images;
     state.counters["texts"] = off.renderer().stats().texts;
+    state.counters["keptTexts"] = off.renderer().stats().keptTexts;
 }
 BENCHMARK(BM_DrawBusyTable)
     ->Arg(0)

@@ -281,6 +281,19 @@ TEST_F(DrawTest, AChangedTextLooksAsIfDrawnAfresh) {
     }
 }
 
+// A counter changing every frame keeps a picture for what is shown, not one per value it had.
+TEST_F(DrawTest, ACounterDoesNotPileUpPicturesOfItsOldValues) {
+    Node* n = placed(&root(), "Gold", 100, 600, 400, 60);
+    auto& t = n->add<engine::Text>();
+    placed(&root(), "Title", 100, 700, 400, 60)->add<engine::Text>().text = "Altın";
+    for (int i = 0; i < 400; ++i) {
+        t.text = "Gold " + std::to_string(i);
+        draw();
+    }
+    EXPECT_LE(off.renderer().stats().keptTexts, 4);
+    EXPECT_EQ(off.renderer().stats().texts, 2);
+}
+
 TEST_F(DrawTest, LongTextWrapsInsideANarrowBox) {
     Node* n = placed(&root(), "Label", 100, 500, 200, 300);
     auto& t = n->add<engine::Text>();

@@ -307,6 +307,7 @@ void SceneRenderer::draw(const std::vector<Node*>& roots, const Viewport& viewpo
     for (auto it = texts_.begin(); it != texts_.end();)
         it = it->second->used + keep < frame_ ? texts_.erase(it) : std::next(it);
     pieces_->trim(frame_);
+    stats_.keptTexts = int(texts_.size());
     if (owners_.size() > 2 * texts_.size() + 64)
         std::erase_if(owners_, [this](const auto& o) { return !texts_.count(o.second); });
     for (auto* cache : {&masked_, &turned_}) {

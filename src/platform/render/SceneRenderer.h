@@ -49,6 +49,7 @@ class SceneRenderer {
         int images = 0;
         int texts = 0;
         int textRenders = 0;  // texts laid out anew (not from the cache)
+        int keptTexts = 0;    // laid-out texts kept for later frames
     };
     const Stats& stats() const { return stats_; }
 
