@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/engine/Context.h"
+#include "platform/engine/Redraw.h"
 #include "platform/engine/Widgets.h"
 #include "platform/render/Art.h"
 #include "platform/render/Offscreen.h"
@@ -74,12 +75,34 @@ void BM_DrawBusyTable(benchmark::State& state) {
     std::filesystem::remove_all(dir, ec);
     state.counters["images"] = off.renderer().stats().images;
     state.counters["texts"] = off.renderer().stats().texts;
+    state.counters["keptTexts"] = off.renderer().stats().keptTexts;
 }
 BENCHMARK(BM_DrawBusyTable)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->ArgName("changingTexts");
+
+// What the window pays every frame, drawn or not, to know whether the picture changed.
+void BM_DrawnStateOfBusyTable(benchmark::State& state) {
+    char dir[] = "/tmp/zintu-bench-XXXXXX";
+    if (!mkdtemp(dir)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    engine::AppContext::Options options;
+    options.profile = "bench";
+    options.dataDir = dir;
+    options.echoLog = false;
+    engine::AppContext app(options);
+    engine::ContextScope use(app);
+    buildBusyTable(app.scenes().activeRoot());
+    app.engine().tick(engine::Engine::kFrame);
+    for (auto _ : state) benchmark::DoNotOptimize(engine::drawnState(app.scenes().roots()));
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_DrawnStateOfBusyTable)->Unit(benchmark::kMicrosecond);
 
 void BM_GenerateArt(benchmark::State& state) {
     render::Fonts fonts;

@@ -10,6 +10,7 @@
 
 #include "app/EmbeddedServer.h"
 #include "app/Showcase.h"
+#include "platform/engine/Redraw.h"
 #include "platform/net/Http.h"
 #include "platform/render/Offscreen.h"
 #include "platform/render/PictureDecoder.h"
@@ -182,12 +183,24 @@ int runWindow(engine::AppContext& ctx) {
     render::Graphics graphics;
     render::MixerAudio audio;
     audio.attach(ctx.audio());
-    render::Window window(graphics, "Zintu");
+    const render::WindowRect place = render::chooseWindowPlacement(
+        render::loadWindowPlacement(ctx.prefs()), render::Window::usableDisplays());
+    render::Window window(graphics, "Zintu", place);
     if (!window.ok()) {
         std::fprintf(stderr, "zintu: could not open the window: %s\n", window.error().c_str());
         return 1;
     }
     render::EventTranslator events(ctx.input());
+    // A callback posted from a network thread wakes the loop from its sleep.
+    const Uint32 wakeEvent = SDL_RegisterEvents(1);
+    if (wakeEvent != Uint32(-1))
+        ctx.dispatch().setWake([wakeEvent] {
+            SDL_Event e{};
+            e.type = wakeEvent;
+            SDL_PushEvent(&e);
+        });
+    engine::FramePacer pacer;
+    render::Viewport shown;
     const Uint64 freq = SDL_GetPerformanceFrequency();
     const double frame = engine::Engine::kFrame;
     Uint64 last = SDL_GetPerformanceCounter();
@@ -198,11 +211,25 @@ int runWindow(engine::AppContext& ctx) {
         last = start;
         ctx.engine().tick(dt);
         if (ctx.input().quitRequested()) break;
-        if (!events.paused()) window.draw(ctx.scenes().roots());
-        // Pace to 60 frames a second whatever the display's refresh rate.
-        double spent = double(SDL_GetPerformanceCounter() - start) / freq;
-        if (spent < frame) SDL_Delay(Uint32((frame - spent) * 1000));
+        // Draw only a picture that differs from the one on screen.
+        const render::Viewport vp = window.viewport();
+        if (events.takeRedraw() || vp.w != shown.w || vp.h != shown.h || vp.x != shown.x ||
+            vp.y != shown.y)
+            pacer.invalidate();
+        shown = vp;
+        if (pacer.needsDraw(ctx.scenes().roots()) && !events.paused()) {
+            window.draw(ctx.scenes().roots());
+            pacer.drawn();
+        }
+        // At most 60 frames a second while anything moves; between, sleep until the next timed
+        // step (it is due when the wait ends: the next frame's delta covers it) or an event.
+        auto spent = [&] { return double(SDL_GetPerformanceCounter() - start) / freq; };
+        const double next = pacer.nextTickIn(ctx.engine(), frame);
+        if (const double s = spent(); s < frame) SDL_Delay(Uint32((frame - s) * 1000));
+        if (const double s = spent(); next > frame && next > s) window.waitEvents(next - s);
     }
+    ctx.dispatch().setWake({});
+    render::saveWindowPlacement(ctx.prefs(), window.placement());
     ctx.engine().quit();
     return 0;
 }

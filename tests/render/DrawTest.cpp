@@ -2,6 +2,11 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "platform/engine/Widgets.h"
 #include "render/RenderFixture.h"
 
@@ -210,6 +215,83 @@ TEST_F(DrawTest, ColorTagsColourTheirWords) {
     auto white = [](Px p) { return p.r > 200 && p.g > 200 && p.b > 200; };
     EXPECT_GT(countIn(50, 600, 700, 680, red), 200);
     EXPECT_GT(countIn(50, 600, 700, 680, white), 200);
+}
+
+// A text whose value changes every frame (a counter) must look as the new value drawn afresh,
+// whatever pictures were kept from its earlier values.
+TEST_F(DrawTest, AChangedTextLooksAsIfDrawnAfresh) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> values;  // drawn in turn; the last one is compared
+        engine::TextAnchor align;
+        float turn, scale;
+    } cases[] = {
+        {"a counter", {"Gold 10", "Gold 11", "Gold 12"}, engine::TextAnchor::MiddleLeft, 0, 1},
+        {"coloured words",
+         {"Oyuncu 1: <color=orange>1000</color> puan", "Oyuncu 1: <color=orange>1001</color> puan"},
+         engine::TextAnchor::MiddleCenter,
+         0,
+         1},
+        {"back to an earlier value",
+         {"Bitiş 51", "Bitiş 52", "Bitiş 51"},
+         engine::TextAnchor::MiddleRight,
+         0,
+         1},
+        {"wrapped over lines",
+         {"Yeni oyun başlıyor, kartlar dağıtılıyor 1", "Yeni oyun başlıyor, kartlar dağıtılıyor 2"},
+         engine::TextAnchor::UpperCenter,
+         0,
+         1},
+        {"turned and scaled", {"12 : 30", "12 : 31"}, engine::TextAnchor::MiddleCenter, 20, 1.5f},
+    };
+    for (const Case& c : cases) {
+        Node* n = placed(&root(), "Label", 150, 600, 450, 120);
+        n->setLocalEulerAngles({0, 0, c.turn});
+        n->setLocalScale({c.scale, c.scale, 1});
+        auto& t = n->add<engine::Text>();
+        t.fontSize = 36;
+        t.alignment = c.align;
+        for (const std::string& v : c.values) {
+            t.text = v;
+            draw();
+        }
+        render::Offscreen fresh(sharedGraphics());
+        ASSERT_NE(fresh.draw(ctx().scenes().roots()), nullptr);
+        t.text = c.values[c.values.size() - 2];
+        render::Offscreen previous(sharedGraphics());
+        ASSERT_NE(previous.draw(ctx().scenes().roots()), nullptr);
+        int differ = 0, differFromPrevious = 0, lit = 0;
+        for (int y = 0; y < render::kLayoutHeight; y += 1)
+            for (int x = 0; x < render::kLayoutWidth; x += 1) {
+                const Px a = unpack(off.pixel(x, y)), b = unpack(fresh.pixel(x, y)),
+                         p = unpack(previous.pixel(x, y));
+                // Ink, not hue: a coloured word's soft edges may mix with the text's colour.
+                auto far = [](Px u, Px v) {
+                    return std::abs(std::max({u.r, u.g, u.b}) - std::max({v.r, v.g, v.b})) > 48;
+                };
+                differ += far(a, b);
+                differFromPrevious += far(b, p);
+                lit += b.r > 128;
+            }
+        EXPECT_GT(lit, 100) << c.what;
+        EXPECT_GT(differFromPrevious, 20) << c.what << ": the values look alike, no test";
+        EXPECT_LE(differ, lit / 50) << c.what;
+        Destroy(n);
+        advanceFrame();
+    }
+}
+
+// A counter changing every frame keeps a picture for what is shown, not one per value it had.
+TEST_F(DrawTest, ACounterDoesNotPileUpPicturesOfItsOldValues) {
+    Node* n = placed(&root(), "Gold", 100, 600, 400, 60);
+    auto& t = n->add<engine::Text>();
+    placed(&root(), "Title", 100, 700, 400, 60)->add<engine::Text>().text = "Altın";
+    for (int i = 0; i < 400; ++i) {
+        t.text = "Gold " + std::to_string(i);
+        draw();
+    }
+    EXPECT_LE(off.renderer().stats().keptTexts, 4);
+    EXPECT_EQ(off.renderer().stats().texts, 2);
 }
 
 TEST_F(DrawTest, LongTextWrapsInsideANarrowBox) {

@@ -7,6 +7,13 @@ namespace zintu::engine {
 void Dispatch::post(std::function<void()> fn) {
     std::lock_guard lock(mu_);
     queue_.push_back(std::move(fn));
+    // Under the lock, so the loop that cleared the wake is never called after.
+    if (wake_) wake_();
+}
+
+void Dispatch::setWake(std::function<void()> wake) {
+    std::lock_guard lock(mu_);
+    wake_ = std::move(wake);
 }
 
 int Dispatch::drain() {

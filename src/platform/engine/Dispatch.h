@@ -16,9 +16,13 @@ class Dispatch {
     int drain();
     std::size_t pending() const;
     void clear();
+    // Called after every post, on the posting thread (a sleeping loop wakes up to drain).
+    // Must be safe to call from any thread; empty: nothing is called.
+    void setWake(std::function<void()> wake);
 
   private:
     mutable std::mutex mu_;
+    std::function<void()> wake_;
     std::vector<std::function<void()>> queue_;
 };
 

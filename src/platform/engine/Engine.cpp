@@ -1,5 +1,8 @@
 #include "platform/engine/Engine.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/engine/Context.h"
 #include "platform/engine/Lifecycle.h"
 
@@ -30,6 +33,22 @@ void Engine::quit() {
     quitDone_ = true;
 }
 
+double Engine::idleWait() const {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    if (quitDone_) return kNever;
+    if (ctx_.dispatch().pending() > 0 || ctx_.scenes().loadPending() ||
+        ctx_.lifecycle().startsQueued() != startsSeen_ || ctx_.tweens().playingCount() > 0)
+        return 0;
+    const Scheduler::Wake w = ctx_.scheduler().nextWake();
+    if (w.nextFrame) return 0;
+    const Clock& clock = ctx_.clock();
+    double wait = kNever;
+    if (w.unscaledTime < kNever) wait = w.unscaledTime - clock.unscaledTime();
+    if (w.gameTime < kNever && clock.timeScale() > 0)
+        wait = std::min(wait, (w.gameTime - clock.time()) / clock.timeScale());
+    return std::max(0.0, wait);
+}
+
 void Engine::tick(double dt) {
     if (quitDone_) return;
     ContextScope use(ctx_);
@@ -55,6 +74,7 @@ void Engine::tick(double dt) {
     if (fixedAccumulator_ > fixed) fixedAccumulator_ = 0;  // do not spiral after a stall
     life.gather(scenes.roots());
     life.runStarts();
+    startsSeen_ = life.startsQueued();
     life.runUpdate();
     ctx_.scheduler().runDue();
     ctx_.tweens().update(clock.deltaTime(), clock.unscaledDeltaTime());

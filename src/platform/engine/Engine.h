@@ -34,6 +34,13 @@ class Engine {
     int addFrameHook(std::string name, std::function<void()> fn);
     void removeFrameHook(int id);
 
+    // Real seconds until a frame has something to do, for a loop that sleeps between frames:
+    // 0 when the next frame has work (a playing tween, a routine waiting for the next frame, a
+    // queued callback, a Start not yet run, a scene to load), else the time until the earliest
+    // timed step or routine wait (infinity: nothing scheduled). Frame hooks and Updates are not
+    // scheduled work: a sleeping loop bounds its wait to keep them running.
+    double idleWait() const;
+
     // Unity's default 60 frames per second, as tests step.
     static constexpr double kFrame = 1.0 / 60.0;
 
@@ -48,6 +55,7 @@ class Engine {
     };
     std::vector<Hook> hooks_;
     int lastHook_ = 0;
+    std::uint64_t startsSeen_ = 0;
 };
 
 }  // namespace zintu::engine

@@ -34,7 +34,10 @@ void Lifecycle::enable(Component& c) {
     if (c.enabled_ && !c.enabledState_) {
         c.enabledState_ = true;
         hook(c, "OnEnable", [&] { c.OnEnable(); });
-        if (!c.started_) c.startQueued_ = true;
+        if (!c.started_) {
+            c.startQueued_ = true;
+            ++startsQueued_;
+        }
     }
 }
 

@@ -41,7 +41,11 @@ class Lifecycle {
     void removeLayout(LayoutGroup* g);
     void runLayout();
 
+    // Counts Starts queued so far (a change since the last Start phase means one is waiting).
+    std::uint64_t startsQueued() const { return startsQueued_; }
+
   private:
+    std::uint64_t startsQueued_ = 0;
     AppContext& ctx_;
     std::vector<std::weak_ptr<Node>> destroyNodes_;
     std::vector<std::pair<std::weak_ptr<Node>, Component*>> destroyComponents_;

@@ -374,6 +374,37 @@ void Scheduler::runEndOfFrame() {
     sweepRoutines();
 }
 
+Scheduler::Wake Scheduler::nextWake() const {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    Wake w{false, kNever, kNever};
+    for (auto& s : steps_)
+        if (!s->cancelled) w.gameTime = std::min(w.gameTime, s->due);
+    for (auto& r : routines_) {
+        if (r->done || r->cancelled) continue;
+        auto h = r->top;
+        while (h.promise().wait.kind == detail::WaitState::Child && !h.promise().wait.child.done())
+            h = h.promise().wait.child;
+        const detail::WaitState& ws = h.promise().wait;
+        switch (ws.kind) {
+            case detail::WaitState::Seconds:
+                w.gameTime = std::min(w.gameTime, ws.until);
+                break;
+            case detail::WaitState::Realtime:
+                w.unscaledTime = std::min(w.unscaledTime, ws.until);
+                break;
+            case detail::WaitState::Until:
+            case detail::WaitState::While:
+                break;
+            default:  // next frame, end of frame, a child that ended
+                w.nextFrame = true;
+                break;
+        }
+    }
+    if (w.gameTime <= clock_.time() + kEps) w.nextFrame = true;
+    if (w.unscaledTime <= clock_.unscaledTime() + kEps) w.nextFrame = true;
+    return w;
+}
+
 void Scheduler::sweepRoutines() {
     if (std::any_of(routines_.begin(), routines_.end(), [](auto& r) { return r->running; })) return;
     std::erase_if(routines_, [](auto& r) {

@@ -162,6 +162,16 @@ class Scheduler {
 
     std::size_t pendingCount() const;  // timed steps waiting
 
+    // The earliest moment anything here is due, for a loop that sleeps between frames.
+    // Wait-until and wait-while routines are not counted: their predicates change only within
+    // a frame (input, network, other steps), and they are checked in every frame that runs.
+    struct Wake {
+        bool nextFrame = false;  // a routine waits for the next frame, or a step is due now
+        double gameTime;         // earliest due time on the game clock (infinity: none)
+        double unscaledTime;     // earliest due time on the unscaled clock (infinity: none)
+    };
+    Wake nextWake() const;
+
   private:
     struct Step;
     struct RoutineEntry;

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "platform/engine/Context.h"
 #include "platform/engine/Node.h"
@@ -29,6 +31,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr std::uint64_t kKeepFrames = 300;  // cached texts and masked pictures unused this long go
+constexpr std::size_t kMaxTexts = 512;
 
 bool fullyOpaque(SDL_Surface* s) {
     if (s->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
@@ -96,7 +99,120 @@ void drawQuad(SDL_Renderer* r, SDL_Texture* tex, float tw, float th, const SDL_F
     SDL_RenderGeometry(r, tex, v, 4, idx, 6);
 }
 
+struct RunFont {
+    TTF_Font* font = nullptr;
+    bool italic = false;
+    SDL_Color color{};
+};
+
+int measureUncached(const RunFont& f, const std::string& s) {
+    if (!f.font || s.empty()) return 0;
+    int w = 0, h = 0;
+    TTF_SetFontStyle(f.font, f.italic ? TTF_STYLE_ITALIC : TTF_STYLE_NORMAL);
+    TTF_SizeUTF8(f.font, s.c_str(), &w, &h);
+    TTF_SetFontStyle(f.font, TTF_STYLE_NORMAL);
+    return w;
+}
+
 }  // namespace
+
+// Texts that change every frame (scores, counters) mostly keep their words: the widths and
+// pictures of pieces are kept by font, style, colour and content, so a new text shapes and
+// renders only the pieces it does not share with earlier ones.
+class TextRunCache {
+  public:
+    ~TextRunCache() {
+        for (auto& [k, p] : pictures_) SDL_FreeSurface(p.surface);
+        if (canvas_) SDL_FreeSurface(canvas_);
+    }
+    int width(const RunFont& f, const std::string& s) {
+        if (!f.font || s.empty()) return 0;
+        keyOf(f, s, false);
+        auto it = widths_.find(key_);
+        if (it != widths_.end()) return it->second;
+        const int w = measureUncached(f, s);
+        widths_.emplace(key_, w);
+        return w;
+    }
+    // The piece rendered in its colour (owned by the cache; valid until trim()).
+    SDL_Surface* picture(const RunFont& f, const std::string& s, std::uint64_t frame) {
+        keyOf(f, s, true);
+        auto it = pictures_.find(key_);
+        if (it == pictures_.end()) {
+            TTF_SetFontStyle(f.font, f.italic ? TTF_STYLE_ITALIC : TTF_STYLE_NORMAL);
+            SDL_Surface* g = TTF_RenderUTF8_Blended(f.font, s.c_str(), f.color);
+            TTF_SetFontStyle(f.font, TTF_STYLE_NORMAL);
+            if (!g) return nullptr;
+            SDL_SetSurfaceBlendMode(g, SDL_BLENDMODE_BLEND);
+            it = pictures_.emplace(key_, Picture{g, frame, nullptr}).first;
+        }
+        it->second.used = frame;
+        return it->second.surface;
+    }
+    // The piece as a texture (kept while a text or this cache holds it).
+    std::shared_ptr<SDL_Texture> texture(SDL_Renderer* r, const RunFont& f, const std::string& s,
+                                         std::uint64_t frame) {
+        if (!picture(f, s, frame)) return nullptr;
+        Picture& p = pictures_.find(key_)->second;
+        if (!p.texture) {
+            SDL_Texture* t = SDL_CreateTextureFromSurface(r, p.surface);
+            if (!t) return nullptr;
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+            p.texture.reset(t, SDL_DestroyTexture);
+        }
+        return p.texture;
+    }
+    // A drawing surface of at least w x h, clipped to w x h (kept for the next text).
+    SDL_Surface* canvas(int w, int h) {
+        if (!canvas_ || canvas_->w < w || canvas_->h < h) {
+            const int cw = std::max(w, canvas_ ? canvas_->w : 0),
+                      ch = std::max(h, canvas_ ? canvas_->h : 0);
+            if (canvas_) SDL_FreeSurface(canvas_);
+            canvas_ = SDL_CreateRGBSurfaceWithFormat(0, cw, ch, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (!canvas_) return nullptr;
+        }
+        SDL_Rect clip{0, 0, w, h};
+        SDL_SetClipRect(canvas_, &clip);
+        return canvas_;
+    }
+    // Bounds the memory: past a limit, what this frame did not use goes.
+    void trim(std::uint64_t frame) {
+        if (widths_.size() > kMaxWidths) widths_.clear();
+        if (pictures_.size() <= kMaxPictures) return;
+        for (auto it = pictures_.begin(); it != pictures_.end();) {
+            if (it->second.used != frame) {
+                SDL_FreeSurface(it->second.surface);
+                it = pictures_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+  private:
+    static constexpr std::size_t kMaxWidths = 8192, kMaxPictures = 1024;
+    struct Picture {
+        SDL_Surface* surface;
+        std::uint64_t used;
+        std::shared_ptr<SDL_Texture> texture;  // made on first use; shared with the texts
+    };
+    void keyOf(const RunFont& f, const std::string& s, bool coloured) {
+        key_.clear();
+        const auto font = reinterpret_cast<std::uintptr_t>(f.font);
+        key_.append(reinterpret_cast<const char*>(&font), sizeof font);
+        key_ += f.italic ? 'i' : 'n';
+        if (coloured) {
+            key_ += char(f.color.r), key_ += char(f.color.g), key_ += char(f.color.b),
+                key_ += char(f.color.a);
+        }
+        key_ += s;
+    }
+    std::string key_;
+    SDL_Surface* canvas_ = nullptr;
+    std::unordered_map<std::string, int> widths_;
+    std::unordered_map<std::string, Picture> pictures_;
+};
 
 struct SceneRenderer::Clip {
     bool any = false;
@@ -106,7 +222,12 @@ struct SceneRenderer::Clip {
 };
 
 struct SceneRenderer::TextEntry {
-    SDL_Texture* tex = nullptr;
+    SDL_Texture* tex = nullptr;  // the whole text, or null when drawn as pieces
+    struct Placed {
+        std::shared_ptr<SDL_Texture> tex;
+        int x = 0, y = 0;  // inside the text's rectangle, pixels
+    };
+    std::vector<Placed> pieces;
     int w = 0, h = 0;
     float offX = 0, offY = 0;  // texture's top-left inside the box, pixels
     std::uint64_t used = 0;
@@ -121,7 +242,7 @@ void registerSprites(engine::SpriteCatalog& catalog) {
 }
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const ArtBook& art, Fonts& fonts)
-    : r_(renderer), art_(art), fonts_(fonts) {
+    : r_(renderer), art_(art), fonts_(fonts), pieces_(std::make_unique<TextRunCache>()) {
     SDL_Surface* w = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_FillRect(w, nullptr, 0xffffffff);
     white_ = SDL_CreateTextureFromSurface(r_, w);
@@ -222,8 +343,15 @@ void SceneRenderer::draw(const std::vector<Node*>& roots, const Viewport& viewpo
         if (root) drawNode(*root, 1.f, base);
     SDL_RenderSetClipRect(r_, nullptr);
 
+    // Texts unused for a while go; so do, past a limit, all texts this frame did not show
+    // (a counter changing every frame would otherwise keep hundreds of old pictures).
+    const std::uint64_t keep = texts_.size() > kMaxTexts ? 0 : kKeepFrames;
     for (auto it = texts_.begin(); it != texts_.end();)
-        it = it->second->used + kKeepFrames < frame_ ? texts_.erase(it) : std::next(it);
+        it = it->second->used + keep < frame_ ? texts_.erase(it) : std::next(it);
+    pieces_->trim(frame_);
+    stats_.keptTexts = int(texts_.size());
+    if (owners_.size() > 2 * texts_.size() + 64)
+        std::erase_if(owners_, [this](const auto& o) { return !texts_.count(o.second); });
     for (auto* cache : {&masked_, &turned_}) {
         for (auto it = cache->begin(); it != cache->end();) {
             if (it->second.used + kKeepFrames < frame_) {
@@ -561,21 +689,6 @@ struct Piece {
     int w = 0;
 };
 
-struct RunFont {
-    TTF_Font* font = nullptr;
-    bool italic = false;
-    SDL_Color color{};
-};
-
-int measure(const RunFont& f, const std::string& s) {
-    if (!f.font || s.empty()) return 0;
-    int w = 0, h = 0;
-    TTF_SetFontStyle(f.font, f.italic ? TTF_STYLE_ITALIC : TTF_STYLE_NORMAL);
-    TTF_SizeUTF8(f.font, s.c_str(), &w, &h);
-    TTF_SetFontStyle(f.font, TTF_STYLE_NORMAL);
-    return w;
-}
-
 size_t utf8Next(const std::string& s, size_t i) {
     ++i;
     while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
@@ -589,7 +702,8 @@ struct Laid {
 };
 
 Laid layout(const std::vector<engine::TextRun>& runs, std::vector<RunFont>& fonts,
-            TTF_Font* baseFont, float boxW, bool wrap, float lineSpacing) {
+            TTF_Font* baseFont, float boxW, bool wrap, float lineSpacing, TextRunCache& cache) {
+    auto measure = [&cache](const RunFont& f, const std::string& s) { return cache.width(f, s); };
     std::vector<Piece> pieces;
     for (int ri = 0; ri < int(runs.size()); ++ri) {
         const std::string& t = runs[ri].text;
@@ -752,14 +866,14 @@ SceneRenderer::TextEntry* SceneRenderer::layoutText(engine::Text& text, float bo
     std::vector<RunFont> rf;
     int fontSize = text.fontSize;
     TTF_Font* baseFont = fontsFor(fontSize, rf);
-    Laid laid = layout(runs, rf, baseFont, boxW, text.wrap, text.lineSpacing);
+    Laid laid = layout(runs, rf, baseFont, boxW, text.wrap, text.lineSpacing, *pieces_);
     if (text.bestFit) {
         // Largest size in [min, max] whose layout fits the box.
         int lo = std::max(1, text.bestFitMin), hi = std::max(lo, text.bestFitMax), best = lo;
         while (lo <= hi) {
             int mid = (lo + hi) / 2;
             TTF_Font* bf = fontsFor(mid, rf);
-            Laid l = layout(runs, rf, bf, boxW, text.wrap, text.lineSpacing);
+            Laid l = layout(runs, rf, bf, boxW, text.wrap, text.lineSpacing, *pieces_);
             if (l.w <= boxW + 0.5f && l.h <= boxH + 0.5f) {
                 best = mid;
                 lo = mid + 1;
@@ -769,43 +883,66 @@ SceneRenderer::TextEntry* SceneRenderer::layoutText(engine::Text& text, float bo
         }
         fontSize = best;
         baseFont = fontsFor(fontSize, rf);
-        laid = layout(runs, rf, baseFont, boxW, text.wrap, text.lineSpacing);
+        laid = layout(runs, rf, baseFont, boxW, text.wrap, text.lineSpacing, *pieces_);
     }
 
+    // A text that changed hands its old picture's texture on when nothing else showed it in
+    // this frame: a counter changing every frame keeps one texture, not one per value.
+    std::unique_ptr<TextEntry> old;
+    bool changed = false;
+    if (auto o = owners_.find(&text); o != owners_.end()) {
+        changed = true;
+        auto prev = texts_.find(o->second);
+        if (prev != texts_.end() && prev->second->used < frame_) {
+            old = std::move(prev->second);
+            texts_.erase(prev);
+        }
+    }
     auto entry = std::make_unique<TextEntry>();
     entry->used = frame_;
     entry->w = laid.w;
     entry->h = laid.h;
     if (laid.w > 0 && laid.h > 0) {
-        SDL_Surface* surf =
-            SDL_CreateRGBSurfaceWithFormat(0, laid.w, laid.h, 32, SDL_PIXELFORMAT_ARGB8888);
-        SDL_FillRect(surf, nullptr,
-                     (Uint32(to8(base.r)) << 16) | (Uint32(to8(base.g)) << 8) | to8(base.b));
+        // A text seen for the first time is composed into one picture. One that changed since
+        // it was last drawn (a score, a counter) is drawn as its pieces instead: most of them
+        // are kept from earlier values, so only the new pieces are rendered.
+        const bool asPieces = changed;
+        SDL_Surface* surf = asPieces ? nullptr : pieces_->canvas(laid.w, laid.h);
+        const Uint32 clear = (Uint32(to8(base.r)) << 16) | (Uint32(to8(base.g)) << 8) | to8(base.b);
+        for (int row = 0; surf && row < laid.h; ++row) {
+            auto* px =
+                reinterpret_cast<Uint32*>(static_cast<Uint8*>(surf->pixels) + row * surf->pitch);
+            SDL_memset4(px, clear, size_t(laid.w));  // the text's colour, transparent
+        }
         int col = int(text.alignment) % 3;  // 0 left, 1 centre, 2 right
         int y = 0;
-        for (size_t li = 0; li < laid.lines.size(); ++li) {
+        for (size_t li = 0; (surf || asPieces) && li < laid.lines.size(); ++li) {
             int x = col == 0   ? 0
                     : col == 1 ? (laid.w - laid.widths[li]) / 2
                                : laid.w - laid.widths[li];
             for (auto& p : laid.lines[li]) {
                 const RunFont& f = rf[p.run];
                 if (p.kind == Piece::Word && f.font && !p.s.empty()) {
-                    TTF_SetFontStyle(f.font, f.italic ? TTF_STYLE_ITALIC : TTF_STYLE_NORMAL);
-                    if (SDL_Surface* g = TTF_RenderUTF8_Blended(f.font, p.s.c_str(), f.color)) {
-                        SDL_SetSurfaceBlendMode(g, SDL_BLENDMODE_BLEND);
-                        SDL_Rect dst{x, y + laid.ascents[li] - TTF_FontAscent(f.font), g->w, g->h};
+                    const int top = y + laid.ascents[li] - TTF_FontAscent(f.font);
+                    if (asPieces) {
+                        if (auto t = pieces_->texture(r_, f, p.s, frame_))
+                            entry->pieces.push_back({std::move(t), x, top});
+                    } else if (SDL_Surface* g = pieces_->picture(f, p.s, frame_)) {
+                        SDL_Rect dst{x, top, g->w, g->h};
                         SDL_BlitSurface(g, nullptr, surf, &dst);
-                        SDL_FreeSurface(g);
                     }
-                    TTF_SetFontStyle(f.font, TTF_STYLE_NORMAL);
                 }
                 x += p.w;
             }
             y += laid.heights[li];
         }
-        entry->tex = SDL_CreateTextureFromSurface(r_, surf);
-        SDL_FreeSurface(surf);
+        if (surf && old && old->tex && old->w == laid.w && old->h == laid.h)
+            entry->tex = std::exchange(old->tex, nullptr);
+        else if (surf)
+            entry->tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                           laid.w, laid.h);
         if (entry->tex) {
+            SDL_UpdateTexture(entry->tex, nullptr, surf->pixels, surf->pitch);
             SDL_SetTextureBlendMode(entry->tex, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(entry->tex, SDL_ScaleModeLinear);
         }
@@ -814,6 +951,7 @@ SceneRenderer::TextEntry* SceneRenderer::layoutText(engine::Text& text, float bo
     entry->offX = col == 0 ? 0 : col == 1 ? (boxW - laid.w) / 2 : boxW - laid.w;
     entry->offY = row == 0 ? 0 : row == 1 ? (boxH - laid.h) / 2 : boxH - laid.h;
     TextEntry* raw = entry.get();
+    owners_[&text] = key;
     texts_[key] = std::move(entry);
     return raw;
 }
@@ -875,14 +1013,23 @@ void SceneRenderer::drawText(Node& n, engine::Text& text, float alpha) {
           boxH = std::round(std::max(0.f, rect.h) * vp_.scale);
     TextEntry* e = layoutText(text, boxW, boxH);
     ++stats_.texts;
-    if (!e || !e->tex) return;
+    if (!e) return;
     const float s = vp_.scale;
-    Rect sub{rect.x + e->offX / s, rect.y + rect.h - (e->offY + e->h) / s, e->w / s, e->h / s};
     auto toPx = [&](Vec2 l) { return vp_.toPixels(m.apply(l)); };
-    Vec2 q[4] = {toPx({sub.x, sub.y + sub.h}), toPx({sub.x + sub.w, sub.y + sub.h}),
-                 toPx({sub.x + sub.w, sub.y}), toPx({sub.x, sub.y})};
-    drawQuad(r_, e->tex, float(e->w), float(e->h), SDL_FRect{0, 0, float(e->w), float(e->h)}, q,
-             SDL_Color{255, 255, 255, to8(a)});
+    // A picture of w x h pixels at (x, y) from the text's top-left corner.
+    auto place = [&](SDL_Texture* tex, float x, float y, int w, int h) {
+        Rect sub{rect.x + (e->offX + x) / s, rect.y + rect.h - (e->offY + y + h) / s, w / s, h / s};
+        Vec2 q[4] = {toPx({sub.x, sub.y + sub.h}), toPx({sub.x + sub.w, sub.y + sub.h}),
+                     toPx({sub.x + sub.w, sub.y}), toPx({sub.x, sub.y})};
+        drawQuad(r_, tex, float(w), float(h), SDL_FRect{0, 0, float(w), float(h)}, q,
+                 SDL_Color{255, 255, 255, to8(a)});
+    };
+    if (e->tex) place(e->tex, 0, 0, e->w, e->h);
+    for (const TextEntry::Placed& p : e->pieces) {
+        int w = 0, h = 0;
+        SDL_QueryTexture(p.tex.get(), nullptr, nullptr, &w, &h);
+        place(p.tex.get(), float(p.x), float(p.y), w, h);
+    }
 }
 
 }  // namespace zintu::render

@@ -29,6 +29,7 @@ namespace zintu::render {
 
 class ArtBook;
 class Fonts;
+class TextRunCache;
 
 // Fills the engine's sprite catalogue with every picture name and its native size.
 void registerSprites(engine::SpriteCatalog& catalog);
@@ -48,6 +49,7 @@ class SceneRenderer {
         int images = 0;
         int texts = 0;
         int textRenders = 0;  // texts laid out anew (not from the cache)
+        int keptTexts = 0;    // laid-out texts kept for later frames
     };
     const Stats& stats() const { return stats_; }
 
@@ -77,6 +79,9 @@ class SceneRenderer {
     std::uint64_t frame_ = 0;
     std::unordered_map<std::string, SDL_Texture*> sprites_;
     std::unordered_map<std::string, std::unique_ptr<TextEntry>> texts_;
+    // Widths and pictures of text pieces: a text that changes keeps most of its pieces.
+    std::unique_ptr<TextRunCache> pieces_;
+    std::unordered_map<const engine::Text*, std::string> owners_;  // text -> its last picture
     struct Masked {
         SDL_Texture* tex;
         std::uint64_t used;

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cmath>
+
 #include "platform/engine/Input.h"
 #include "platform/render/Offscreen.h"
 #include "platform/render/SceneRenderer.h"
@@ -89,6 +91,12 @@ bool EventTranslator::handle(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_MAXIMIZED:
                     pause(false);
+                    redraw_ = true;
+                    return true;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESIZED:
+                    redraw_ = true;
                     return true;
                 case SDL_WINDOWEVENT_CLOSE:
                     input_.quit();
@@ -110,16 +118,26 @@ bool EventTranslator::handle(const SDL_Event& e) {
     }
 }
 
-Window::Window(Graphics& graphics, const std::string& title) {
+std::vector<WindowRect> Window::usableDisplays() {
+    std::vector<WindowRect> out;
+    const int n = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < n; ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayUsableBounds(i, &r) == 0 || SDL_GetDisplayBounds(i, &r) == 0)
+            out.push_back({r.x, r.y, r.w, r.h});
+    }
+    return out;
+}
+
+Window::Window(Graphics& graphics, const std::string& title, const WindowRect& place) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kDefaultWindowWidth, kDefaultWindowHeight,
+    window_ = SDL_CreateWindow(title.c_str(), place.x, place.y, place.w, place.h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
         error_ = SDL_GetError();
         return;
     }
-    SDL_SetWindowMinimumSize(window_, 150, 200);
+    SDL_SetWindowMinimumSize(window_, kMinWindowWidth, kMinWindowHeight);
     renderer_ =
         SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -153,6 +171,19 @@ void Window::pumpEvents(EventTranslator& translator) {
     translator.setView(viewport(), pixelsPerPoint());
     SDL_Event e;
     while (SDL_PollEvent(&e)) translator.handle(e);
+}
+
+void Window::waitEvents(double seconds) {
+    if (seconds <= 0) return;
+    // Whole milliseconds, rounded up, so a step due at the end of the wait is due on waking.
+    SDL_WaitEventTimeout(nullptr, int(std::ceil(seconds * 1000)));
+}
+
+WindowRect Window::placement() const {
+    WindowRect r;
+    SDL_GetWindowPosition(window_, &r.x, &r.y);
+    SDL_GetWindowSize(window_, &r.w, &r.h);
+    return r;
 }
 
 void Window::draw(const std::vector<engine::Node*>& roots) {

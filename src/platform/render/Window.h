@@ -1,10 +1,12 @@
 #pragma once
-// The desktop window: SDL2 events in, the scene tree out, 60 frames a second.
+// The desktop window: SDL2 events in, the scene tree out, at most 60 frames a second.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/render/Letterbox.h"
+#include "platform/render/WindowPlacement.h"
 
 union SDL_Event;
 struct SDL_Window;
@@ -33,6 +35,8 @@ class EventTranslator {
     // Returns true when the event was used.
     bool handle(const SDL_Event& e);
     bool paused() const { return paused_; }
+    // The window lost its picture since the last call (shown, exposed, resized).
+    bool takeRedraw() { return std::exchange(redraw_, false); }
 
   private:
     engine::Vec2 toLayout(int x, int y) const;
@@ -40,13 +44,17 @@ class EventTranslator {
     Viewport vp_;
     float ppp_ = 1;
     bool paused_ = false;
+    bool redraw_ = false;
     int lastX_ = 0, lastY_ = 0;  // last pointer position, window coordinates
 };
 
 class Window {
   public:
-    // Needs SDL's video subsystem; check ok() after.
-    Window(Graphics& graphics, const std::string& title);
+    // Needs SDL's video subsystem; check ok() after. `place` is the drawing area's size and
+    // position on the desktop.
+    Window(Graphics& graphics, const std::string& title, const WindowRect& place);
+    // The usable bounds of every display (the first is the primary); needs the video subsystem.
+    static std::vector<WindowRect> usableDisplays();
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -57,6 +65,10 @@ class Window {
     // Feeds pending events to the translator; false once the window was closed.
     void pumpEvents(EventTranslator& translator);
     void draw(const std::vector<engine::Node*>& roots);
+    // Sleeps until an event arrives or `seconds` have passed (the event stays queued).
+    void waitEvents(double seconds);
+    // Where the window stands now (to open there next time).
+    WindowRect placement() const;
     // Current layout placement in output pixels and pixels per window point (HiDPI).
     Viewport viewport() const;
     float pixelsPerPoint() const;
