@@ -8,6 +8,11 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 
+namespace {
+// The session whose frame the endpoint is handling on this thread, inside its strand.
+thread_local const WsSession* tReceiving = nullptr;
+}  // namespace
+
 std::shared_ptr<WsSession> WsSession::start(beast::tcp_stream&& stream, Request&& req,
                                             std::shared_ptr<Endpoint> endpoint,
                                             SessionLimits limits,
@@ -63,11 +68,17 @@ void WsSession::read() {
     ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
         if (ec) return self->finish();
         if (self->finished_) return;
-        std::string frame = beast::buffers_to_string(self->buffer_.data());
-        self->buffer_.consume(self->buffer_.size());
+        // A flat buffer is one piece: the endpoint reads the frame where it landed.
+        auto data = self->buffer_.cdata();
+        std::string_view frame(static_cast<const char*>(data.data()), data.size());
         try {
-            if (self->endpoint_->receive(self->id_, frame) && !self->signedIn_) self->signedIn();
+            tReceiving = self.get();
+            bool in = self->endpoint_->receive(self->id_, frame);
+            tReceiving = nullptr;
+            self->buffer_.consume(self->buffer_.size());
+            if (in && !self->signedIn_) self->signedIn();
         } catch (const std::exception& e) {
+            tReceiving = nullptr;
             // One connection's fault ends that connection, never the service.
             std::cerr << "room service: frame failed, closing the connection: " << e.what() << "\n";
             return self->finish();
@@ -77,18 +88,32 @@ void WsSession::read() {
 }
 
 void WsSession::send(Frame frame) {
-    asio::post(ws_.get_executor(), [self = shared_from_this(), frame = std::move(frame)] {
-        if (self->finished_ || self->closing_) return;
-        self->queued_ += frame->size();
-        self->queue_.push_back(frame);
-        if (self->queued_ > self->limits_.maxQueuedBytes) {
-            // A client that stops reading must not hold the server's memory.
-            beast::error_code ignored;
-            beast::get_lowest_layer(self->ws_).socket().close(ignored);
-            return self->finish();
-        }
-        if (self->queue_.size() == 1) self->write();
+    // A reply to this connection's own frame is queued at once, without a hand-off to another
+    // thread, unless frames handed off earlier still wait: they must go first. The endpoint
+    // calls send under its lock, so the count is read in the endpoint's order.
+    if (tReceiving == this && posted_.load(std::memory_order_acquire) == 0)
+        return enqueue(std::move(frame), true);
+    posted_.fetch_add(1, std::memory_order_acq_rel);
+    asio::post(ws_.get_executor(), [self = shared_from_this(), frame = std::move(frame)]() mutable {
+        self->posted_.fetch_sub(1, std::memory_order_acq_rel);
+        self->enqueue(std::move(frame), false);
     });
+}
+
+void WsSession::enqueue(Frame frame, bool insideEndpoint) {
+    if (finished_ || closing_) return;
+    queued_ += frame->size();
+    queue_.push_back(std::move(frame));
+    if (queued_ > limits_.maxQueuedBytes) {
+        // A client that stops reading must not hold the server's memory.
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).socket().close(ignored);
+        // The endpoint is in the middle of a call here and must hear of the close after it.
+        if (insideEndpoint)
+            return asio::post(ws_.get_executor(), [self = shared_from_this()] { self->finish(); });
+        return finish();
+    }
+    if (queue_.size() == 1) write();
 }
 
 void WsSession::write() {

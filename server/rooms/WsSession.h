@@ -4,6 +4,7 @@
 // clang-format off
 #include <utility>  // before Asio: its awaitable header needs std::exchange
 // clang-format on
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -46,6 +47,7 @@ class WsSession : public Peer, public std::enable_shared_from_this<WsSession> {
     void accept(Request req);
     void read();
     void write();
+    void enqueue(Frame frame, bool insideEndpoint);
     void finish();
 
     void signedIn();
@@ -61,6 +63,7 @@ class WsSession : public Peer, public std::enable_shared_from_this<WsSession> {
     std::uint64_t id_ = 0;
     bool opened_ = false;
     bool signedIn_ = false;
+    std::atomic<int> posted_{0};  // frames handed to the strand and not yet queued
     bool closing_ = false;
     bool finished_ = false;
 };

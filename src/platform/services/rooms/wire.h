@@ -198,7 +198,7 @@ inline std::size_t propsBytes(const Properties& props) {
     return n;
 }
 
-// A changes applied to props: null values remove their key.
+// Applies changes to props: a null value removes its key.
 inline void applyProps(Properties& props, const Properties& changes) {
     for (const auto& [k, v] : changes) {
         if (v.index() == 0)
