@@ -103,8 +103,9 @@ class BadServer {
     }
 
     Misbehaviour kind_;
-    std::vector<std::shared_ptr<void>> conns_;
+    // First of the members that use it, so it is destroyed after every socket made on it.
     asio::io_context io_;
+    std::vector<std::shared_ptr<void>> conns_;
     tcp::acceptor acceptor_;
     std::uint16_t port_ = 0;
     std::vector<std::shared_ptr<tcp::socket>> held_;
