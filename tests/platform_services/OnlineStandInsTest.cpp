@@ -82,7 +82,7 @@ class OnlineStandInsTest : public EngineTest {
     void Init() {
         bool done = false;
         social::Social().Init([&] { done = true; });
-        ASSERT_TRUE(advanceUntil([&] { return done; }, 5));
+        ASSERT_TRUE(waitUntil([&] { return done; }));
         ASSERT_TRUE(social::Social().IsInitialized());
     }
     void Type(const std::string& field, const std::string& text) {
@@ -99,19 +99,19 @@ class OnlineStandInsTest : public EngineTest {
         Type("Name", name);
         Type("Password", pass);
         tap("PlatformOverlays/SocialLogin/Box/SignIn");
-        advanceUntil([&] { return got.has_value(); }, 5);
+        waitUntil([&] { return got.has_value(); });
         return got;
     }
     std::optional<social::GraphResult> Graph(const std::string& path) {
         std::optional<social::GraphResult> got;
         social::Social().API(path, [&](const social::GraphResult& r) { got = r; });
-        advanceUntil([&] { return got.has_value(); }, 5);
+        waitUntil([&] { return got.has_value(); });
         return got;
     }
     std::optional<std::optional<pictures::Picture>> Fetch(const std::string& url) {
         std::optional<std::optional<pictures::Picture>> got;
         pictures::Pictures().Fetch(url, [&](std::optional<pictures::Picture> p) { got = p; });
-        advanceUntil([&] { return got.has_value(); }, 5);
+        waitUntil([&] { return got.has_value(); });
         return got;
     }
 };
@@ -227,9 +227,8 @@ TEST_F(OnlineStandInsTest, DialogShowsWhyASignInFailedAndStaysOpen) {
     Type("Name", "Ali");
     Type("Password", "x");
     tap("PlatformOverlays/SocialLogin/Box/SignIn");
-    ASSERT_TRUE(advanceUntil(
-        [&] { return text("PlatformOverlays/SocialLogin/Box/Error") == "Sunucuya ulaşılamadı."; },
-        5));
+    ASSERT_TRUE(waitUntil(
+        [&] { return text("PlatformOverlays/SocialLogin/Box/Error") == "Sunucuya ulaşılamadı."; }));
     EXPECT_FALSE(got.has_value());
     EXPECT_TRUE(isActive("PlatformOverlays/SocialLogin"));
 }
