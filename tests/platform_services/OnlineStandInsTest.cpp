@@ -4,7 +4,10 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/engine/Pictures.h"
 #include "platform/engine/Widgets.h"
@@ -55,7 +58,30 @@ class LocalServer {
         serve("/bad/huge", huge + std::string(200, '\0'));
         // More bytes than the loader takes.
         serve("/bad/long", bmp + std::string(80 * 1024, '\0'));
+        // The provider's login, answered only once the test lets it go.
+        server_->core().registerHttp("/held/social/login", [this](const server::HttpRequest& req) {
+            {
+                std::unique_lock lock(heldMutex_);
+                heldChanged_.wait_for(lock, std::chrono::seconds(60), [this] { return released_; });
+            }
+            server::HttpRequest forwarded = req;
+            forwarded.target("/social/login");
+            server::HttpResponse res = server_->core().handle(forwarded);
+            std::lock_guard lock(heldMutex_);
+            ++heldAnswered_;
+            return res;
+        });
         port_ = server_->start();
+    }
+    ~LocalServer() { releaseHeld(); }
+    void releaseHeld() {
+        std::lock_guard lock(heldMutex_);
+        released_ = true;
+        heldChanged_.notify_all();
+    }
+    int heldAnswered() {
+        std::lock_guard lock(heldMutex_);
+        return heldAnswered_;
     }
     std::uint16_t port() const { return port_; }
     std::string url(const std::string& path) const {
@@ -66,6 +92,10 @@ class LocalServer {
     TempDir dir_;
     std::unique_ptr<server::ZintuServer> server_;
     std::uint16_t port_ = 0;
+    std::mutex heldMutex_;
+    std::condition_variable heldChanged_;
+    bool released_ = false;
+    int heldAnswered_ = 0;
 };
 
 class OnlineStandInsTest : public EngineTest {
@@ -180,6 +210,10 @@ TEST_F(OnlineStandInsTest, CancelAndBackKeyEndTheLoginAsCancelled) {
 }
 
 TEST_F(OnlineStandInsTest, AReplyAfterCancelSignsNobodyIn) {
+    // The provider answers only after the player gave up.
+    social::InstallSocial(std::make_unique<social::SocialStandIn>(
+        ctx(),
+        std::make_shared<backend::StandInClient>(services::WebClient(ctx()), server.url("/held"))));
     Init();
     std::vector<social::LoginResult> results;
     auto ask = [&] {
@@ -193,7 +227,10 @@ TEST_F(OnlineStandInsTest, AReplyAfterCancelSignsNobodyIn) {
     tap("PlatformOverlays/SocialLogin/Box/SignIn");
     pressBack();  // gives up before the provider answered
     ask();        // and opens the dialog again
-    advance(1.0);
+    server.releaseHeld();
+    ASSERT_TRUE(waitUntil(
+        [&] { return server.heldAnswered() == 1 && services::WebClient(ctx()).active() == 0; }));
+    advanceFrames(2);  // the finished transfer's callback runs from the queue
     ASSERT_EQ(results.size(), 1u);
     EXPECT_TRUE(results[0].cancelled);
     EXPECT_TRUE(isActive("PlatformOverlays/SocialLogin"));
