@@ -163,10 +163,12 @@ TEST_F(CoinsServerTest, StatisticsAndTheWeeklyGainReachTheServer) {
 
     AccountDataScript::increaseNumOfError();
     ASSERT_TRUE(waitFor([&] { return serverStat("NUM_GAME_ERROR") == 1; }));
-    EXPECT_EQ(server.sqlText("SELECT value FROM user_data WHERE key = 'NUM_GAME_ERROR' AND "
-                             "account_id = ?1",
-                             id()),
-              "1");
+    // The player data is a call of its own, answered in no fixed order with the statistic.
+    auto storedErrors = [&] {
+        return server.sqlText(
+            "SELECT value FROM user_data WHERE key = 'NUM_GAME_ERROR' AND account_id = ?1", id());
+    };
+    EXPECT_TRUE(waitFor([&] { return storedErrors() == "1"; })) << storedErrors();
 
     // A recorded win with a weekly gain: the change is added up on the server.
     AccountDataScript::SavePlayerState(0, true, false, 10, 40);
