@@ -2,9 +2,6 @@
 // the server ends up holding.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "AccountFixture.h"
 #include "Harness.h"
 #include "platform/net/Http.h"
@@ -43,14 +40,9 @@ class CoinsServerTest : public test::AccountTest {
     }
     void TearDown() override { ctx().engine().removeFrameHook(hook); }
 
-    // Frames until the server's answers made pred true (bounded; the answers come over sockets).
-    bool waitFor(const std::function<bool()>& pred) {
-        for (int i = 0; i < 5000 && !pred(); ++i) {
-            advanceFrame();
-            if (!pred()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return pred();
-    }
+    // Frames until the server's answers made pred true (bounded by the wall clock; the answers
+    // come over sockets, and a loaded machine's disk can hold a write for seconds).
+    bool waitFor(const std::function<bool()>& pred) { return waitUntil(pred); }
     void use(backend::IBackend* b) { account::OnlineServices::current().backend = b; }
     const std::string& id() { return *r().PLAYFAB_ID; }
 
