@@ -42,7 +42,8 @@ class BadServer {
         acceptor_.bind(ep);
         port_ = acceptor_.local_endpoint().port();
         if (kind_ == Misbehaviour::Refuses) {
-            acceptor_.close();  // the port is free again: connecting is refused
+            // Bound but not listening: connecting is refused, and no other test's server can
+            // take the port in the meantime as it could once it was closed.
             return;
         }
         acceptor_.listen();
