@@ -62,6 +62,7 @@ class LocalServer {
         server_->core().registerHttp("/held/social/login", [this](const server::HttpRequest& req) {
             {
                 std::unique_lock lock(heldMutex_);
+                ++heldArrived_;
                 heldChanged_.wait_for(lock, std::chrono::seconds(60), [this] { return released_; });
             }
             server::HttpRequest forwarded = req;
@@ -79,6 +80,10 @@ class LocalServer {
         released_ = true;
         heldChanged_.notify_all();
     }
+    int heldArrived() {
+        std::lock_guard lock(heldMutex_);
+        return heldArrived_;
+    }
     int heldAnswered() {
         std::lock_guard lock(heldMutex_);
         return heldAnswered_;
@@ -95,6 +100,7 @@ class LocalServer {
     std::mutex heldMutex_;
     std::condition_variable heldChanged_;
     bool released_ = false;
+    int heldArrived_ = 0;
     int heldAnswered_ = 0;
 };
 
@@ -225,6 +231,7 @@ TEST_F(OnlineStandInsTest, AReplyAfterCancelSignsNobodyIn) {
     Type("Name", "Zeynep");
     Type("Password", "pw");
     tap("PlatformOverlays/SocialLogin/Box/SignIn");
+    ASSERT_TRUE(waitUntil([&] { return server.heldArrived() == 1; }));
     pressBack();  // gives up before the provider answered
     ask();        // and opens the dialog again
     server.releaseHeld();
