@@ -2,9 +2,6 @@
 // the server ends up holding.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "AccountFixture.h"
 #include "Harness.h"
 #include "platform/net/Http.h"
@@ -43,14 +40,9 @@ class CoinsServerTest : public test::AccountTest {
     }
     void TearDown() override { ctx().engine().removeFrameHook(hook); }
 
-    // Frames until the server's answers made pred true (bounded; the answers come over sockets).
-    bool waitFor(const std::function<bool()>& pred) {
-        for (int i = 0; i < 5000 && !pred(); ++i) {
-            advanceFrame();
-            if (!pred()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return pred();
-    }
+    // Frames until the server's answers made pred true (bounded by the wall clock; the answers
+    // come over sockets, and a loaded machine's disk can hold a write for seconds).
+    bool waitFor(const std::function<bool()>& pred) { return waitUntil(pred); }
     void use(backend::IBackend* b) { account::OnlineServices::current().backend = b; }
     const std::string& id() { return *r().PLAYFAB_ID; }
 
@@ -163,10 +155,12 @@ TEST_F(CoinsServerTest, StatisticsAndTheWeeklyGainReachTheServer) {
 
     AccountDataScript::increaseNumOfError();
     ASSERT_TRUE(waitFor([&] { return serverStat("NUM_GAME_ERROR") == 1; }));
-    EXPECT_EQ(server.sqlText("SELECT value FROM user_data WHERE key = 'NUM_GAME_ERROR' AND "
-                             "account_id = ?1",
-                             id()),
-              "1");
+    // The player data is a call of its own, answered in no fixed order with the statistic.
+    auto storedErrors = [&] {
+        return server.sqlText(
+            "SELECT value FROM user_data WHERE key = 'NUM_GAME_ERROR' AND account_id = ?1", id());
+    };
+    EXPECT_TRUE(waitFor([&] { return storedErrors() == "1"; })) << storedErrors();
 
     // A recorded win with a weekly gain: the change is added up on the server.
     AccountDataScript::SavePlayerState(0, true, false, 10, 40);

@@ -42,7 +42,8 @@ class BadServer {
         acceptor_.bind(ep);
         port_ = acceptor_.local_endpoint().port();
         if (kind_ == Misbehaviour::Refuses) {
-            acceptor_.close();  // the port is free again: connecting is refused
+            // Bound but not listening: connecting is refused, and no other test's server can
+            // take the port in the meantime as it could once it was closed.
             return;
         }
         acceptor_.listen();
@@ -103,8 +104,9 @@ class BadServer {
     }
 
     Misbehaviour kind_;
-    std::vector<std::shared_ptr<void>> conns_;
+    // First of the members that use it, so it is destroyed after every socket made on it.
     asio::io_context io_;
+    std::vector<std::shared_ptr<void>> conns_;
     tcp::acceptor acceptor_;
     std::uint16_t port_ = 0;
     std::vector<std::shared_ptr<tcp::socket>> held_;

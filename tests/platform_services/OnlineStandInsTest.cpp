@@ -4,7 +4,10 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/engine/Pictures.h"
 #include "platform/engine/Widgets.h"
@@ -55,7 +58,35 @@ class LocalServer {
         serve("/bad/huge", huge + std::string(200, '\0'));
         // More bytes than the loader takes.
         serve("/bad/long", bmp + std::string(80 * 1024, '\0'));
+        // The provider's login, answered only once the test lets it go.
+        server_->core().registerHttp("/held/social/login", [this](const server::HttpRequest& req) {
+            {
+                std::unique_lock lock(heldMutex_);
+                ++heldArrived_;
+                heldChanged_.wait_for(lock, std::chrono::seconds(60), [this] { return released_; });
+            }
+            server::HttpRequest forwarded = req;
+            forwarded.target("/social/login");
+            server::HttpResponse res = server_->core().handle(forwarded);
+            std::lock_guard lock(heldMutex_);
+            ++heldAnswered_;
+            return res;
+        });
         port_ = server_->start();
+    }
+    ~LocalServer() { releaseHeld(); }
+    void releaseHeld() {
+        std::lock_guard lock(heldMutex_);
+        released_ = true;
+        heldChanged_.notify_all();
+    }
+    int heldArrived() {
+        std::lock_guard lock(heldMutex_);
+        return heldArrived_;
+    }
+    int heldAnswered() {
+        std::lock_guard lock(heldMutex_);
+        return heldAnswered_;
     }
     std::uint16_t port() const { return port_; }
     std::string url(const std::string& path) const {
@@ -66,6 +97,11 @@ class LocalServer {
     TempDir dir_;
     std::unique_ptr<server::ZintuServer> server_;
     std::uint16_t port_ = 0;
+    std::mutex heldMutex_;
+    std::condition_variable heldChanged_;
+    bool released_ = false;
+    int heldArrived_ = 0;
+    int heldAnswered_ = 0;
 };
 
 class OnlineStandInsTest : public EngineTest {
@@ -82,7 +118,7 @@ class OnlineStandInsTest : public EngineTest {
     void Init() {
         bool done = false;
         social::Social().Init([&] { done = true; });
-        ASSERT_TRUE(advanceUntil([&] { return done; }, 5));
+        ASSERT_TRUE(waitUntil([&] { return done; }));
         ASSERT_TRUE(social::Social().IsInitialized());
     }
     void Type(const std::string& field, const std::string& text) {
@@ -99,19 +135,19 @@ class OnlineStandInsTest : public EngineTest {
         Type("Name", name);
         Type("Password", pass);
         tap("PlatformOverlays/SocialLogin/Box/SignIn");
-        advanceUntil([&] { return got.has_value(); }, 5);
+        waitUntil([&] { return got.has_value(); });
         return got;
     }
     std::optional<social::GraphResult> Graph(const std::string& path) {
         std::optional<social::GraphResult> got;
         social::Social().API(path, [&](const social::GraphResult& r) { got = r; });
-        advanceUntil([&] { return got.has_value(); }, 5);
+        waitUntil([&] { return got.has_value(); });
         return got;
     }
     std::optional<std::optional<pictures::Picture>> Fetch(const std::string& url) {
         std::optional<std::optional<pictures::Picture>> got;
         pictures::Pictures().Fetch(url, [&](std::optional<pictures::Picture> p) { got = p; });
-        advanceUntil([&] { return got.has_value(); }, 5);
+        waitUntil([&] { return got.has_value(); });
         return got;
     }
 };
@@ -180,6 +216,10 @@ TEST_F(OnlineStandInsTest, CancelAndBackKeyEndTheLoginAsCancelled) {
 }
 
 TEST_F(OnlineStandInsTest, AReplyAfterCancelSignsNobodyIn) {
+    // The provider answers only after the player gave up.
+    social::InstallSocial(std::make_unique<social::SocialStandIn>(
+        ctx(),
+        std::make_shared<backend::StandInClient>(services::WebClient(ctx()), server.url("/held"))));
     Init();
     std::vector<social::LoginResult> results;
     auto ask = [&] {
@@ -191,9 +231,13 @@ TEST_F(OnlineStandInsTest, AReplyAfterCancelSignsNobodyIn) {
     Type("Name", "Zeynep");
     Type("Password", "pw");
     tap("PlatformOverlays/SocialLogin/Box/SignIn");
+    ASSERT_TRUE(waitUntil([&] { return server.heldArrived() == 1; }));
     pressBack();  // gives up before the provider answered
     ask();        // and opens the dialog again
-    advance(1.0);
+    server.releaseHeld();
+    ASSERT_TRUE(waitUntil(
+        [&] { return server.heldAnswered() == 1 && services::WebClient(ctx()).active() == 0; }));
+    advanceFrames(2);  // the finished transfer's callback runs from the queue
     ASSERT_EQ(results.size(), 1u);
     EXPECT_TRUE(results[0].cancelled);
     EXPECT_TRUE(isActive("PlatformOverlays/SocialLogin"));
@@ -227,9 +271,8 @@ TEST_F(OnlineStandInsTest, DialogShowsWhyASignInFailedAndStaysOpen) {
     Type("Name", "Ali");
     Type("Password", "x");
     tap("PlatformOverlays/SocialLogin/Box/SignIn");
-    ASSERT_TRUE(advanceUntil(
-        [&] { return text("PlatformOverlays/SocialLogin/Box/Error") == "Sunucuya ulaşılamadı."; },
-        5));
+    ASSERT_TRUE(waitUntil(
+        [&] { return text("PlatformOverlays/SocialLogin/Box/Error") == "Sunucuya ulaşılamadı."; }));
     EXPECT_FALSE(got.has_value());
     EXPECT_TRUE(isActive("PlatformOverlays/SocialLogin"));
 }

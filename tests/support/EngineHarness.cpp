@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <random>
+#include <thread>
 
 #include "platform/engine/Widgets.h"
 
@@ -95,6 +97,17 @@ bool Harness::advanceUntil(const std::function<bool()>& pred, double maxSeconds)
     while (clock.unscaledTime() < end) {
         if (pred()) return true;
         advanceFrame();
+    }
+    return pred();
+}
+
+bool Harness::waitUntil(const std::function<bool()>& pred, double wallSeconds) {
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(static_cast<long>(wallSeconds * 1000));
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred()) return true;
+        advanceFrame();
+        if (!pred()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return pred();
 }

@@ -60,6 +60,10 @@ class Harness {
     void advanceTo(double t, double frame = engine::Engine::kFrame);
     // Frames until pred holds or maxSeconds of real time passed; returns whether it held.
     bool advanceUntil(const std::function<bool()>& pred, double maxSeconds = 10);
+    // Frames until pred holds or wallSeconds of wall-clock time passed; returns whether it held.
+    // For answers that come over sockets from other threads: a loaded machine can take longer
+    // than any number of virtual seconds that pass in a few milliseconds.
+    bool waitUntil(const std::function<bool()>& pred, double wallSeconds = 30);
     double now() { return ctx_->clock().time(); }
 
     // Node by path from a root (default: the active scene root, then the kept root).
