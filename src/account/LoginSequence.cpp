@@ -170,8 +170,13 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
     // 13-14: the second group and the weekly prizes.
     if (ApplySecondGroup(td, r, t) && ui && ui->bonusText)
         ui->bonusText->text = std::to_string(r.REWARDED_VIDEO_COIN_BONUS);
-    if (ApplyWeeklyPrize(td, r))
-        if (auto* loc = LocalizationManager::instance()) loc->LocalizeWeeklyQuestionTab();
+    try {
+        if (ApplyWeeklyPrize(td, r))
+            if (auto* loc = LocalizationManager::instance()) loc->LocalizeWeeklyQuestionTab();
+    } catch (const std::exception& e) {
+        // Guarded: the weekly texts keep their values.
+        context().log().warning(std::string("weekly prize texts: ") + e.what());
+    }
 
     // 15-17: coins.
     AccountDataScript::ResetStats();

@@ -1,0 +1,241 @@
+// The sign-in screen against a real zintu-server on loopback: the guest's first and second
+// start, the version gate, and the failures that must end at the buttons with a message.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "AccountFixture.h"
+#include "Harness.h"
+#include "account/LoginManager.h"
+#include "platform/engine/Locale.h"
+#include "platform/engine/Widgets.h"
+#include "platform/net/Http.h"
+#include "shared/Localization.h"
+
+using namespace zintu;
+using account::AccountDataScript;
+using account::LoginManager;
+
+namespace {
+
+// A port that takes connections and never answers.
+class SilentPort {
+  public:
+    SilentPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 8);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    ~SilentPort() { ::close(fd_); }
+    std::uint16_t port() const { return port_; }
+
+  private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+class LoginFlowTest : public test::AccountTest {
+  protected:
+    test::TestServer server;
+    std::unique_ptr<net::HttpClient> http;
+    std::unique_ptr<backend::BackendClient> live;
+    int hook = 0;
+    int landed = 0;
+
+    void SetUp() override {
+        http = std::make_unique<net::HttpClient>(ctx().dispatch());
+        auto* h = http.get();
+        hook = ctx().engine().addFrameHook("http", [h] { h->poll(); });
+        live = std::make_unique<backend::BackendClient>(
+            *http, "http://127.0.0.1:" + std::to_string(server.port()));
+        use(live.get());
+        ctx().settings().set("server.port", server.port());
+        account::AccountNeighbours::current().landLobbyIfWaiting = [this] { ++landed; };
+    }
+    void TearDown() override { ctx().engine().removeFrameHook(hook); }
+
+    void use(backend::IBackend* b) { account::OnlineServices::current().backend = b; }
+    bool waitFor(const std::function<bool()>& pred) {
+        for (int i = 0; i < 5000 && !pred(); ++i) {
+            advanceFrame();
+            if (!pred()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return pred();
+    }
+    LoginManager& login() { return *LoginManager::instance(); }
+    engine::Button& guestButton() { return *login().guestLogBtnLobby.get(); }
+    std::string status() { return login().LabelStatus->text; }
+    bool buttonsOpen() {
+        auto& g = guestButton();
+        auto& s = *login().facebookLogBtnLobby.get();
+        return g.node().activeInHierarchy() && g.interactable && s.node().activeInHierarchy() &&
+               s.interactable;
+    }
+    // The player taps the guest button and the sign-in runs to its end.
+    void tapGuest() {
+        ASSERT_TRUE(buttonsOpen());
+        guestButton().pointerClick();
+        ASSERT_FALSE(guestButton().interactable);  // no second sign-in while this one runs
+    }
+    bool signInEnded() {
+        return landed > 0 || buttonsOpen() ||
+               login().updateGameVersionPanel_cannotResume->activeSelf() ||
+               ui()->youHaveBeenBannedPanel->activeSelf();
+    }
+    void noSecretsLogged(const std::string& ticket) {
+        ASSERT_FALSE(ticket.empty());
+        for (const auto& rec : ctx().log().records())
+            EXPECT_EQ(rec.text.find(ticket), std::string::npos) << rec.text;
+    }
+    // The operator edits the title data with a connection of his own.
+    void setTitleData(const std::string& key, const std::string& value) {
+        sqlite3* op = nullptr;
+        ASSERT_EQ(sqlite3_open((server.dir() / "zintu.db").c_str(), &op), SQLITE_OK);
+        sqlite3_busy_timeout(op, 5000);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(op, "INSERT OR REPLACE INTO title_data(key, value) VALUES (?1, ?2)", -1,
+                           &st, nullptr);
+        sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, value.c_str(), -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+        sqlite3_close(op);
+    }
+    long long serverBalance(const std::string& id) {
+        return std::stoll(server.sqlText(
+            "SELECT balance FROM currency WHERE account_id = ?1 AND code = 'BC'", id));
+    }
+};
+
+TEST_F(LoginFlowTest, FirstAndSecondStartOfAGuest) {
+    openOnline();
+    ASSERT_TRUE(buttonsOpen());
+    EXPECT_TRUE(transport->sent().empty());
+    tapGuest();
+    ASSERT_TRUE(waitFor([&] { return signInEnded(); })) << [&] {
+        std::string all = status() + "\n";
+        for (const auto& rec : ctx().log().records()) all += rec.text + "\n";
+        return all;
+    }();
+    ASSERT_EQ(landed, 1);
+
+    // The account the server made for this installation's id, with its coins and title data.
+    const std::string device = account::DeviceUniqueIdentifier();
+    EXPECT_EQ(device.size(), 32u);
+    EXPECT_FALSE(ctx().prefs().hasKey("device.install_id"));  // secure storage only
+    const std::string id = server.sqlText(
+        "SELECT account_id FROM devices WHERE kind = 'android' AND device_id = ?1", device);
+    ASSERT_EQ(r().PLAYFAB_ID, id);
+    EXPECT_TRUE(r().IS_NEWLY_CREATED);
+    EXPECT_EQ(r().BC_COIN, serverBalance(id));
+    EXPECT_EQ(r().GAME_START_COIN, 100);
+    EXPECT_EQ(r().DAILY_PRIZE_RESET_IN_SECONDS, 86400);
+    EXPECT_TRUE(r().canAddOfflineCoins);
+    EXPECT_EQ(LoginManager::run().targets.selectablePricesList.front(), 100);
+    EXPECT_EQ(r().LAST_LOGIN_TIME, "");  // no login before this one
+    EXPECT_TRUE(r().isStatsLoaded && r().isCoinLoaded);
+    EXPECT_EQ(ctx().prefs().getInt("LOGIN_TYPE"), account::AccountRecord::LOGIN_GUEST);
+    EXPECT_EQ(ctx().prefs().getString("PLAYER_PLAYFAB_ID"), id);
+    EXPECT_TRUE(LoginManager::run().isLogin);
+    noSecretsLogged(*r().PLAYFAB_SESSION_TICKET);
+
+    // Coins owed to this player from a failed addition come back at the next sign-in.
+    AccountDataScript::OnPlayFabErrorAddCoin(40, {"ConnectionError", "", 0}, id);
+    const long long before = serverBalance(id);
+
+    // Second start: a guest is never signed in by itself; the same tap gives the same account.
+    landed = 0;
+    ASSERT_TRUE(ctx().scenes().loadNow("Online"));
+    advanceFrames(2);
+    EXPECT_TRUE(buttonsOpen());
+    EXPECT_EQ(server.sqlText("SELECT count(*) FROM sessions WHERE account_id = ?1", id), "1");
+    tapGuest();
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    EXPECT_EQ(r().PLAYFAB_ID, id);
+    EXPECT_FALSE(r().IS_NEWLY_CREATED);
+    EXPECT_FALSE(r().LAST_LOGIN_TIME->empty());
+    EXPECT_TRUE(engine::parseIso8601(*r().LAST_LOGIN_TIME).has_value());
+    ASSERT_TRUE(waitFor([&] { return serverBalance(id) == before + 40; }));
+    EXPECT_EQ(account::OwedCoinsFor(id), 0);
+    noSecretsLogged(*r().PLAYFAB_SESSION_TICKET);
+}
+
+TEST_F(LoginFlowTest, AnIPhoneSignsInWithItsOwnDeviceKind) {
+    ctx().settings().set("platform", "ios");
+    openOnline();
+    EXPECT_TRUE(login().appleLogBtnLobby->node().activeSelf());
+    tapGuest();
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    EXPECT_EQ(server.sqlText("SELECT kind FROM devices WHERE account_id = ?1", *r().PLAYFAB_ID),
+              "ios");
+}
+
+TEST_F(LoginFlowTest, ABuildBelowTheMinimumStopsAtTheUpdatePanel) {
+    setTitleData("minAndroidVersion", "58");
+    setTitleData("currentAndroidVersion", "60");
+    openOnline();
+    tapGuest();
+    ASSERT_TRUE(waitFor([&] { return login().updateGameVersionPanel_cannotResume->activeSelf(); }));
+    advanceFrames(5);
+    EXPECT_EQ(landed, 0);
+    EXPECT_FALSE(r().PLAYFAB_ID.has_value());
+    EXPECT_FALSE(login().updateGameVersionPanel_canResume->activeSelf());
+}
+
+TEST_F(LoginFlowTest, ANewerBuildOnTheServerOffersTheUpdateAndGoesOn) {
+    setTitleData("currentAndroidVersion", "60");
+    openOnline();
+    tapGuest();
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    EXPECT_TRUE(login().updateGameVersionPanel_canResume->activeSelf());
+    EXPECT_TRUE(r().PLAYFAB_ID.has_value());
+}
+
+// Each failure ends at the open buttons with its message; none hangs.
+TEST_F(LoginFlowTest, FailuresEndAtTheButtonsWithTheirMessage) {
+    SilentPort silent;
+    auto deadHttp = std::make_shared<backend::HttpTransport>(*http, "http://127.0.0.1:1", 2000);
+    auto silentHttp = std::make_shared<backend::HttpTransport>(
+        *http, "http://127.0.0.1:" + std::to_string(silent.port()), 300);
+    backend::BackendClient down(deadHttp), mute(silentHttp);
+    openOnline("tr");
+    for (backend::IBackend* b :
+         {static_cast<backend::IBackend*>(&down), static_cast<backend::IBackend*>(&mute)}) {
+        use(b);
+        tapGuest();
+        EXPECT_TRUE(ui()->handGlassLeaderboard->activeSelf());
+        ASSERT_TRUE(waitFor([&] { return buttonsOpen(); }));
+        EXPECT_EQ(status(), "Lütfen internet bağlantınızı kontrol ediniz.");
+        EXPECT_FALSE(ui()->handGlassLeaderboard->activeSelf());
+        EXPECT_FALSE(login().onLoginPanel->activeSelf());
+        EXPECT_FALSE(r().PLAYFAB_ID.has_value());
+        EXPECT_EQ(landed, 0);
+    }
+}
+
+TEST_F(LoginFlowTest, ABannedAccountSeesThePanelAndIsForgotten) {
+    openOnline();
+    tapGuest();
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    const std::string id = *r().PLAYFAB_ID;
+    server.sqlExec("UPDATE accounts SET banned = 1 WHERE id = ?1", id);
+    ASSERT_TRUE(ctx().scenes().loadNow("Online"));
+    advanceFrames(2);
+    tapGuest();
+    ASSERT_TRUE(waitFor([&] { return ui()->youHaveBeenBannedPanel->activeSelf(); }));
+    EXPECT_EQ(ctx().prefs().getInt("LOGIN_TYPE", -1), 0);
+    EXPECT_EQ(landed, 1);
+}
+
+}  // namespace
