@@ -103,8 +103,9 @@ class BadServer {
     }
 
     Misbehaviour kind_;
-    std::vector<std::shared_ptr<void>> conns_;
     asio::io_context io_;
+    // After io_: a connection's stream must go before the context that runs it.
+    std::vector<std::shared_ptr<void>> conns_;
     tcp::acceptor acceptor_;
     std::uint16_t port_ = 0;
     std::vector<std::shared_ptr<tcp::socket>> held_;

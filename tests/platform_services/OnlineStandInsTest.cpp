@@ -4,7 +4,9 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/engine/Pictures.h"
 #include "platform/engine/Widgets.h"
@@ -99,7 +101,11 @@ class OnlineStandInsTest : public EngineTest {
         Type("Name", name);
         Type("Password", pass);
         tap("PlatformOverlays/SocialLogin/Box/SignIn");
-        advanceUntil([&] { return got.has_value(); }, 5);
+        // The provider checks the password with a slow hash: wait in real time, bounded.
+        for (int i = 0; i < 5000 && !got; ++i) {
+            advanceFrame();
+            if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         return got;
     }
     std::optional<social::GraphResult> Graph(const std::string& path) {

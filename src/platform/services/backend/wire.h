@@ -68,6 +68,7 @@ constexpr std::string_view AccountNotFound = "AccountNotFound";
 constexpr std::string_view AccountBanned = "AccountBanned";
 constexpr std::string_view InvalidFacebookToken = "InvalidFacebookToken";
 constexpr std::string_view InvalidAppleToken = "InvalidAppleToken";
+constexpr std::string_view InvalidCredentials = "InvalidCredentials";  // identity stand-ins
 constexpr std::string_view AccountAlreadyLinked = "AccountAlreadyLinked";
 constexpr std::string_view LinkedAccountAlreadyClaimed = "LinkedAccountAlreadyClaimed";
 constexpr std::string_view InvalidParams = "InvalidParams";
