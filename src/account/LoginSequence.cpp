@@ -134,6 +134,8 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
     run().isLogin = true;
     r.LOGIN_TYPE = r.TRYING_LOGIN_TYPE;
     prefs.setInt("LOGIN_TYPE", r.LOGIN_TYPE);
+    // Another account in the same run: the previous player's name must not stay on screen.
+    if (r.PLAYFAB_ID && *r.PLAYFAB_ID != result.playerId) r.LABEL_DISPLAY_NAME.reset();
     r.IS_NEWLY_CREATED = result.newlyCreated;
     r.PLAYFAB_SESSION_TICKET = result.sessionTicket;
     r.PLAYFAB_ID = result.playerId;

@@ -15,6 +15,9 @@
 #include "platform/engine/Locale.h"
 #include "platform/engine/Widgets.h"
 #include "platform/net/Http.h"
+#include "platform/services/OnlineServices.h"
+#include "platform/services/overlay/ServiceOverlays.h"
+#include "platform/services/social/SocialSdk.h"
 #include "shared/Localization.h"
 
 using namespace zintu;
@@ -236,6 +239,153 @@ TEST_F(LoginFlowTest, ABannedAccountSeesThePanelAndIsForgotten) {
     ASSERT_TRUE(waitFor([&] { return ui()->youHaveBeenBannedPanel->activeSelf(); }));
     EXPECT_EQ(ctx().prefs().getInt("LOGIN_TYPE", -1), 0);
     EXPECT_EQ(landed, 1);
+}
+
+}  // namespace
+
+namespace {
+
+namespace social = services::social;
+
+class SocialLoginTest : public LoginFlowTest {
+  protected:
+    int lobbyPanels = 0;
+    void SetUp() override {
+        LoginFlowTest::SetUp();
+        services::overlay::InstallServiceOverlays(ctx());
+        account::AccountNeighbours::current().showLobbyPanel = [this](bool) { ++lobbyPanels; };
+    }
+    social::SocialStandIn& sdk() { return *social::SocialStandInOf(); }
+    bool dialogOpen() { return social::SocialStandInOf() && sdk().loginDialog().has_value(); }
+    // The player types into the social network's dialog and signs in there.
+    void typeInDialog(const std::string& name, const std::string& password) {
+        ASSERT_TRUE(waitFor([&] { return dialogOpen(); }));
+        ASSERT_TRUE(sdk().SubmitLogin(name, password));
+    }
+    std::string dialogMessage() {
+        auto* n = find("PlatformOverlays/SocialLogin/Box/Error");
+        return n && n->activeInHierarchy() ? n->get<engine::Text>()->text : std::string();
+    }
+    // A fresh profile on another device: no preferences, no secure storage.
+    void newProfile() {
+        ctx().prefs().deleteAll();
+        ctx().secure().clear();
+        social::InstallSocial(nullptr);
+        r() = account::AccountRecord{};
+    }
+};
+
+TEST_F(SocialLoginTest, SignInLinkResumeLogoutAndASecondProfile) {
+    openOnline();
+    login().facebookLogBtnLobby->pointerClick();
+    typeInDialog("Deniz Ak", "kırmızı-7");
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    EXPECT_EQ(lobbyPanels, 1);
+    const std::string id = *r().PLAYFAB_ID;
+    EXPECT_EQ(r().LOGIN_TYPE, account::AccountRecord::LOGIN_FACEBOOK);
+    EXPECT_EQ(ctx().prefs().getInt("LOGIN_TYPE"), account::AccountRecord::LOGIN_FACEBOOK);
+    EXPECT_EQ(ctx().prefs().getString("FBOOK_NAME"), "Deniz Ak");
+    EXPECT_EQ(ctx().prefs().getString("FBOOK_PLAYFAB_ID"), id);
+    const std::string token = ctx().secure().get("FBOOK_ACCESS_TOKEN").value_or("");
+    ASSERT_GT(token.size(), 20u);
+    EXPECT_FALSE(ctx().prefs().hasKey("FBOOK_ACCESS_TOKEN"));
+    noSecretsLogged(token);
+    noSecretsLogged(*r().PLAYFAB_SESSION_TICKET);
+
+    // The next start resumes the stored social login without the dialog.
+    landed = 0;
+    ASSERT_TRUE(ctx().scenes().loadNow("Online"));
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    EXPECT_FALSE(dialogOpen());
+    EXPECT_EQ(r().PLAYFAB_ID, id);
+
+    // The settings' log-out forgets it: buttons, no name, nothing resumed at the next start.
+    r().LABEL_DISPLAY_NAME = "Deniz A.";
+    login().onFacebookLogout(true);
+    EXPECT_FALSE(r().LABEL_DISPLAY_NAME.has_value());
+    EXPECT_EQ(ctx().prefs().getInt("LOGIN_TYPE"), 0);
+    EXPECT_EQ(ctx().secure().get("FBOOK_ACCESS_TOKEN"), " ");
+    EXPECT_TRUE(buttonsOpen());
+    landed = 0;
+    ASSERT_TRUE(ctx().scenes().loadNow("Online"));
+    advanceFrames(3);
+    EXPECT_TRUE(buttonsOpen());
+    EXPECT_EQ(landed, 0);
+
+    // Another installation signs in to the same social account and gets the same player.
+    newProfile();
+    ASSERT_TRUE(ctx().scenes().loadNow("Online"));
+    advanceFrames(2);
+    login().facebookLogBtnLobby->pointerClick();
+    typeInDialog("Deniz Ak", "kırmızı-7");
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    EXPECT_EQ(r().PLAYFAB_ID, id);
+}
+
+TEST_F(SocialLoginTest, AWrongPasswordStaysInTheDialogWithItsMessage) {
+    ASSERT_EQ(server.socialToken("Ece").size() > 0, true);  // "Ece" is registered elsewhere
+    openOnline("de");
+    login().facebookLogBtnLobby->pointerClick();
+    typeInDialog("Ece", "not-her-password");
+    ASSERT_TRUE(waitFor([&] { return !dialogMessage().empty(); }));
+    EXPECT_EQ(dialogMessage().rfind("Anmeldung abgelehnt.", 0), 0u) << dialogMessage();
+    EXPECT_TRUE(dialogOpen());
+    EXPECT_FALSE(r().PLAYFAB_ID.has_value());
+    EXPECT_EQ(server.sqlText("SELECT count(*) FROM accounts WHERE social_id IS NOT NULL"), "0");
+    // Giving up in the dialog brings the buttons back.
+    ASSERT_TRUE(sdk().CancelLogin());
+    ASSERT_TRUE(waitFor([&] { return buttonsOpen(); }));
+    EXPECT_EQ(landed, 0);
+}
+
+TEST_F(SocialLoginTest, AGuestLinkedToTheSocialAccountKeepsItsPlayer) {
+    openOnline();
+    tapGuest();
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    const std::string guest = *r().PLAYFAB_ID;
+    landed = 0;
+    login().LinkWithFacebook();
+    typeInDialog("Mert", "mavi");
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    EXPECT_EQ(r().PLAYFAB_ID, guest);
+    EXPECT_EQ(ctx().prefs().getInt("LOGIN_TYPE"), account::AccountRecord::LOGIN_FACEBOOK);
+    EXPECT_NE(server.sqlText("SELECT social_id FROM accounts WHERE id = ?1", guest), "<none>");
+    // From now on the social login signs in to the former guest, here and elsewhere.
+    newProfile();
+    ASSERT_TRUE(ctx().scenes().loadNow("Online"));
+    advanceFrames(2);
+    landed = 0;
+    login().facebookLogBtnLobby->pointerClick();
+    typeInDialog("Mert", "mavi");
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    EXPECT_EQ(r().PLAYFAB_ID, guest);
+}
+
+TEST_F(SocialLoginTest, AppleSignInOnAnIPhone) {
+    ctx().settings().set("platform", "ios");
+    services::online::Endpoint e;
+    e.http = http.get();
+    e.host = "127.0.0.1";
+    e.port = server.port();
+    services::online::Attach(ctx(), e);
+    openOnline();
+    login().appleLogBtnLobby->pointerClick();
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    const std::string id = *r().PLAYFAB_ID;
+    EXPECT_NE(server.sqlText("SELECT apple_sub FROM accounts WHERE id = ?1", id), "<none>");
+    EXPECT_EQ(ctx().prefs().getInt("LOGIN_TYPE"), account::AccountRecord::APPLE_ID_LOGIN);
+    noSecretsLogged(login().appleUserID);
+    // A stored Apple login is resumed only while a match waits to be rejoined; then a new Apple
+    // sign-in gets the token first.
+    landed = 0;
+    ASSERT_TRUE(ctx().scenes().loadNow("Online"));
+    advanceFrames(3);
+    EXPECT_TRUE(buttonsOpen());
+    ctx().prefs().setString("LastPlayedRoomName", "room-1");
+    ASSERT_TRUE(ctx().scenes().loadNow("Online"));
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    EXPECT_EQ(r().PLAYFAB_ID, id);
+    services::online::Attach(ctx(), {});
 }
 
 }  // namespace
