@@ -13,6 +13,7 @@
 #include "platform/services/OnlineServices.h"
 #include "platform/services/backend/wire.h"
 #include "platform/services/social/SocialSdk.h"
+#include "shared/DeviceInfo.h"
 #include "shared/FadeInFadeOutPanel.h"
 #include "shared/Localization.h"
 
@@ -83,7 +84,7 @@ std::string DeviceUniqueIdentifier() {
 }
 
 bool RunningOnIPhone() {
-    return engine::ctx().settings().getString("platform", "android") == "ios";
+    return DeviceInfo::isIPhone();
 }
 
 LoginManager* LoginManager::instance() {
