@@ -207,9 +207,9 @@ void buildSignIn(Builder& b, Node* s) {
     b.label(s, "Terms", L::kTermsNotice, {375, 250}, {660, 60}, 22);
     b.labelButton(s, "PrivacyButton", "button_gray", {375, 185}, {360, 60}, L::kPrivacyPolicy, 22,
                   [&ui] { ui.OpenPrivacyPolicy(); });
-    lm.LabelStatus = b.text(s, "Status", " ", {375, 690}, {660, 50}, 28);
+    // Below the shared spinner (HandGlassLeaderboard), where the buttons were.
+    lm.LabelStatus = b.text(s, "Status", " ", {375, 560}, {660, 50}, 28);
     Node* busy = b.place(s, "OnLoginPanel", {375, 560}, {600, 200});
-    b.image(busy, "Spinner", "spinner", {375, 560}, {110, 110});
     busy->setActive(false);
     lm.onLoginPanel = busy;
     auto update = [&](const std::string& name, int title, bool canResume) {
