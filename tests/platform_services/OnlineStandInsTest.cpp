@@ -87,6 +87,15 @@ class OnlineStandInsTest : public EngineTest {
         ASSERT_TRUE(advanceUntil([&] { return done; }, 5));
         ASSERT_TRUE(social::Social().IsInitialized());
     }
+    // Frames until a reply of the real server made pred true, bounded in real time (a loaded
+    // machine answers later than a few hundred frames).
+    bool waitReal(const std::function<bool()>& pred) {
+        for (int i = 0; i < 5000 && !pred(); ++i) {
+            advanceFrame();
+            if (!pred()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return pred();
+    }
     void Type(const std::string& field, const std::string& text) {
         ASSERT_TRUE(tap("PlatformOverlays/SocialLogin/Box/" + field));
         ctx().input().textInput(text);
@@ -101,23 +110,20 @@ class OnlineStandInsTest : public EngineTest {
         Type("Name", name);
         Type("Password", pass);
         tap("PlatformOverlays/SocialLogin/Box/SignIn");
-        // The provider checks the password with a slow hash: wait in real time, bounded.
-        for (int i = 0; i < 5000 && !got; ++i) {
-            advanceFrame();
-            if (!got) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        // The provider checks the password with a slow hash.
+        waitReal([&] { return got.has_value(); });
         return got;
     }
     std::optional<social::GraphResult> Graph(const std::string& path) {
         std::optional<social::GraphResult> got;
         social::Social().API(path, [&](const social::GraphResult& r) { got = r; });
-        advanceUntil([&] { return got.has_value(); }, 5);
+        waitReal([&] { return got.has_value(); });
         return got;
     }
     std::optional<std::optional<pictures::Picture>> Fetch(const std::string& url) {
         std::optional<std::optional<pictures::Picture>> got;
         pictures::Pictures().Fetch(url, [&](std::optional<pictures::Picture> p) { got = p; });
-        advanceUntil([&] { return got.has_value(); }, 5);
+        waitReal([&] { return got.has_value(); });
         return got;
     }
 };
