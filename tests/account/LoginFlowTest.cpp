@@ -389,3 +389,29 @@ TEST_F(SocialLoginTest, AppleSignInOnAnIPhone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SocialLoginTest, ARefusedStoredTokenAsksTheNetworkAgainOnce) {
+    // A stored social login whose token the backend does not accept.
+    ctx().prefs().setInt("LOGIN_TYPE", account::AccountRecord::LOGIN_FACEBOOK);
+    ctx().secure().set("FBOOK_ACCESS_TOKEN", "not-a-token-of-this-network");
+    openOnline("en");
+    // The refusal forgets the token and opens the network's own login instead.
+    ASSERT_TRUE(waitFor([&] { return dialogOpen(); }));
+    EXPECT_EQ(ctx().secure().get("FBOOK_ACCESS_TOKEN"), " ");
+    EXPECT_FALSE(login().canTryToReconnectFacebook);
+    typeInDialog("Sena", "yeşil");
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    EXPECT_EQ(r().LOGIN_TYPE, account::AccountRecord::LOGIN_FACEBOOK);
+
+    // A second refusal in the same scene entry ends at the buttons with the message.
+    login().onFacebookLogout(false);
+    r().FBOOK_ACCESS_TOKEN = "still-not-a-token";
+    login().onFacebookLoginClicked();
+    ASSERT_TRUE(waitFor([&] { return buttonsOpen(); }));
+    EXPECT_FALSE(dialogOpen());
+    EXPECT_EQ(status(), "Sign-in failed...");
+}
+
+}  // namespace
