@@ -4,6 +4,7 @@
 // (LoginSignIn.cpp), and the post-login sequence that applies the combined login result
 // (LoginSequence.cpp). A new component comes with every entry into the scene; what lives for
 // the whole run (isLogin, the title-data destinations) is kept in the app context.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,13 @@ struct PhotoPlan {
     std::optional<int> writePref;
 };
 PhotoPlan PlanPhotoState(const std::optional<std::string>& userData, std::optional<int> pref);
+
+// The daily prize test: due when the hours from the last prize to the server time reach the
+// reset period in whole hours (below one hour: due at every test).
+bool DailyPrizeDue(std::chrono::system_clock::time_point lastPrize,
+                   std::chrono::system_clock::time_point serverTime, int resetSeconds);
+// A stored prize time: "dd/MM/yyyy HH:mm:ss", or the invariant form; nullopt when unreadable.
+std::optional<std::chrono::system_clock::time_point> ReadPrizeTime(const std::string& text);
 
 // The per-install device id of this profile: random, made once, kept in secure storage (never
 // a hardware id).
@@ -112,6 +120,8 @@ class LoginManager : public engine::Component {
     void onLoginResult(const backend::wire::LoginResult& result);
     void CheckForPrefs();
     void SetPlayerDisplayName();
+    bool CompareTimes(const std::string& LAST_PRIZE_TIME,
+                      std::chrono::system_clock::time_point serverTime);
 
   private:
     void status(const char* key);

@@ -48,6 +48,26 @@ std::string dayMonthYear(std::chrono::system_clock::time_point t) {
 
 }  // namespace
 
+bool DailyPrizeDue(std::chrono::system_clock::time_point lastPrize,
+                   std::chrono::system_clock::time_point serverTime, int resetSeconds) {
+    const double hours = std::chrono::duration<double>(serverTime - lastPrize).count() / 3600.0;
+    return hours >= resetSeconds / 3600;
+}
+
+std::optional<std::chrono::system_clock::time_point> ReadPrizeTime(const std::string& text) {
+    if (auto t = engine::parseDateTimeExact(text, "dd/MM/yyyy HH:mm:ss")) return t;
+    return engine::parseIso8601(text);
+}
+
+bool LoginManager::CompareTimes(const std::string& lastPrize,
+                                std::chrono::system_clock::time_point serverTime) {
+    auto t = ReadPrizeTime(lastPrize);
+    if (!t) throw std::invalid_argument("unreadable prize time");
+    isDailyWheelPrize =
+        DailyPrizeDue(*t, serverTime, AccountDataScript::record().DAILY_PRIZE_RESET_IN_SECONDS);
+    return isDailyWheelPrize;
+}
+
 PhotoPlan PlanPhotoState(const std::optional<std::string>& userData, std::optional<int> pref) {
     PhotoPlan p;
     int remembered = 0;
@@ -236,6 +256,26 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
             SetPlayerDisplayName();
     }
     if (ui) ui->canUseSettings = true;
+
+    // 26-27: the server time of this login (local now without one), then the daily prize.
+    const auto serverTime = lastLogin.value_or(context().wallClock().nowUtc());
+    const std::string lastLoginText = lastLogin ? engine::toIso8601(*lastLogin) : std::string();
+    try {
+        if (result.userData && !result.userData->count("LAST_PRIZE_TIME")) {
+            // A new account: its prize time starts now, no prize at this login.
+            AccountDataScript::SaveLastLoginTime(formattedServerTimeStr);
+        } else if (result.userData) {
+            auto prize = ReadPrizeTime(result.userData->at("LAST_PRIZE_TIME"));
+            if (!prize) throw std::invalid_argument("unreadable prize time");
+            r.LAST_PRIZE_TIME = dayMonthYear(*prize);
+            CompareTimes(*r.LAST_PRIZE_TIME, serverTime);
+        } else {
+            if (lastLogin) r.LAST_PRIZE_TIME = formattedServerTimeStr;
+            CompareTimes(r.LAST_PRIZE_TIME.value_or(""), serverTime);
+        }
+    } catch (const std::exception&) {
+        if (!lastLoginText.empty()) r.LAST_PRIZE_TIME = lastLoginText;
+    }
 
     // 28: the previous login, then the special offer guarded as one.
     r.LAST_LOGIN_TIME = result.previousLogin.value_or("");

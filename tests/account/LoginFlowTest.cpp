@@ -147,6 +147,16 @@ TEST_F(LoginFlowTest, FirstAndSecondStartOfAGuest) {
     EXPECT_TRUE(r().canAddOfflineCoins);
     EXPECT_EQ(LoginManager::run().targets.selectablePricesList.front(), 100);
     EXPECT_EQ(r().LAST_LOGIN_TIME, "");  // no login before this one
+    // A new account's prize time starts at this login: no wheel yet, and the server keeps it.
+    ASSERT_TRUE(r().LAST_PRIZE_TIME.has_value());
+    EXPECT_EQ(*r().LAST_PRIZE_TIME, login().formattedServerTimeStr);
+    EXPECT_FALSE(login().isDailyWheelPrize);
+    ASSERT_TRUE(waitFor([&] {
+        return server.sqlText(
+                   "SELECT value FROM user_data WHERE account_id = ?1 AND key = "
+                   "'LAST_PRIZE_TIME'",
+                   id) == *r().LAST_PRIZE_TIME;
+    }));
     EXPECT_TRUE(r().isStatsLoaded && r().isCoinLoaded);
     EXPECT_EQ(ctx().prefs().getInt("LOGIN_TYPE"), account::AccountRecord::LOGIN_GUEST);
     EXPECT_EQ(ctx().prefs().getString("PLAYER_PLAYFAB_ID"), id);
@@ -168,6 +178,7 @@ TEST_F(LoginFlowTest, FirstAndSecondStartOfAGuest) {
     EXPECT_EQ(r().PLAYFAB_ID, id);
     EXPECT_FALSE(r().IS_NEWLY_CREATED);
     EXPECT_FALSE(r().LAST_LOGIN_TIME->empty());
+    EXPECT_FALSE(login().isDailyWheelPrize);  // a day has not passed
     EXPECT_TRUE(engine::parseIso8601(*r().LAST_LOGIN_TIME).has_value());
     ASSERT_TRUE(waitFor([&] { return serverBalance(id) == before + 40; }));
     EXPECT_EQ(account::OwedCoinsFor(id), 0);

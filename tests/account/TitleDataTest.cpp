@@ -229,3 +229,36 @@ TEST(PhotoSwitch, TheOperatorsBanWinsAndThePreferenceChoosesOtherwise) {
 }
 
 }  // namespace
+
+namespace {
+
+using std::chrono::hours;
+using std::chrono::minutes;
+
+TEST(DailyPrize, DueOnceTheResetPeriodInWholeHoursHasPassed) {
+    const auto server = *ReadPrizeTime("10/03/2026 12:00:00");
+    struct Case {
+        const char* what;
+        std::chrono::system_clock::duration sinceLast;
+        int resetSeconds;
+        bool due;
+    };
+    const Case cases[] = {
+        {"a day less a minute", hours(24) - minutes(1), 86400, false},
+        {"a day", hours(24), 86400, true},
+        {"an hour and a half of a 90-minute period counts as one", minutes(61), 5400, true},
+        {"below an hour: due at every test", minutes(0), 1800, true},
+        {"a prize in the future", -hours(2), 3600, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DailyPrizeDue(server - c.sinceLast, server, c.resetSeconds), c.due) << c.what;
+}
+
+TEST(DailyPrize, StoredTimesReadInBothForms) {
+    EXPECT_EQ(ReadPrizeTime("10/03/2026 12:00:00"), ReadPrizeTime("2026-03-10T12:00:00Z"));
+    EXPECT_FALSE(ReadPrizeTime("03/10/2026 12:00").has_value());
+    EXPECT_FALSE(ReadPrizeTime("31/02/2026 12:00:00").has_value());
+    EXPECT_FALSE(ReadPrizeTime("").has_value());
+}
+
+}  // namespace
