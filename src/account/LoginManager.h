@@ -120,6 +120,9 @@ class LoginManager : public engine::Component {
     void onLoginResult(const backend::wire::LoginResult& result);
     void CheckForPrefs();
     void SetPlayerDisplayName();
+    bool CanUpdatePlayfabVariables(const std::string& LAST_PLAYFAB_UPDATE_TIME,
+                                   std::chrono::system_clock::time_point lastLogin);
+    void OverridePlayfabVariables();
     bool CompareTimes(const std::string& LAST_PRIZE_TIME,
                       std::chrono::system_clock::time_point serverTime);
 

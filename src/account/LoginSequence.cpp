@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 
 #include "account/AccountDataScript.h"
@@ -57,6 +58,50 @@ bool DailyPrizeDue(std::chrono::system_clock::time_point lastPrize,
 std::optional<std::chrono::system_clock::time_point> ReadPrizeTime(const std::string& text) {
     if (auto t = engine::parseDateTimeExact(text, "dd/MM/yyyy HH:mm:ss")) return t;
     return engine::parseIso8601(text);
+}
+
+bool LoginManager::CanUpdatePlayfabVariables(const std::string& text,
+                                             std::chrono::system_clock::time_point lastLogin) {
+    auto t = engine::parseIso8601(text);
+    if (!t) return false;
+    const auto offset = std::chrono::hours(static_cast<long>(std::trunc(hourDifferenceFromLocal)));
+    const double elapsed =
+        std::chrono::duration<double>(lastLogin - (*t - offset)).count() / 3600.0;
+    canUpdatePlayfabVariables = elapsed >= run().targets.PLAYFAB_UPDATE_IN_HOURS;
+    return canUpdatePlayfabVariables;
+}
+
+void LoginManager::OverridePlayfabVariables() {
+    auto& prefs = context().prefs();
+    std::map<std::string, std::string> data;
+    auto decrypted = [&](const char* key) -> std::optional<std::string> {
+        if (!prefs.hasKey(key)) return std::nullopt;
+        try {
+            return AccountCodec::Decrypt(prefs.getString(key));
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    for (const char* key : kCounterKeys)
+        if (auto v = decrypted(key)) data[key] = *v;
+    // The server keeps the time of the sync before this one.
+    if (auto v = decrypted("LAST_PLAYFAB_VARIABLES_UPDATE_TIME"))
+        data["LAST_PLAYFAB_VARIABLES_UPDATE_TIME"] = *v;
+    data["IS_FBOOK_PHOTO_BAN"] = std::to_string(prefs.getInt("IS_FBOOK_PHOTO_BAN", 0));
+    prefs.setString("LAST_PLAYFAB_VARIABLES_UPDATE_TIME",
+                    AccountCodec::Encrypt(LAST_PLAYFAB_VARIABLES_UPDATE_TIME));
+    auto* b = OnlineServices::current().backendInUse();
+    if (!b) return;
+    engine::AppContext* app = &context();
+    std::weak_ptr<void> life = lifeToken();
+    b->updateUserData(
+        data,
+        [app, life, this] {
+            if (life.expired()) return;
+            engine::ContextScope use(*app);
+            canUpdatePlayfabVariables = false;
+        },
+        [](const backend::Error&) {});
 }
 
 bool LoginManager::CompareTimes(const std::string& lastPrize,
@@ -237,6 +282,24 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
             std::chrono::duration<double>(context().wallClock().nowUtc() - *lastLogin).count() /
             3600.0;
         formattedServerTimeStr = dayMonthYear(*lastLogin);
+    }
+
+    // 21: the counter sync, when one is due.
+    if (lastLogin) {
+        const std::string lastLoginIso = engine::toIso8601(*lastLogin);
+        if (!result.userData) {
+            LAST_PLAYFAB_VARIABLES_UPDATE_TIME = lastLoginIso;
+        } else {
+            if (auto it = result.userData->find("LAST_PLAYFAB_VARIABLES_UPDATE_TIME");
+                it != result.userData->end())
+                LAST_PLAYFAB_VARIABLES_UPDATE_TIME = it->second;
+            if (CanUpdatePlayfabVariables(LAST_PLAYFAB_VARIABLES_UPDATE_TIME, *lastLogin)) {
+                LAST_PLAYFAB_VARIABLES_UPDATE_TIME = lastLoginIso;
+                canUpdatePlayfabVariables = true;
+                AccountDataScript::StoreStats();
+                OverridePlayfabVariables();
+            }
+        }
     }
 
     // 22, 24, 25: user data switches and the display name.

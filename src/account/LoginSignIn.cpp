@@ -99,6 +99,11 @@ LoginRunState& LoginManager::run() {
 
 void LoginManager::Awake() {
     context().get<LoginSlot>().instance = this;
+    // The statistics writer asks whether the counter sync is due.
+    AccountNeighbours::current().canUpdatePlayfabVariables = [] {
+        auto* m = instance();
+        return m && m->canUpdatePlayfabVariables;
+    };
     CheckForPrefs();
 }
 

@@ -19,6 +19,7 @@
 #include "platform/services/overlay/ServiceOverlays.h"
 #include "platform/services/social/SocialSdk.h"
 #include "shared/Localization.h"
+#include "shared/ValueCodecs.h"
 
 using namespace zintu;
 using account::AccountDataScript;
@@ -423,6 +424,80 @@ TEST_F(SocialLoginTest, ARefusedStoredTokenAsksTheNetworkAgainOnce) {
     ASSERT_TRUE(waitFor([&] { return buttonsOpen(); }));
     EXPECT_FALSE(dialogOpen());
     EXPECT_EQ(status(), "Sign-in failed...");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoginFlowTest, TheDevicesCountersWinAndReachTheServerWhenTheSyncIsDue) {
+    openOnline();
+    tapGuest();
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    const std::string id = *r().PLAYFAB_ID;
+    EXPECT_FALSE(login().canUpdatePlayfabVariables);  // a new account's first sync is not due
+
+    // The server holds 35 wins and a sync 25 hours before this login; the device holds 40.
+    const auto last = std::chrono::system_clock::time_point(std::chrono::seconds(
+        std::stoll(server.sqlText("SELECT last_login FROM accounts WHERE id = ?1", id))));
+    const std::string before = engine::toIso8601(last - std::chrono::hours(25));
+    server.sqlExec(
+        "INSERT OR REPLACE INTO user_data(account_id, key, value, updated) "
+        "VALUES (?1, 'NUM_WIN', '35', 0)",
+        id);
+    server.sqlExec(
+        "INSERT OR REPLACE INTO user_data(account_id, key, value, updated) "
+        "VALUES (?1, 'LAST_PLAYFAB_VARIABLES_UPDATE_TIME', ?2, 0)",
+        id, before);
+    ctx().prefs().setString("NUM_WIN", AccountCodec::Encrypt("40"));
+    ctx().wallClock().setFixed(last);  // the device's clock agrees with the server's
+    const std::string deviceSync =
+        AccountCodec::Decrypt(ctx().prefs().getString("LAST_PLAYFAB_VARIABLES_UPDATE_TIME"));
+
+    landed = 0;
+    ASSERT_TRUE(ctx().scenes().loadNow("Online"));
+    advanceFrames(2);
+    tapGuest();
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    EXPECT_EQ(r().NUM_WIN, 40);
+    auto serverValue = [&](const char* key) {
+        return server.sqlText(
+            std::string("SELECT value FROM user_data WHERE account_id = ?1 AND key = '") + key +
+                "'",
+            id);
+    };
+    ASSERT_TRUE(waitFor([&] { return serverValue("NUM_WIN") == "40"; }));
+    // The server keeps the device's previous sync time; the device the time of this one.
+    EXPECT_EQ(serverValue("LAST_PLAYFAB_VARIABLES_UPDATE_TIME"), deviceSync);
+    EXPECT_EQ(AccountCodec::Decrypt(ctx().prefs().getString("LAST_PLAYFAB_VARIABLES_UPDATE_TIME")),
+              engine::toIso8601(last));
+    EXPECT_TRUE(waitFor([&] { return !login().canUpdatePlayfabVariables; }));
+}
+
+TEST_F(LoginFlowTest, TheSyncIsDueFromTheFullPeriodAfterTheHourOffset) {
+    openOnline();
+    auto& m = login();
+    const auto lastLogin = *engine::parseIso8601("2026-03-10T12:00:00Z");
+    LoginManager::run().targets.PLAYFAB_UPDATE_IN_HOURS = 24;
+    struct Case {
+        const char* what;
+        const char* lastSync;
+        double hourDifference;
+        bool due;
+    };
+    const Case cases[] = {
+        {"23.5 hours", "2026-03-09T12:30:00Z", 0, false},
+        {"24 hours", "2026-03-09T12:00:00Z", 0, true},
+        {"23.5 hours on a clock 0.9 hours ahead (cut to 0)", "2026-03-09T12:30:00Z", 0.9, false},
+        {"23.5 hours plus a whole hour of offset", "2026-03-09T12:30:00Z", 1.2, true},
+    };
+    for (const auto& c : cases) {
+        m.hourDifferenceFromLocal = c.hourDifference;
+        EXPECT_EQ(m.CanUpdatePlayfabVariables(c.lastSync, lastLogin), c.due) << c.what;
+    }
+    m.canUpdatePlayfabVariables = true;
+    EXPECT_FALSE(m.CanUpdatePlayfabVariables("yesterday", lastLogin));
+    EXPECT_TRUE(m.canUpdatePlayfabVariables);  // unreadable: unchanged
 }
 
 }  // namespace
