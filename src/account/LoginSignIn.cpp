@@ -113,6 +113,19 @@ void LoginManager::OnDestroy() {
 }
 
 void LoginManager::Start() {
+    // The shell's settings panel links, logs out and skips the update through this component.
+    if (auto* ui = UIManagerIhaleliIhalesizEsli::instance()) {
+        auto& n = ui->neighbours;
+        n.LinkWithFacebook = [] {
+            if (auto* m = instance()) m->LinkWithFacebook();
+        };
+        n.onFacebookLogout = [](bool deleteKeys) {
+            if (auto* m = instance()) m->onFacebookLogout(deleteKeys);
+        };
+        n.UpdateLater = [] {
+            if (auto* m = instance()) m->UpdateLater();
+        };
+    }
     if (RunningOnIPhone())
         if (auto* b = appleLogBtnLobby.get()) b->node().setActive(true);
     if (LabelStatus) LabelStatus->text = " ";

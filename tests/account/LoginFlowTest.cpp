@@ -313,7 +313,10 @@ TEST_F(SocialLoginTest, SignInLinkResumeLogoutAndASecondProfile) {
 
     // The settings' log-out forgets it: buttons, no name, nothing resumed at the next start.
     r().LABEL_DISPLAY_NAME = "Deniz A.";
-    login().onFacebookLogout(true);
+    ui()->OpenCloseSettingsPanel();
+    advanceFrames(30);
+    ui()->facebookBtnInSettings->pointerClick();
+    advanceFrames(2);
     EXPECT_FALSE(r().LABEL_DISPLAY_NAME.has_value());
     EXPECT_EQ(ctx().prefs().getInt("LOGIN_TYPE"), 0);
     EXPECT_EQ(ctx().secure().get("FBOOK_ACCESS_TOKEN"), " ");
@@ -356,7 +359,10 @@ TEST_F(SocialLoginTest, AGuestLinkedToTheSocialAccountKeepsItsPlayer) {
     ASSERT_TRUE(waitFor([&] { return landed > 0; }));
     const std::string guest = *r().PLAYFAB_ID;
     landed = 0;
-    login().LinkWithFacebook();
+    // The settings panel's social button links the guest.
+    ui()->OpenCloseSettingsPanel();
+    advanceFrames(30);
+    ui()->facebookBtnInSettings->pointerClick();
     typeInDialog("Mert", "mavi");
     ASSERT_TRUE(waitFor([&] { return landed > 0; }));
     EXPECT_EQ(r().PLAYFAB_ID, guest);
