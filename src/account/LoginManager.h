@@ -12,6 +12,7 @@
 #include "account/TitleData.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Node.h"
+#include "platform/engine/Tween.h"
 #include "shared/WidgetRef.h"
 
 namespace zintu::backend {
@@ -130,6 +131,8 @@ class LoginManager : public engine::Component {
     void status(const char* key);
     void showSpinner(bool on);
     void requestProfile();  // graph "/me" for DisplayUserName
+    // The closing fades of the login buttons; an opening stops them first.
+    engine::Sequence sequanceFB_2, sequanceGuest_2, sequanceApple_2;
     void lobbyFocus(int indexer);
 };
 

@@ -9,6 +9,7 @@
 #include "account/UIManagerIhaleliIhalesizEsli.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/engine/Context.h"
+#include "platform/engine/Tween.h"
 #include "platform/engine/Widgets.h"
 #include "platform/services/OnlineServices.h"
 #include "platform/services/backend/wire.h"
@@ -171,26 +172,74 @@ void LoginManager::OpenLoginPanel() {
     }
 }
 
+namespace {
+
+constexpr double kButtonFade = 0.75;
+
+// Every picture and text of the buttons fades together; the sequence ends with the last one.
+engine::Sequence fadeButtons(std::initializer_list<engine::Button*> buttons, float alpha) {
+    auto seq = engine::tween::sequence();
+    for (auto* b : buttons) {
+        if (!b) continue;
+        for (auto* g : b->node().getAllInChildren<engine::Graphic>(true))
+            seq.join(engine::tween::fade(g, alpha, kButtonFade));
+    }
+    return seq;
+}
+
+}  // namespace
+
 void LoginManager::OpenLoginPanelButtons() {
-    for (auto* b : {facebookLogBtnLobby.get(), guestLogBtnLobby.get(), offlineLevelBtnLobby.get()})
-        if (b) {
-            b->node().setActive(true);
-            b->interactable = true;
-        }
+    // A closing still running must not hide a button this opening shows.
+    for (auto* seq : {&sequanceFB_2, &sequanceGuest_2, &sequanceApple_2})
+        if (seq->isActive()) seq->kill();
+    auto open = [](engine::Button* b) {
+        if (!b) return;
+        b->node().setActive(true);
+        b->interactable = true;
+    };
+    open(facebookLogBtnLobby.get());
+    open(guestLogBtnLobby.get());
+    open(offlineLevelBtnLobby.get());
+    fadeButtons({facebookLogBtnLobby.get()}, 1.f);
+    fadeButtons({guestLogBtnLobby.get(), offlineLevelBtnLobby.get()}, 1.f);
     if (auto* b = appleLogBtnLobby.get()) {
-        b->node().setActive(RunningOnIPhone());
-        b->interactable = RunningOnIPhone();
+        if (RunningOnIPhone()) {
+            open(b);
+            fadeButtons({b}, 1.f);
+        } else {
+            b->node().setActive(false);
+        }
     }
     if (auto* p = onLoginPanel.get()) p->setActive(false);
 }
 
 void LoginManager::CloseLoginPanelButtons() {
-    for (auto* b : {facebookLogBtnLobby.get(), guestLogBtnLobby.get(), appleLogBtnLobby.get(),
-                    offlineLevelBtnLobby.get()})
-        if (b) {
-            b->interactable = false;
-            b->node().setActive(false);
-        }
+    for (auto* b : {facebookLogBtnLobby.get(), guestLogBtnLobby.get(), appleLogBtnLobby.get()})
+        if (b) b->interactable = false;
+    auto hide = [](engine::Button* b) {
+        if (b) b->node().setActive(false);
+    };
+    sequanceFB_2 = fadeButtons({facebookLogBtnLobby.get()}, 0.f);
+    engine::Button* fb = facebookLogBtnLobby.get();
+    sequanceFB_2.onComplete([hide, fb, life = lifeToken()] {
+        if (!life.expired()) hide(fb);
+    });
+    sequanceGuest_2 = fadeButtons({guestLogBtnLobby.get(), offlineLevelBtnLobby.get()}, 0.f);
+    engine::Button* guest = guestLogBtnLobby.get();
+    engine::Button* offline = offlineLevelBtnLobby.get();
+    sequanceGuest_2.onComplete([hide, guest, offline, life = lifeToken()] {
+        if (life.expired()) return;
+        hide(guest);
+        hide(offline);
+    });
+    if (RunningOnIPhone()) {
+        sequanceApple_2 = fadeButtons({appleLogBtnLobby.get()}, 0.f);
+        engine::Button* apple = appleLogBtnLobby.get();
+        sequanceApple_2.onComplete([hide, apple, life = lifeToken()] {
+            if (!life.expired()) hide(apple);
+        });
+    }
 }
 
 void LoginManager::onGuestLoginClicked() {

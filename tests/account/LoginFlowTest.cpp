@@ -507,3 +507,31 @@ TEST_F(LoginFlowTest, TheSyncIsDueFromTheFullPeriodAfterTheHourOffset) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoginFlowTest, ReopeningTheButtonsDuringTheirClosingKeepsThemShown) {
+    openOnline();
+    auto& m = login();
+    auto alpha = [](engine::Button* b) { return b->node().get<engine::Image>()->color().a; };
+    m.CloseLoginPanelButtons();
+    EXPECT_FALSE(guestButton().interactable);
+    advanceFrames(60);  // a whole second: the closing ends hidden
+    EXPECT_FALSE(guestButton().node().activeSelf());
+    EXPECT_FALSE(m.facebookLogBtnLobby->node().activeSelf());
+
+    m.OpenLoginPanelButtons();
+    advanceFrames(60);
+    ASSERT_TRUE(buttonsOpen());
+    EXPECT_FLOAT_EQ(alpha(&guestButton()), 1.f);
+
+    m.CloseLoginPanelButtons();
+    advanceFrames(20);  // a third of a second into the closing
+    m.OpenLoginPanelButtons();
+    advanceFrames(60);
+    EXPECT_TRUE(buttonsOpen());
+    EXPECT_FLOAT_EQ(alpha(&guestButton()), 1.f);
+    EXPECT_FLOAT_EQ(alpha(m.facebookLogBtnLobby.get()), 1.f);
+}
+
+}  // namespace
