@@ -181,7 +181,7 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
     auto* ui = UIManagerIhaleliIhalesizEsli::instance();
     const auto& td = result.titleData;
 
-    // 1-3: compatibility version, then the gate group.
+    // Compatibility version, then the gate group.
     ApplyCompatibilityVersion(td, r);
     const GateGroupResult gate = ApplyGateGroup(td, iPhone, r, t);
     if (gate.gate == VersionGate::CannotResume) {
@@ -195,7 +195,7 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
         for (auto* btn : {ui->shopBtn.get(), ui->shopBtn_2.get()})
             if (btn) btn->interactable = r.IS_IN_APP_ACTIVE == 1;
 
-    // 5-9: identity.
+    // Identity.
     run().isLogin = true;
     r.LOGIN_TYPE = r.TRYING_LOGIN_TYPE;
     prefs.setInt("LOGIN_TYPE", r.LOGIN_TYPE);
@@ -221,7 +221,7 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
         prefs.setString("PLAYER_PLAYFAB_ID", result.playerId);
     }
 
-    // 11: the photo switch.
+    // The photo switch.
     {
         std::optional<std::string> ud;
         if (result.userData)
@@ -234,7 +234,7 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
         if (photo.writePref) prefs.setInt("IS_FBOOK_PHOTO_BAN", *photo.writePref);
     }
 
-    // 13-14: the second group and the weekly prizes.
+    // The second group and the weekly prizes.
     if (ApplySecondGroup(td, r, t) && ui && ui->bonusText)
         ui->bonusText->text = std::to_string(r.REWARDED_VIDEO_COIN_BONUS);
     try {
@@ -245,7 +245,7 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
         context().log().warning(std::string("weekly prize texts: ") + e.what());
     }
 
-    // 15-17: coins.
+    // Coins.
     AccountDataScript::ResetStats();
     AccountDataScript::CalculateLevelXpTarget();
     if (auto it = result.virtualCurrency.find(std::string(backend::wire::kCurrency));
@@ -259,7 +259,7 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
                 r.BC_WEEKLY =
                     static_cast<int>(std::clamp<std::int64_t>(s.value, INT32_MIN, INT32_MAX));
 
-    // 18-19: the server's counters, then the device's, which win.
+    // The server's counters, then the device's, which win.
     if (result.userData) {
         try {
             for (const char* key :
@@ -274,7 +274,7 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
             prefs.setString(key, AccountCodec::Encrypt(std::to_string(*counterField(r, key))));
     CheckForPrefs();
 
-    // 20, 26: the server's time of this login.
+    // The server's time of this login.
     const auto lastLogin =
         result.lastLogin ? engine::parseIso8601(*result.lastLogin) : std::nullopt;
     if (lastLogin) {
@@ -284,7 +284,7 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
         formattedServerTimeStr = dayMonthYear(*lastLogin);
     }
 
-    // 21: the counter sync, when one is due.
+    // The counter sync, when one is due.
     if (lastLogin) {
         const std::string lastLoginIso = engine::toIso8601(*lastLogin);
         if (!result.userData) {
@@ -302,7 +302,7 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
         }
     }
 
-    // 22, 24, 25: user data switches and the display name.
+    // User data switches and the display name.
     if (result.userData) {
         const auto& ud = *result.userData;
         if (auto it = ud.find("CAN_SHOW_AD"); it != ud.end())
@@ -320,7 +320,7 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
     }
     if (ui) ui->canUseSettings = true;
 
-    // 26-27: the server time of this login (local now without one), then the daily prize.
+    // The server time of this login (local now without one), then the daily prize.
     const auto serverTime = lastLogin.value_or(context().wallClock().nowUtc());
     const std::string lastLoginText = lastLogin ? engine::toIso8601(*lastLogin) : std::string();
     try {
@@ -340,7 +340,7 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
         if (!lastLoginText.empty()) r.LAST_PRIZE_TIME = lastLoginText;
     }
 
-    // 28: the previous login, then the special offer guarded as one.
+    // The previous login, then the special offer guarded as one.
     r.LAST_LOGIN_TIME = result.previousLogin.value_or("");
     auto& n = AccountNeighbours::current();
     try {
@@ -353,20 +353,20 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
         FirebaseManager::setFirebaseCustomEvent("error_discountPrice");
     }
 
-    // 31-33: level, load flags, the room-service name.
+    // Level, load flags, the room-service name.
     AccountDataScript::FindUserLevel(false);
     r.isStatsLoaded = true;
     r.isCoinLoaded = true;
     if (auto* rooms = OnlineServices::current().roomsInUse()) rooms->setNickName(result.playerId);
 
-    // 35: the social profile lands in the lobby through its reply; other logins land now.
+    // The social profile lands in the lobby through its reply; other logins land now.
     if (r.LOGIN_TYPE == AccountRecord::LOGIN_FACEBOOK) {
         requestProfile();
     } else {
         AccountDataScript::CheckAllDatasIsLoaded();
     }
 
-    // 37: owed coins.
+    // Owed coins.
     AddOfflineCoin();
 }
 
