@@ -39,6 +39,34 @@ std::string cleanName(const std::string& raw) {
     return name;
 }
 
+// Passwords of the social stand-in: PBKDF2 with a random salt per name, compared in constant time.
+constexpr int kPasswordRounds = 100000;
+constexpr const char* kPasswordTable =
+    "CREATE TABLE IF NOT EXISTS social_passwords (id TEXT PRIMARY KEY, salt TEXT NOT NULL, "
+    "hash TEXT NOT NULL)";
+
+std::string passwordHash(const std::string& password, const std::string& saltHex) {
+    return crypto::toHex(crypto::pbkdf2HmacSha1(crypto::toBytes(password), crypto::toBytes(saltHex),
+                                                kPasswordRounds, 32));
+}
+
+bool passwordMatches(const std::string& password, const std::string& saltHex,
+                     const std::string& hashHex) {
+    const std::string h = passwordHash(password, saltHex);
+    if (h.size() != hashHex.size()) return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < h.size(); ++i)
+        diff |= static_cast<unsigned char>(h[i] ^ hashHex[i]);
+    return diff == 0;
+}
+
+void storePassword(Db& db, const std::string& id, const std::string& password) {
+    const std::string salt = randomHex(16, false);
+    db.query("INSERT OR REPLACE INTO social_passwords(id, salt, hash) VALUES (?1, ?2, ?3)", id,
+             salt, passwordHash(password, salt))
+        .run();
+}
+
 template <class F>
 HttpResponse guarded(const HttpRequest& req, F&& f) {
     try {
@@ -105,10 +133,30 @@ void mountIdentity(Server& server, Context& ctx) {
                 fail(http::status::method_not_allowed, wire::err::InvalidRequest, "use POST");
             json body = parseBody(req);
             std::string name = cleanName(stringField(body, "name", 200));
+            const std::string password = stringField(body, "password", 128);
+            if (password.empty())
+                fail(http::status::bad_request, wire::err::InvalidParams, "password required");
             auto email = optStringField(body, "email", 254);
+            // The first login with a name registers it with its password; later ones must
+            // give the same password. Names from before passwords take the first one given.
             std::string id = c->db->transaction([&](Db& db) {
-                auto s = db.query("SELECT id FROM social_users WHERE login_name = ?1", name);
-                if (s.step()) return s.text(0);
+                db.query(kPasswordTable).run();
+                std::string found;
+                if (auto s = db.query("SELECT id FROM social_users WHERE login_name = ?1", name);
+                    s.step())
+                    found = s.text(0);
+                if (!found.empty()) {
+                    auto p =
+                        db.query("SELECT salt, hash FROM social_passwords WHERE id = ?1", found);
+                    if (p.step()) {
+                        if (!passwordMatches(password, p.text(0), p.text(1)))
+                            fail(http::status::unauthorized, wire::err::InvalidCredentials,
+                                 "wrong name or password");
+                        return found;
+                    }
+                    storePassword(db, found, password);
+                    return found;
+                }
                 std::string fresh;
                 do {
                     auto r = randomHex(6, false);
@@ -122,6 +170,7 @@ void mountIdentity(Server& server, Context& ctx) {
                       "VALUES (?1, ?2, ?3, ?4, ?5)",
                       fresh, name, first, last, email.value_or(""))
                     .run();
+                storePassword(db, fresh, password);
                 return fresh;
             });
             std::int64_t now = c->now();

@@ -8,7 +8,8 @@ namespace zintu::server {
 constexpr std::int64_t kSocialTokenSeconds = 60LL * 24 * 3600;
 constexpr std::int64_t kAppleTokenSeconds = 600;
 
-// Routes: POST /social/login {"name"} -> access token; GET /graph/me; GET /graph/{id}/picture;
+// Routes: POST /social/login {"name", "password"} -> access token (the first login registers
+// the name); GET /graph/me; GET /graph/{id}/picture;
 // GET /pictures/{id}.bmp; POST /apple/signin {"user"} -> identity token.
 void mountIdentity(Server& server, Context& ctx);
 

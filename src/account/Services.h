@@ -4,6 +4,7 @@
 // may be empty, and each user checks it before use (an empty backend sends nothing, an empty
 // alert shows nothing).
 #include <functional>
+#include <map>
 #include <string>
 
 namespace zintu::backend {
@@ -62,6 +63,13 @@ struct AccountNeighbours {
     // Wheel: the backend took the prize time / refused it.
     std::function<void()> wheelTimeAccepted;
     std::function<void()> resetWheelOfFortune;
+
+    // Lobby: the landing after a social profile (ShowPanel with the wheel flag).
+    std::function<void(bool useWheelOfFortune)> showLobbyPanel;
+    // Special offer: started from the login's title data ("SPECIAL_OFFER"); may throw, which
+    // switches the offer off. The offer badge closed.
+    std::function<void(const std::map<std::string, std::string>& titleData)> initializeSpecialOffer;
+    std::function<void()> closeDiscountWarningPanel;
 
     static AccountNeighbours& current();
 };

@@ -149,6 +149,7 @@ class UIManagerIhaleliIhalesizEsli : public engine::Component {
     std::vector<Ref<engine::Button>> lobbyButtons;
     NodeRef topBarInLobby, topBarInLobbyIphoneXRatio;
     Ref<engine::Button> shopBtn, shopBtn_2, chatBtn;
+    Ref<engine::Text> bonusText;  // the rewarded-video bonus, from title data
     NodeRef supportBtn;
     Ref<engine::LayoutGroup> gameModesScrollViewLayout;  // the game-modes list's layout
     std::vector<Ref<engine::Text>> scrollViewTexts;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "account/AccountDataScript.h"
+#include "account/LoginManager.h"
 #include "account/Services.h"
 #include "account/UIManagerIhaleliIhalesizEsli.h"
 #include "app/App.h"
@@ -55,6 +56,7 @@ struct Builder {
     UIManagerIhaleliIhalesizEsli& ui;
     std::map<int, Text*> labels;
     std::vector<PanelAnimator*> modals;
+    account::LoginManager* login = nullptr;
 
     // Every modal body to its resting place below the screen.
     void parkModals() {
@@ -187,16 +189,43 @@ void buildSignIn(Builder& b, Node* s) {
     b.image(s, "Mark", "venkorMark", {375, 800}, {180, 180});
     Node* profile = b.place(s, "ProfileSection", {375, 470}, {600, 420});
     ui.profileSection = profile;
-    b.labelButton(profile, "SocialButton", "button_blue", {375, 600}, {520, 96}, L::kConnectWith,
-                  30, nullptr);
-    b.labelButton(profile, "GuestButton", "button_green", {375, 490}, {520, 96}, L::kGuestLogin, 30,
-                  nullptr);
-    b.labelButton(profile, "AppleButton", "button_gray", {375, 380}, {520, 96}, L::kAppleLogin, 30,
-                  nullptr);
+    auto login = [](void (account::LoginManager::*step)()) {
+        return [step] {
+            if (auto* m = account::LoginManager::instance()) (m->*step)();
+        };
+    };
+    auto& lm = *b.login;
+    lm.facebookLogBtnLobby =
+        b.labelButton(profile, "SocialButton", "button_blue", {375, 600}, {520, 96},
+                      L::kConnectWith, 30, login(&account::LoginManager::onFacebookLoginClicked));
+    lm.guestLogBtnLobby =
+        b.labelButton(profile, "GuestButton", "button_green", {375, 490}, {520, 96}, L::kGuestLogin,
+                      30, login(&account::LoginManager::onGuestLoginClicked));
+    lm.appleLogBtnLobby =
+        b.labelButton(profile, "AppleButton", "button_gray", {375, 380}, {520, 96}, L::kAppleLogin,
+                      30, login(&account::LoginManager::SignInWithAppleButtonPressed));
     b.label(s, "Terms", L::kTermsNotice, {375, 250}, {660, 60}, 22);
     b.labelButton(s, "PrivacyButton", "button_gray", {375, 185}, {360, 60}, L::kPrivacyPolicy, 22,
                   [&ui] { ui.OpenPrivacyPolicy(); });
-    b.label(s, "Status", L::kLoading, {375, 680}, {600, 50}, 28);
+    // Below the shared spinner (HandGlassLeaderboard), where the buttons were.
+    lm.LabelStatus = b.text(s, "Status", " ", {375, 560}, {660, 50}, 28);
+    Node* busy = b.place(s, "OnLoginPanel", {375, 560}, {600, 200});
+    busy->setActive(false);
+    lm.onLoginPanel = busy;
+    auto update = [&](const std::string& name, int title, bool canResume) {
+        Node* p = b.place(s, name, {375, 667}, {620, 360});
+        b.image(p, "Frame", "panel", {375, 667}, {620, 360});
+        b.label(p, "Text", title, {375, 720}, {560, 160}, 30, kInk);
+        b.labelButton(p, "UpdateNow", "button_green", {canResume ? 235.f : 375.f, 560}, {240, 80},
+                      L::kUpdate, 26, login(&account::LoginManager::UpdateNow));
+        if (canResume)
+            b.labelButton(p, "UpdateLater", "button_gray", {515, 560}, {240, 80}, L::kLater, 26,
+                          [p] { p->setActive(false); });
+        p->setActive(false);
+        return p;
+    };
+    lm.updateGameVersionPanel_canResume = update("UpdateCanResume", L::kNewVersion, true);
+    lm.updateGameVersionPanel_cannotResume = update("UpdateRequired", L::kUpdateRequired, false);
     Node* banned = b.place(s, "BannedPanel", {375, 667}, {620, 200});
     b.image(banned, "Frame", "panel", {375, 667}, {620, 200});
     b.label(banned, "Text", L::kAccountBanned, {375, 667}, {560, 120}, 30, kInk);
@@ -533,7 +562,8 @@ void buildOnlineScene(Node& root) {
 
     Node* shell = root.addChild("UIManager");
     auto& ui = shell->add<UIManagerIhaleliIhalesizEsli>();
-    Builder b{root, ui, {}, {}};
+    Node* loginNode = root.addChild("LoginManager");
+    Builder b{root, ui, {}, {}, &loginNode->add<account::LoginManager>()};
 
     Node* signIn = b.screen("SignInScreen");
     buildSignIn(b, signIn);

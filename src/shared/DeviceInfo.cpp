@@ -25,13 +25,16 @@ DeviceInfo::DeviceInfo() {
             break;
         }
     }
-#ifdef __ANDROID__
-    isAndroid = true;
-#endif
 }
 
 DeviceInfo& DeviceInfo::current() {
-    return engine::ctx().get<DeviceInfo>();
+    auto& d = engine::ctx().get<DeviceInfo>();
+    d.isAndroid = !isIPhone();
+    return d;
+}
+
+bool DeviceInfo::isIPhone() {
+    return engine::ctx().settings().getString("platform", "android") == "ios";
 }
 
 }  // namespace zintu

@@ -1,6 +1,7 @@
 #pragma once
-// What the game asks of the device: its system language and whether it is an Android build.
-// Kept per app (a context slot) so tests can pose as any device.
+// What the game asks of the device: its system language and the running platform. Kept per app
+// (a context slot) so tests can pose as any device. The platform is the setting "platform"
+// ("android" by default, or "ios"), so the iPhone paths run on the desktop too.
 #include <string>
 
 namespace zintu {
@@ -14,6 +15,8 @@ struct DeviceInfo {
 
     // The current app's device.
     static DeviceInfo& current();
+    // The running platform of the current app, from the setting "platform".
+    static bool isIPhone();
     // "tr_TR.UTF-8" -> "tr"; "C", "POSIX" and empty -> "".
     static std::string languageFromLocaleName(const std::string& name);
 };

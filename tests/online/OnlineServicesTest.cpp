@@ -77,7 +77,8 @@ TEST(OnlineServices, PushAndStandInsReachTheServerTheAppConnectedTo) {
     std::string socialUser;
     net->with(a, [&] {
         online::StandIns().socialLogin(
-            "Ayse Yilmaz", "", [&](const backend::SocialLogin& l) { socialUser = l.userId; },
+            "Ayse Yilmaz", "ayse-pw", "",
+            [&](const backend::SocialLogin& l) { socialUser = l.userId; },
             [](const backend::Error& e) { ADD_FAILURE() << e.name; });
     });
     ASSERT_TRUE(net->pumpUntil([&] { return !socialUser.empty(); }));

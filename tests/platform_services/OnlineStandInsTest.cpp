@@ -135,6 +135,7 @@ class OnlineStandInsTest : public EngineTest {
         Type("Name", name);
         Type("Password", pass);
         tap("PlatformOverlays/SocialLogin/Box/SignIn");
+        // The provider checks the password with a slow hash.
         waitUntil([&] { return got.has_value(); });
         return got;
     }

@@ -159,8 +159,8 @@ TEST(StandIns, SocialSignInGraphStoreAndPushThroughTheClient) {
                                            "http://127.0.0.1:" + std::to_string(rig.s.port()));
     std::optional<zintu::backend::SocialLogin> social;
     standIns.socialLogin(
-        "Deniz Ak", "deniz@example.com", [&](const zintu::backend::SocialLogin& l) { social = l; },
-        [](const Error&) {});
+        "Deniz Ak", "deniz-pw", "deniz@example.com",
+        [&](const zintu::backend::SocialLogin& l) { social = l; }, [](const Error&) {});
     ASSERT_TRUE(rig.frames([&] { return social.has_value(); }));
 
     std::optional<nlohmann::json> me, picture;

@@ -95,7 +95,8 @@ std::pair<std::string, std::string> TestServer::guest(const std::string& device)
 }
 
 std::string TestServer::socialToken(const std::string& name) {
-    auto r = httpRequest(port_, "POST", "/social/login", json{{"name", name}}.dump());
+    auto r = httpRequest(port_, "POST", "/social/login",
+                         json{{"name", name}, {"password", "pw-" + name}}.dump());
     EXPECT_EQ(r.status, 200) << r.raw;
     return r.body["access_token"];
 }

@@ -124,9 +124,11 @@ TEST(Store, ReceiptCreditsItsPackOnce) {
 
 TEST(Identity, GraphRepliesAndPictures) {
     TestServer s;
-    auto r =
-        httpRequest(s.port(), "POST", "/social/login",
-                    nlohmann::json{{"name", "Ayşe Yılmaz"}, {"email", "ayse@example.com"}}.dump());
+    auto r = httpRequest(
+        s.port(), "POST", "/social/login",
+        nlohmann::json{
+            {"name", "Ayşe Yılmaz"}, {"password", "gizli"}, {"email", "ayse@example.com"}}
+            .dump());
     std::string token = r.body["access_token"];
     std::string id = r.body["user_id"];
     auto me = s.get("/graph/me?fields=first_name,last_name,email&access_token=" + token);
@@ -150,8 +152,11 @@ TEST(Identity, GraphRepliesAndPictures) {
     EXPECT_EQ(s.get("/graph/..%2F..%2Fetc/picture?redirect=false").status, 400);
     EXPECT_EQ(s.get("/pictures/a.b.bmp").status, 404);
 
-    EXPECT_EQ(httpRequest(s.port(), "POST", "/social/login", R"({"name":"  "})").status, 400);
-    EXPECT_EQ(httpRequest(s.port(), "POST", "/social/login", R"({"name":7})").status, 400);
+    EXPECT_EQ(
+        httpRequest(s.port(), "POST", "/social/login", R"({"name":"  ","password":"p"})").status,
+        400);
+    EXPECT_EQ(httpRequest(s.port(), "POST", "/social/login", R"({"name":7,"password":"p"})").status,
+              400);
 }
 
 TEST(Files, RemoteInfoAndSupportEndpoint) {

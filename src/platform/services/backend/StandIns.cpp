@@ -61,19 +61,6 @@ void StandInClient::post(const std::string& path, const json& body, const std::s
                                    const net::HttpResult& r) { deliver(r, ok, fail); });
 }
 
-void StandInClient::socialLogin(const std::string& name, const std::string& email,
-                                Result<SocialLogin> ok, Failure fail) {
-    json body{{"name", name}};
-    if (!email.empty()) body["email"] = email;
-    post("/social/login", body, "",
-         field<SocialLogin>(std::move(ok), fail,
-                            [](const json& j) {
-                                return SocialLogin{j.at("access_token").get<std::string>(),
-                                                   j.at("user_id").get<std::string>()};
-                            }),
-         fail);
-}
-
 void StandInClient::socialLogin(const std::string& name, const std::string& password,
                                 const std::string& email, Result<SocialLogin> ok, Failure fail) {
     json body{{"name", name}, {"password", password}};

@@ -20,10 +20,8 @@ struct SocialLogin {
 class IStandIns {
   public:
     virtual ~IStandIns() = default;
-    // The social network's login dialog: the name the player typed gives a signed token.
-    virtual void socialLogin(const std::string& name, const std::string& email,
-                             Result<SocialLogin> ok, Failure fail) = 0;
-    // The same with the password the dialog asked for (the provider checks it).
+    // The social network's login dialog: the name and password the player typed give a signed
+    // token (the first login registers the name; later ones need its password).
     virtual void socialLogin(const std::string& name, const std::string& password,
                              const std::string& email, Result<SocialLogin> ok, Failure fail) = 0;
     // A graph GET such as "/me?fields=first_name,last_name,email" or
@@ -43,8 +41,6 @@ class StandInClient : public IStandIns {
     StandInClient(net::HttpClient& http, std::string baseUrl, long timeoutMs = 15000)
         : http_(http), baseUrl_(std::move(baseUrl)), timeoutMs_(timeoutMs) {}
 
-    void socialLogin(const std::string& name, const std::string& email, Result<SocialLogin> ok,
-                     Failure fail) override;
     void socialLogin(const std::string& name, const std::string& password, const std::string& email,
                      Result<SocialLogin> ok, Failure fail) override;
     void graphGet(const std::string& path, const std::string& accessToken,

@@ -68,6 +68,7 @@ constexpr std::string_view AccountNotFound = "AccountNotFound";
 constexpr std::string_view AccountBanned = "AccountBanned";
 constexpr std::string_view InvalidFacebookToken = "InvalidFacebookToken";
 constexpr std::string_view InvalidAppleToken = "InvalidAppleToken";
+constexpr std::string_view InvalidCredentials = "InvalidCredentials";  // identity stand-ins
 constexpr std::string_view AccountAlreadyLinked = "AccountAlreadyLinked";
 constexpr std::string_view LinkedAccountAlreadyClaimed = "LinkedAccountAlreadyClaimed";
 constexpr std::string_view InvalidParams = "InvalidParams";
@@ -173,7 +174,8 @@ struct LoginResult {
     std::optional<std::map<std::string, std::string>> userData;
     std::optional<std::vector<Statistic>> statistics;
     std::map<std::string, std::int64_t> virtualCurrency;
-    std::optional<std::string> lastLogin;  // ISO 8601 UTC: this login's time on the server
+    std::optional<std::string> lastLogin;      // ISO 8601 UTC: this login's time on the server
+    std::optional<std::string> previousLogin;  // ISO 8601 UTC: the account's login before it
     std::optional<std::string> displayName;
     std::optional<std::string> facebookId;
     std::optional<std::string> facebookName;
@@ -185,6 +187,8 @@ inline LoginResult parseLogin(const nlohmann::json& data) {
     r.playerId = data.at("PlayFabId").get<std::string>();
     r.sessionTicket = data.at("SessionTicket").get<std::string>();
     r.newlyCreated = data.value("NewlyCreated", false);
+    if (data.contains("LastLoginTime") && data["LastLoginTime"].is_string())
+        r.previousLogin = data["LastLoginTime"].get<std::string>();
     const auto& p =
         data.contains("InfoResultPayload") ? data["InfoResultPayload"] : nlohmann::json::object();
     if (p.contains("TitleData"))
