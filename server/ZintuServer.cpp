@@ -90,7 +90,7 @@ void ZintuServer::watchBans() {
     while (!stopping_) {
         lock.unlock();
         try {
-            auto banned = db_->transaction([](Db& db) {
+            auto banned = db_->read([](Conn& db) {
                 std::set<std::string> ids;
                 auto s = db.query("SELECT id FROM accounts WHERE banned != 0");
                 while (s.step()) ids.insert(s.text(0));

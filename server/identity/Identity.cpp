@@ -106,7 +106,7 @@ void mountIdentity(Server& server, Context& ctx) {
             json body = parseBody(req);
             std::string name = cleanName(stringField(body, "name", 200));
             auto email = optStringField(body, "email", 254);
-            std::string id = c->db->transaction([&](Db& db) {
+            std::string id = c->db->transaction([&](Conn& db) {
                 auto s = db.query("SELECT id FROM social_users WHERE login_name = ?1", name);
                 if (s.step()) return s.text(0);
                 std::string fresh;
@@ -154,7 +154,7 @@ void mountIdentity(Server& server, Context& ctx) {
                 return graphError(req, http::status::bad_request, "Invalid OAuth access token.");
             std::string id = (*claims)["sub"];
             json me{{"id", id}};
-            bool found = c->db->transaction([&](Db& db) {
+            bool found = c->db->read([&](Conn& db) {
                 auto s = db.query(
                     "SELECT first_name, last_name, email FROM social_users WHERE id = ?1", id);
                 if (!s.step()) return false;
