@@ -73,6 +73,9 @@ Conn::Conn(const std::filesystem::path& file, bool readOnly) {
         throw DbError("cannot open " + file.string() + ": " + msg);
     }
     sqlite3_busy_timeout(db_, 5000);
+    // Every commit of the writer empties the readers' page caches; mapped pages make reading
+    // them again a memory access instead of a copy per page.
+    if (readOnly) exec("PRAGMA mmap_size=268435456");
 }
 
 Conn::~Conn() {
@@ -182,7 +185,7 @@ void Db::commitBatch(std::vector<Pending*>& batch) {
     std::size_t first = 0;  // the first request of the open transaction
     auto begin = [&](std::size_t from) {
         first = from;
-        w.exec("BEGIN IMMEDIATE");
+        w.run("BEGIN IMMEDIATE");
     };
     // The transaction is gone (an I/O error, a full disk): none of its requests committed.
     auto lost = [&](std::size_t upTo, const std::exception_ptr& why) {
@@ -198,16 +201,16 @@ void Db::commitBatch(std::vector<Pending*>& batch) {
     for (std::size_t i = 0; i < batch.size(); ++i) {
         Pending& p = *batch[i];
         try {
-            w.exec("SAVEPOINT request");
+            w.run("SAVEPOINT request");
             p.work.call(p.work.fn, w);
-            w.exec("RELEASE request");
+            w.run("RELEASE request");
         } catch (...) {
             p.error = std::current_exception();
             bool open = !sqlite3_get_autocommit(w.handle());
             if (open) {
                 try {
-                    w.exec("ROLLBACK TO request");
-                    w.exec("RELEASE request");
+                    w.run("ROLLBACK TO request");
+                    w.run("RELEASE request");
                 } catch (...) {
                     open = false;
                 }
@@ -225,7 +228,7 @@ void Db::commitBatch(std::vector<Pending*>& batch) {
         }
     }
     try {
-        w.exec("COMMIT");
+        w.run("COMMIT");
     } catch (...) {
         sqlite3_exec(w.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         lost(batch.size(), std::current_exception());
@@ -240,7 +243,7 @@ Db::Lease::Lease(Db& db) : db_(db) {
         db_.idle_.pop_back();
     }
     try {
-        conn_->exec("BEGIN");
+        conn_->run("BEGIN");
     } catch (...) {
         std::lock_guard lock(db_.readMutex_);
         db_.idle_.push_back(conn_);
@@ -251,7 +254,11 @@ Db::Lease::Lease(Db& db) : db_(db) {
 
 Db::Lease::~Lease() {
     // Nothing to keep: ending the snapshot lets checkpoints move past it.
-    sqlite3_exec(conn_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    try {
+        conn_->run("ROLLBACK");
+    } catch (const DbError&) {
+        // the snapshot ends with the connection's next transaction all the same
+    }
     std::lock_guard lock(db_.readMutex_);
     db_.idle_.push_back(conn_);
     db_.readWake_.notify_one();

@@ -77,6 +77,8 @@ class Conn {
         return s;
     }
     Stmt prepare(const char* sql);
+    // Runs one statement from the cache (transaction control on every request: parsed once).
+    void run(const char* sql) { prepare(sql).run(); }
     void exec(const char* sql);
     std::int64_t lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
     sqlite3* handle() const { return db_; }
