@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -87,10 +88,20 @@ std::string loginBody(int client) {
         .dump();
 }
 
+double cpuSeconds(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 // Runs perClient requests on each of kClients connections; op(client, conn) makes one request.
+// Besides the client's view (rate, latency) it reports the server's CPU per request: the
+// process's CPU minus that of the client threads, which holds up on a machine busy with other
+// work, where rates and latencies do not.
 template <class Op>
 void run(benchmark::State& state, Rig& rig, int perClient, Op op) {
     std::vector<std::vector<double>> lat(kClients);
+    std::vector<double> clientCpu(kClients);
     std::vector<std::unique_ptr<Conn>> conns;
     for (int c = 0; c < kClients; ++c) conns.push_back(std::make_unique<Conn>(rig.port, c));
     std::atomic<int> ready{0};
@@ -101,17 +112,22 @@ void run(benchmark::State& state, Rig& rig, int perClient, Op op) {
             lat[c].reserve(perClient);
             ++ready;
             while (!go) std::this_thread::yield();
+            double cpu0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
             for (int i = 0; i < perClient; ++i) {
                 auto t0 = Clock::now();
                 op(c, *conns[c]);
                 lat[c].push_back(
                     std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
             }
+            clientCpu[c] = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0;
         });
     while (ready < kClients) std::this_thread::yield();
     auto start = Clock::now();
+    double processCpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     go = true;
     for (auto& t : threads) t.join();
+    double serverCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpu0;
+    for (double c : clientCpu) serverCpu -= c;
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(seconds);
     std::vector<double> all;
@@ -121,6 +137,7 @@ void run(benchmark::State& state, Rig& rig, int perClient, Op op) {
     state.counters["p50_us"] = all[all.size() / 2];
     state.counters["p99_us"] = all[all.size() * 99 / 100];
     state.counters["requests"] = static_cast<double>(all.size());
+    state.counters["server_cpu_us_per_req"] = serverCpu * 1e6 / static_cast<double>(all.size());
 }
 
 void BM_Logins(benchmark::State& state) {

@@ -180,6 +180,10 @@ void Db::runWrite(Work work) {
     if (mine.error) std::rethrow_exception(mine.error);
 }
 
+namespace {
+constexpr std::size_t kMaxBatch = 256;
+}
+
 void Db::commitBatch(std::vector<Pending*>& batch) {
     Conn& w = *writer_;
     std::size_t first = 0;  // the first request of the open transaction
@@ -198,7 +202,16 @@ void Db::commitBatch(std::vector<Pending*>& batch) {
         lost(batch.size(), std::current_exception());
         return;
     }
-    for (std::size_t i = 0; i < batch.size(); ++i) {
+    // Writes that arrived while this batch ran join it before the commit, up to a bound that
+    // keeps the first ones from waiting long.
+    auto takeMore = [&] {
+        std::lock_guard lock(queueMutex_);
+        if (queue_.empty() || batch.size() >= kMaxBatch) return false;
+        batch.insert(batch.end(), queue_.begin(), queue_.end());
+        queue_.clear();
+        return true;
+    };
+    for (std::size_t i = 0; i < batch.size() || takeMore(); ++i) {
         Pending& p = *batch[i];
         try {
             w.run("SAVEPOINT request");
