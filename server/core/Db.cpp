@@ -103,6 +103,11 @@ void Conn::exec(const char* sql) {
 }
 
 Db::Db(const std::filesystem::path& file, int readers) {
+    // SQLite's memory statistics take one process-wide mutex on every allocation, which the
+    // connections of all threads then queue for; nothing reads them. Only possible before the
+    // library starts, so a later store finds it done.
+    static std::once_flag noMemoryStatistics;
+    std::call_once(noMemoryStatistics, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     ownerOnly(file);
     writer_ = std::make_unique<Conn>(file, false);
     writer_->exec("PRAGMA journal_mode=WAL");
