@@ -175,6 +175,7 @@ HttpResponse Backend::handle(const HttpRequest& req) {
             player = *id;
         }
         std::int64_t now = ctx_.now();
+        const std::string address = requestAddress();
         std::vector<std::function<void()>> afterCommit;
         std::shared_ptr<const TitleCopy> title;
         bool wantsTitle = false;
@@ -185,7 +186,7 @@ HttpResponse Backend::handle(const HttpRequest& req) {
                 if (b.step() && b.i64(0) != 0)
                     fail(http::status::forbidden, wire::err::AccountBanned, "account banned");
             }
-            Call call{db, ctx_, player, now, {}};
+            Call call{db, ctx_, player, now, {}, false, nullptr, address};
             json d = it->second.fn(call, body);
             if (call.withTitleData && !call.title && !it->second.readOnly)
                 call.title = titleCopy(db);
@@ -319,7 +320,7 @@ void Backend::addLogins() {
             return std::nullopt;
         };
         auto makeAccount = [&](Conn& db) {
-            limit(ctx_.limits.accountsPerAddress, requestAddress(), c.now, "new accounts");
+            limit(ctx_.limits.accountsPerAddress, c.address, c.now, "new accounts");
             std::string id = newAccount(db, c.now, ctx_.options.initialCoins);
             if (kind == LoginKind::Device)
                 db.query("INSERT INTO devices(device_id, kind, account_id) VALUES (?1, ?2, ?3)",
@@ -391,7 +392,7 @@ void Backend::addLogins() {
         }
         if (!create) fail(http::status::bad_request, wire::err::AccountNotFound, "no such account");
         return ctx_.db->transaction([&](Conn& w) {
-            Call wc{w, c.ctx, c.player, c.now, {}};
+            Call wc{w, c.ctx, c.player, c.now, {}, false, nullptr, c.address};
             auto id = lookup(w);
             bool created = !id;
             if (created) id = makeAccount(w);
@@ -625,7 +626,7 @@ void Backend::addAccountCalls() {
 
     add(wire::call::WritePlayerEvent, true, [](Call& c, const json& body) {
         limit(c.ctx.limits.eventsPerAccount, c.player, c.now, "events");
-        limit(c.ctx.limits.eventsPerAddress, requestAddress(), c.now, "events");
+        limit(c.ctx.limits.eventsPerAddress, c.address, c.now, "events");
         std::string name = stringField(body, "EventName", 64);
         if (name.empty() ||
             name.find_first_not_of(
@@ -695,7 +696,7 @@ void Backend::addAccountCalls() {
 
     add(wire::call::ReportPlayer, true, [](Call& c, const json& body) {
         limit(c.ctx.limits.reportsPerAccount, c.player, c.now, "reports");
-        limit(c.ctx.limits.reportsPerAddress, requestAddress(), c.now, "reports");
+        limit(c.ctx.limits.reportsPerAddress, c.address, c.now, "reports");
         std::string reportee = stringField(body, "ReporteeId", 32);
         auto comment = optStringField(body, "Comment", 1000);
         if (!wire::isPlayerId(reportee) || !store::accountExists(c.db, reportee))

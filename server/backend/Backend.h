@@ -32,6 +32,9 @@ struct Call {
     // copy instead of escaping the same texts again for every login.
     bool withTitleData = false;
     std::shared_ptr<const TitleCopy> title = nullptr;
+    // The caller's address, taken on its own io thread: a write may run on another request's
+    // thread, which commits the writes waiting beside it.
+    std::string address;
 };
 
 class Backend {
