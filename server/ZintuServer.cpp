@@ -31,7 +31,8 @@ ZintuServer::ZintuServer(Options options) : ctx_(std::make_unique<Context>()) {
                             fs::perm_options::replace, ec);
     }
     ctx_->options = options;
-    db_ = std::make_unique<Db>(options.dataDir / "zintu.db");
+    // A reader for every io thread, and two for the ban watch and push deliveries beside them.
+    db_ = std::make_unique<Db>(options.dataDir / "zintu.db", options.ioThreads() + 2);
     ctx_->db = db_.get();
     ctx_->keys = openStore(*db_);
     seedTitleData(*db_, options.titleDataFile);
@@ -90,7 +91,7 @@ void ZintuServer::watchBans() {
     while (!stopping_) {
         lock.unlock();
         try {
-            auto banned = db_->transaction([](Db& db) {
+            auto banned = db_->read([](Conn& db) {
                 std::set<std::string> ids;
                 auto s = db.query("SELECT id FROM accounts WHERE banned != 0");
                 while (s.step()) ids.insert(s.text(0));

@@ -12,17 +12,17 @@ namespace wire = backend::wire;
 
 namespace store {
 
-bool accountExists(Db& db, const std::string& id) {
+bool accountExists(Conn& db, const std::string& id) {
     return db.query("SELECT 1 FROM accounts WHERE id = ?1", id).step();
 }
 
-std::int64_t balance(Db& db, const std::string& id) {
+std::int64_t balance(Conn& db, const std::string& id) {
     auto s = db.query("SELECT balance FROM currency WHERE account_id = ?1 AND code = ?2", id,
                       wire::kCurrency);
     return s.step() ? s.i64(0) : 0;
 }
 
-std::int64_t changeBalance(Db& db, const std::string& id, std::int64_t delta) {
+std::int64_t changeBalance(Conn& db, const std::string& id, std::int64_t delta) {
     std::int64_t next = clampInt32(balance(db, id) + delta);
     db.query(
           "INSERT INTO currency(account_id, code, balance) VALUES (?1, ?2, ?3) "
@@ -32,19 +32,19 @@ std::int64_t changeBalance(Db& db, const std::string& id, std::int64_t delta) {
     return next;
 }
 
-std::optional<std::string> userData(Db& db, const std::string& id, const std::string& key) {
+std::optional<std::string> userData(Conn& db, const std::string& id, const std::string& key) {
     auto s = db.query("SELECT value FROM user_data WHERE account_id = ?1 AND key = ?2", id, key);
     if (s.step()) return s.text(0);
     return std::nullopt;
 }
 
-std::optional<std::string> titleData(Db& db, const std::string& key) {
+std::optional<std::string> titleData(Conn& db, const std::string& key) {
     auto s = db.query("SELECT value FROM title_data WHERE key = ?1", key);
     if (s.step()) return s.text(0);
     return std::nullopt;
 }
 
-std::optional<std::int64_t> statistic(Db& db, const std::string& id, const std::string& name,
+std::optional<std::int64_t> statistic(Conn& db, const std::string& id, const std::string& name,
                                       std::int64_t now) {
     auto s =
         db.query("SELECT value, week FROM stats WHERE account_id = ?1 AND name = ?2", id, name);
@@ -56,7 +56,7 @@ std::optional<std::int64_t> statistic(Db& db, const std::string& id, const std::
 }  // namespace store
 
 Backend::Backend(Context& ctx) : ctx_(ctx) {
-    ctx_.db->transaction([this](Db& db) { titleCopy(db); });
+    ctx_.db->transaction([this](Conn& db) { titleCopy(db); });
     addLogins();
     addAccountCalls();
     addSocialCalls();
@@ -64,14 +64,19 @@ Backend::Backend(Context& ctx) : ctx_(ctx) {
 }
 
 void Backend::add(std::string_view name, bool needsTicket, Handler fn) {
-    routes_.emplace(std::string(name), Route{needsTicket, std::move(fn)});
+    routes_.emplace(std::string(name), Route{needsTicket, false, std::move(fn)});
+}
+
+void Backend::addRead(std::string_view name, bool needsTicket, Handler fn) {
+    routes_.emplace(std::string(name), Route{needsTicket, true, std::move(fn)});
 }
 
 // The envelope's keys sort as "code", "data", "status" and a login's data keys start with
 // "InfoResultPayload", so its serialised form always begins with this prefix.
 constexpr std::string_view kPayloadPrefix = R"({"code":200,"data":{"InfoResultPayload":{)";
 
-std::shared_ptr<const TitleCopy> Backend::titleCopy(Db& db) {
+std::shared_ptr<const TitleCopy> Backend::titleCopy(Conn& writer) {
+    Conn& db = writer;
     // Title data changes only when the operator edits the store, so logins share one
     // serialised copy; the store's data version tells when it must be read again.
     auto v = db.query("PRAGMA data_version");
@@ -169,27 +174,38 @@ HttpResponse Backend::handle(const HttpRequest& req) {
                      "missing or expired ticket");
             player = *id;
         }
-        Call call{*ctx_.db, ctx_, player, ctx_.now(), {}};
-        json data = ctx_.db->transaction([&](Db& db) {
+        std::int64_t now = ctx_.now();
+        const std::string address = requestAddress();
+        std::vector<std::function<void()>> afterCommit;
+        std::shared_ptr<const TitleCopy> title;
+        bool wantsTitle = false;
+        auto run = [&](Conn& db) {
             // A ban takes effect on the next call, whatever tickets the account still holds.
             if (!player.empty()) {
                 auto b = db.query("SELECT banned FROM accounts WHERE id = ?1", player);
                 if (b.step() && b.i64(0) != 0)
                     fail(http::status::forbidden, wire::err::AccountBanned, "account banned");
             }
+            Call call{db, ctx_, player, now, {}, false, nullptr, address};
             json d = it->second.fn(call, body);
-            if (call.withTitleData) call.title = titleCopy(db);
+            if (call.withTitleData && !call.title && !it->second.readOnly)
+                call.title = titleCopy(db);
+            afterCommit = std::move(call.afterCommit);
+            title = std::move(call.title);
+            wantsTitle = call.withTitleData;
             return d;
-        });
-        for (auto& f : call.afterCommit) {
+        };
+        json data = it->second.readOnly ? ctx_.db->read(run) : ctx_.db->transaction(run);
+        if (wantsTitle && !title)
+            title = ctx_.db->transaction([this](Conn& db) { return titleCopy(db); });
+        for (auto& f : afterCommit) {
             try {
                 f();
             } catch (const std::exception& e) {
                 std::cerr << "after " << name << ": " << e.what() << "\n";
             }
         }
-        if (call.title)
-            return jsonReply(req, withTitleData(okEnvelope(std::move(data)), *call.title));
+        if (title) return jsonReply(req, withTitleData(okEnvelope(std::move(data)), *title));
         return jsonReply(req, okEnvelope(std::move(data)).dump());
     } catch (const ApiError& e) {
         return apiError(req, e);
@@ -210,7 +226,7 @@ namespace {
 
 enum class LoginKind { Device, Social, Apple };
 
-std::string newAccount(Db& db, std::int64_t now, std::int64_t initialCoins) {
+std::string newAccount(Conn& db, std::int64_t now, std::int64_t initialCoins) {
     std::string id;
     do {
         id = randomHex(8, true);
@@ -222,30 +238,31 @@ std::string newAccount(Db& db, std::int64_t now, std::int64_t initialCoins) {
     return id;
 }
 
+// The asked parts of a logged-in account; the login has stamped its time (c.now) just before.
 json combinedInfo(Call& c, const std::string& id, const json& params) {
     json out = json::object();
     auto want = [&](const char* key) { return params.is_object() && params.value(key, false); };
-    Db& db = c.db;
+    Conn& db = c.db;
     if (want("GetUserAccountInfo")) {
         auto s = db.query(
-            "SELECT created, last_login, display_name, email, social_id, apple_sub FROM accounts "
+            "SELECT created, display_name, email, social_id, apple_sub FROM accounts "
             "WHERE id = ?1",
             id);
         s.step();
         json title{{"Created", isoTime(s.i64(0))},
-                   {"LastLogin", s.isNull(1) ? json(nullptr) : json(isoTime(s.i64(1)))},
-                   {"DisplayName", s.isNull(2) ? json(nullptr) : json(s.text(2))},
+                   {"LastLogin", isoTime(c.now)},
+                   {"DisplayName", s.isNull(1) ? json(nullptr) : json(s.text(1))},
                    {"isBanned", false}};
         json info{{"PlayFabId", id}, {"Created", isoTime(s.i64(0))}, {"TitleInfo", title}};
-        if (!s.isNull(3)) info["PrivateInfo"] = {{"Email", s.text(3)}};
-        if (!s.isNull(4)) {
-            std::string social = s.text(4);
+        if (!s.isNull(2)) info["PrivateInfo"] = {{"Email", s.text(2)}};
+        if (!s.isNull(3)) {
+            std::string social = s.text(3);
             auto u =
                 db.query("SELECT first_name, last_name FROM social_users WHERE id = ?1", social);
             std::string full = u.step() ? u.text(0) + " " + u.text(1) : std::string();
             info["FacebookInfo"] = {{"FacebookId", social}, {"FullName", full}};
         }
-        if (!s.isNull(5)) info["AppleAccountInfo"] = {{"AppleSubjectId", s.text(5)}};
+        if (!s.isNull(4)) info["AppleAccountInfo"] = {{"AppleSubjectId", s.text(4)}};
         out["AccountInfo"] = info;
     }
     if (want("GetUserVirtualCurrency"))
@@ -281,91 +298,131 @@ json combinedInfo(Call& c, const std::string& id, const json& params) {
 
 void Backend::addLogins() {
     // Every login: find or create the account, refuse a banned one, stamp the login time and
-    // answer with the ticket and the asked parts of the account.
+    // answer with the ticket and the asked parts of the account. A known account is read on a
+    // reader and only its stamp waits for the writer; a new one is made wholly on the writer,
+    // where a second login racing for the same key finds the first one's account.
     auto finish = [this](Call& c, const json& body, LoginKind kind,
                          const std::string& key) -> json {
         bool create = optBoolField(body, "CreateAccount", false);
         optStringField(body, "TitleId", 64);
         auto install = optStringField(body, "InstallId", 128);
-        Db& db = c.db;
-        std::optional<std::string> id;
-        bool created = false;
-        if (kind == LoginKind::Device) {
-            std::string deviceKind = body.contains("AndroidDeviceId") ? "android" : "ios";
-            auto s = db.query("SELECT account_id FROM devices WHERE kind = ?1 AND device_id = ?2",
-                              deviceKind, key);
-            if (s.step()) id = s.text(0);
-            if (!id && create) {
-                limit(ctx_.limits.accountsPerAddress, requestAddress(), c.now, "new accounts");
-                id = newAccount(db, c.now, ctx_.options.initialCoins);
-                db.query("INSERT INTO devices(device_id, kind, account_id) VALUES (?1, ?2, ?3)",
-                         key, deviceKind, *id)
-                    .run();
-                created = true;
-            }
-            if (!install) install = key;
-        } else {
-            auto s = db.prepare(kind == LoginKind::Social
-                                    ? "SELECT id FROM accounts WHERE social_id = ?1"
-                                    : "SELECT id FROM accounts WHERE apple_sub = ?1");
+        std::string deviceKind = body.contains("AndroidDeviceId") ? "android" : "ios";
+        if (kind == LoginKind::Device && !install) install = key;
+        auto lookup = [&](Conn& db) -> std::optional<std::string> {
+            auto s = db.prepare(
+                kind == LoginKind::Device   ? "SELECT account_id FROM devices WHERE kind = ?2 AND "
+                                              "device_id = ?1"
+                : kind == LoginKind::Social ? "SELECT id FROM accounts WHERE social_id = ?1"
+                                            : "SELECT id FROM accounts WHERE apple_sub = ?1");
             s.bind(1, key);
-            if (s.step()) id = s.text(0);
-            if (!id && create) {
-                limit(ctx_.limits.accountsPerAddress, requestAddress(), c.now, "new accounts");
-                id = newAccount(db, c.now, ctx_.options.initialCoins);
+            if (kind == LoginKind::Device) s.bind(2, deviceKind);
+            if (s.step()) return s.text(0);
+            return std::nullopt;
+        };
+        auto makeAccount = [&](Conn& db) {
+            limit(ctx_.limits.accountsPerAddress, c.address, c.now, "new accounts");
+            std::string id = newAccount(db, c.now, ctx_.options.initialCoins);
+            if (kind == LoginKind::Device)
+                db.query("INSERT INTO devices(device_id, kind, account_id) VALUES (?1, ?2, ?3)",
+                         key, deviceKind, id)
+                    .run();
+            else
                 db.query(kind == LoginKind::Social
                              ? "UPDATE accounts SET social_id = ?2 WHERE id = ?1"
                              : "UPDATE accounts SET apple_sub = ?2 WHERE id = ?1",
-                         *id, key)
+                         id, key)
                     .run();
-                created = true;
-            }
-        }
-        if (!id) fail(http::status::bad_request, wire::err::AccountNotFound, "no such account");
-        auto b = db.query("SELECT banned, last_login FROM accounts WHERE id = ?1", *id);
-        b.step();
-        if (b.i64(0) != 0)
-            fail(http::status::forbidden, wire::err::AccountBanned, "account banned");
-        json previous = b.isNull(1) ? json(nullptr) : json(isoTime(b.i64(1)));
-        db.query("UPDATE accounts SET last_login = ?2 WHERE id = ?1", *id, c.now).run();
-        if (install)
-            db.query("INSERT OR IGNORE INTO installs(account_id, install_id) VALUES (?1, ?2)", *id,
-                     *install)
+            return id;
+        };
+        // The previous login time of an account that may log in.
+        auto admit = [&](Conn& db, const std::string& id) {
+            auto b = db.query("SELECT banned, last_login FROM accounts WHERE id = ?1", id);
+            b.step();
+            if (b.i64(0) != 0)
+                fail(http::status::forbidden, wire::err::AccountBanned, "account banned");
+            return b.isNull(1) ? json(nullptr) : json(isoTime(b.i64(1)));
+        };
+        // On the writer; a ban that landed since the account was read still refuses.
+        auto stamp = [&](Conn& db, const std::string& id) {
+            if (db.query("UPDATE accounts SET last_login = ?2 WHERE id = ?1 AND banned = 0", id,
+                         c.now)
+                    .run() == 0)
+                fail(http::status::forbidden, wire::err::AccountBanned, "account banned");
+            if (install)
+                db.query("INSERT OR IGNORE INTO installs(account_id, install_id) VALUES (?1, ?2)",
+                         id, *install)
+                    .run();
+            auto lifetime = ctx_.server->tickets().lifetime().count();
+            db.query(
+                  "INSERT INTO sessions(account_id, issued, expires, kind) VALUES (?1, ?2, ?3, ?4)",
+                  id, c.now, c.now + lifetime,
+                  kind == LoginKind::Device   ? "device"
+                  : kind == LoginKind::Social ? "social"
+                                              : "apple")
                 .run();
-        std::string ticket = ctx_.server->tickets().issue(*id);
-        auto lifetime = ctx_.server->tickets().lifetime().count();
-        db.query("INSERT INTO sessions(account_id, issued, expires, kind) VALUES (?1, ?2, ?3, ?4)",
-                 *id, c.now, c.now + lifetime,
-                 kind == LoginKind::Device   ? "device"
-                 : kind == LoginKind::Social ? "social"
-                                             : "apple")
-            .run();
-        c.player = *id;
-        json params =
-            body.contains("InfoRequestParameters") ? body["InfoRequestParameters"] : json::object();
-        if (!params.is_object())
-            fail(http::status::bad_request, wire::err::InvalidParams,
-                 "wrong InfoRequestParameters");
-        return json{{"PlayFabId", *id},
-                    {"SessionTicket", ticket},
-                    {"NewlyCreated", created},
-                    {"LastLoginTime", previous},
-                    {"InfoResultPayload", combinedInfo(c, *id, params)}};
+        };
+        auto params = [&] {
+            json p = body.contains("InfoRequestParameters") ? body["InfoRequestParameters"]
+                                                            : json::object();
+            if (!p.is_object())
+                fail(http::status::bad_request, wire::err::InvalidParams,
+                     "wrong InfoRequestParameters");
+            return p;
+        };
+        auto reply = [](const std::string& id, const std::string& ticket, bool created,
+                        json previous, json info) {
+            return json{{"PlayFabId", id},
+                        {"SessionTicket", ticket},
+                        {"NewlyCreated", created},
+                        {"LastLoginTime", std::move(previous)},
+                        {"InfoResultPayload", std::move(info)}};
+        };
+
+        if (auto id = lookup(c.db)) {
+            json previous = admit(c.db, *id);
+            json asked = params();
+            std::string ticket = ctx_.server->tickets().issue(*id);
+            c.player = *id;
+            json info = combinedInfo(c, *id, asked);
+            ctx_.db->transaction([&](Conn& w) {
+                stamp(w, *id);
+                if (c.withTitleData) c.title = titleCopy(w);
+            });
+            return reply(*id, ticket, false, std::move(previous), std::move(info));
+        }
+        if (!create) fail(http::status::bad_request, wire::err::AccountNotFound, "no such account");
+        return ctx_.db->transaction([&](Conn& w) {
+            Call wc{w, c.ctx, c.player, c.now, {}, false, nullptr, c.address};
+            auto id = lookup(w);
+            bool created = !id;
+            if (created) id = makeAccount(w);
+            json previous = admit(w, *id);
+            std::string ticket = ctx_.server->tickets().issue(*id);
+            stamp(w, *id);
+            wc.player = *id;
+            json info = combinedInfo(wc, *id, params());
+            c.player = *id;
+            if (wc.withTitleData) {
+                c.withTitleData = true;
+                c.title = titleCopy(w);
+            }
+            return reply(*id, ticket, created, std::move(previous), std::move(info));
+        });
     };
 
-    add(wire::call::LoginWithAndroidDeviceID, false, [finish](Call& c, const json& body) {
+    addRead(wire::call::LoginWithAndroidDeviceID, false, [finish](Call& c, const json& body) {
         std::string device = stringField(body, "AndroidDeviceId", 128);
         if (device.empty())
             fail(http::status::bad_request, wire::err::InvalidParams, "empty device id");
         return finish(c, body, LoginKind::Device, device);
     });
-    add(wire::call::LoginWithIOSDeviceID, false, [finish](Call& c, const json& body) {
+    addRead(wire::call::LoginWithIOSDeviceID, false, [finish](Call& c, const json& body) {
         std::string device = stringField(body, "DeviceId", 128);
         if (device.empty())
             fail(http::status::bad_request, wire::err::InvalidParams, "empty device id");
         return finish(c, body, LoginKind::Device, device);
     });
-    add(wire::call::LoginWithFacebook, false, [this, finish](Call& c, const json& body) {
+    addRead(wire::call::LoginWithFacebook, false, [this, finish](Call& c, const json& body) {
         std::string token = stringField(body, "AccessToken", 4096);
         auto claims = identity::verifyToken(ctx_.keys.social, token, "zintu-backend", c.now);
         if (!claims)
@@ -373,7 +430,7 @@ void Backend::addLogins() {
                  "invalid access token");
         return finish(c, body, LoginKind::Social, (*claims)["sub"].get<std::string>());
     });
-    add(wire::call::LoginWithApple, false, [this, finish](Call& c, const json& body) {
+    addRead(wire::call::LoginWithApple, false, [this, finish](Call& c, const json& body) {
         std::string token = stringField(body, "IdentityToken", 4096);
         auto claims = identity::verifyToken(ctx_.keys.apple, token, "zintu-backend", c.now);
         if (!claims)
@@ -439,7 +496,7 @@ void Backend::addAccountCalls() {
                     {"BalanceChange", after - before},
                     {"Balance", after}};
     });
-    add(wire::call::GetUserVirtualCurrency, true, [](Call& c, const json&) {
+    addRead(wire::call::GetUserVirtualCurrency, true, [](Call& c, const json&) {
         return json{
             {"VirtualCurrency", {{std::string(wire::kCurrency), store::balance(c.db, c.player)}}}};
     });
@@ -472,7 +529,7 @@ void Backend::addAccountCalls() {
         }
         return json::object();
     });
-    add(wire::call::GetPlayerStatistics, true, [](Call& c, const json&) {
+    addRead(wire::call::GetPlayerStatistics, true, [](Call& c, const json&) {
         json list = json::array();
         auto s = c.db.query("SELECT name FROM stats WHERE account_id = ?1 ORDER BY name", c.player);
         std::vector<std::string> names;
@@ -527,7 +584,7 @@ void Backend::addAccountCalls() {
         for (auto& key : removals) apply(key, nullptr);
         return json{{"DataVersion", 0}};
     });
-    add(wire::call::GetUserData, true, [](Call& c, const json& body) {
+    addRead(wire::call::GetUserData, true, [](Call& c, const json& body) {
         json out = json::object();
         auto s =
             c.db.query("SELECT key, value, updated FROM user_data WHERE account_id = ?1", c.player);
@@ -542,7 +599,7 @@ void Backend::addAccountCalls() {
         }
         return json{{"Data", out}};
     });
-    add(wire::call::GetTitleData, false, [](Call& c, const json& body) {
+    addRead(wire::call::GetTitleData, false, [](Call& c, const json& body) {
         json out = json::object();
         std::vector<std::string> keys;
         if (body.contains("Keys"))
@@ -569,7 +626,7 @@ void Backend::addAccountCalls() {
 
     add(wire::call::WritePlayerEvent, true, [](Call& c, const json& body) {
         limit(c.ctx.limits.eventsPerAccount, c.player, c.now, "events");
-        limit(c.ctx.limits.eventsPerAddress, requestAddress(), c.now, "events");
+        limit(c.ctx.limits.eventsPerAddress, c.address, c.now, "events");
         std::string name = stringField(body, "EventName", 64);
         if (name.empty() ||
             name.find_first_not_of(
@@ -639,7 +696,7 @@ void Backend::addAccountCalls() {
 
     add(wire::call::ReportPlayer, true, [](Call& c, const json& body) {
         limit(c.ctx.limits.reportsPerAccount, c.player, c.now, "reports");
-        limit(c.ctx.limits.reportsPerAddress, requestAddress(), c.now, "reports");
+        limit(c.ctx.limits.reportsPerAddress, c.address, c.now, "reports");
         std::string reportee = stringField(body, "ReporteeId", 32);
         auto comment = optStringField(body, "Comment", 1000);
         if (!wire::isPlayerId(reportee) || !store::accountExists(c.db, reportee))

@@ -19,10 +19,11 @@ struct TitleCopy {
     std::int64_t version = 0;
 };
 
-// One request in flight: the caller's account (empty before login) and work to run after the
-// transaction committed (push delivery).
+// One request in flight: its connection (the writer, or a reader for a read-only call), the
+// caller's account (empty before login) and work to run after the transaction committed (push
+// delivery).
 struct Call {
-    Db& db;
+    Conn& db;
     Context& ctx;
     std::string player;
     std::int64_t now;
@@ -31,6 +32,9 @@ struct Call {
     // copy instead of escaping the same texts again for every login.
     bool withTitleData = false;
     std::shared_ptr<const TitleCopy> title = nullptr;
+    // The caller's address, taken on its own io thread: a write may run on another request's
+    // thread, which commits the writes waiting beside it.
+    std::string address;
 };
 
 class Backend {
@@ -47,18 +51,23 @@ class Backend {
   private:
     struct Route {
         bool needsTicket;
+        bool readOnly;
         Handler fn;
     };
+    // A call that writes: it runs on the writer and commits with the writes waiting beside it.
     void add(std::string_view name, bool needsTicket, Handler fn);
+    // A call that only reads: it runs on a reader connection, beside the writer and other reads.
+    void addRead(std::string_view name, bool needsTicket, Handler fn);
     void addLogins();
     void addAccountCalls();
     void addSocialCalls();
     void addCloudFunctions();
 
     std::string withTitleData(const nlohmann::json& envelope, const TitleCopy& title) const;
-    // Inside a transaction: the current copy, read again when another connection (the
-    // operator's) changed the store since.
-    std::shared_ptr<const TitleCopy> titleCopy(Db& db);
+    // Inside a transaction on the writer: the current copy, read again when another connection
+    // (the operator's) changed the store since. Only the writer's data version tells that: a
+    // reader's moves with every commit of the writer.
+    std::shared_ptr<const TitleCopy> titleCopy(Conn& writer);
 
     Context& ctx_;
     std::mutex titleMutex_;
@@ -69,13 +78,13 @@ class Backend {
 
 // Store helpers used by several calls.
 namespace store {
-bool accountExists(Db& db, const std::string& id);
-std::int64_t balance(Db& db, const std::string& id);
-std::int64_t changeBalance(Db& db, const std::string& id, std::int64_t delta);
-std::optional<std::string> userData(Db& db, const std::string& id, const std::string& key);
-std::optional<std::string> titleData(Db& db, const std::string& key);
+bool accountExists(Conn& db, const std::string& id);
+std::int64_t balance(Conn& db, const std::string& id);
+std::int64_t changeBalance(Conn& db, const std::string& id, std::int64_t delta);
+std::optional<std::string> userData(Conn& db, const std::string& id, const std::string& key);
+std::optional<std::string> titleData(Conn& db, const std::string& key);
 // Statistic value as of now (a weekly one from an earlier week reads as absent).
-std::optional<std::int64_t> statistic(Db& db, const std::string& id, const std::string& name,
+std::optional<std::int64_t> statistic(Conn& db, const std::string& id, const std::string& name,
                                       std::int64_t now);
 }  // namespace store
 

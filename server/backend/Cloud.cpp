@@ -16,13 +16,13 @@ namespace {
 // The boards show ten places; a longer reply would run past the client's slots.
 constexpr int kBoardSize = 10;
 
-std::string socialOf(Db& db, const std::string& id) {
+std::string socialOf(Conn& db, const std::string& id) {
     auto s = db.query("SELECT social_id FROM accounts WHERE id = ?1", id);
     return s.step() && !s.isNull(0) ? s.text(0) : std::string("undefined");
 }
 
 // The name other players see: the social name when linked, else the display name.
-std::string fullNameOf(Db& db, const std::string& id) {
+std::string fullNameOf(Conn& db, const std::string& id) {
     auto s = db.query(
         "SELECT u.first_name, u.last_name, a.display_name FROM accounts a "
         "LEFT JOIN social_users u ON u.id = a.social_id WHERE a.id = ?1",
@@ -36,7 +36,7 @@ std::string fullNameOf(Db& db, const std::string& id) {
     return wire::recordSafe(name);
 }
 
-std::string entryRecord(Db& db, std::int64_t value, const std::string& id) {
+std::string entryRecord(Conn& db, std::int64_t value, const std::string& id) {
     return wire::joinRecord({std::to_string(value), id, socialOf(db, id), fullNameOf(db, id)});
 }
 
@@ -67,7 +67,7 @@ std::string textParam(const json& body, bool required) {
     return p.get<std::string>();
 }
 
-std::string playerParam(Db& db, const std::string& id) {
+std::string playerParam(Conn& db, const std::string& id) {
     if (!wire::isPlayerId(id) || !store::accountExists(db, id))
         fail(http::status::bad_request, wire::err::AccountNotFound, "no such player");
     return id;
@@ -78,7 +78,7 @@ json envelope(std::vector<std::string> records) {
 }
 
 // The four counters of a player's stats card.
-std::vector<std::string> counterRecords(Db& db, const std::string& id) {
+std::vector<std::string> counterRecords(Conn& db, const std::string& id) {
     auto counter = [&](const char* key) {
         auto v = store::userData(db, id, key);
         return wire::joinRecord({key, v ? wire::recordSafe(*v) : std::string("0")});
@@ -87,7 +87,7 @@ std::vector<std::string> counterRecords(Db& db, const std::string& id) {
             wire::joinRecord({"BC", std::to_string(store::balance(db, id))})};
 }
 
-std::int64_t titleInt(Db& db, const std::string& key, std::int64_t fallback) {
+std::int64_t titleInt(Conn& db, const std::string& key, std::int64_t fallback) {
     auto v = store::titleData(db, key);
     if (!v) return fallback;
     try {

@@ -219,7 +219,7 @@ CREATE TABLE IF NOT EXISTS social_users (
   last_name TEXT NOT NULL, email TEXT NOT NULL);
 )SQL";
 
-std::string loadKey(Db& db, const char* name) {
+std::string loadKey(Conn& db, const char* name) {
     auto s = db.query("SELECT value FROM meta WHERE key = ?1", name);
     if (s.step()) return s.text(0);
     std::string key = randomHex(32, false);
@@ -229,8 +229,8 @@ std::string loadKey(Db& db, const char* name) {
 }  // namespace
 
 Keys openStore(Db& db) {
-    db.exec(kSchema);
-    return db.transaction([](Db& d) {
+    db.transaction([](Conn& d) { d.exec(kSchema); });
+    return db.transaction([](Conn& d) {
         Keys k;
         k.tickets = loadKey(d, "key.tickets");
         k.social = loadKey(d, "key.social");
@@ -256,7 +256,7 @@ void seedTitleData(Db& db, const std::filesystem::path& file) {
     }
     json j = json::parse(text, nullptr, false);
     if (!j.is_object()) throw std::runtime_error("title data is not a JSON object");
-    db.transaction([&](Db& d) {
+    db.transaction([&](Conn& d) {
         for (auto& [key, value] : j.items()) {
             // Title data values are texts; records and lists are kept as their JSON text.
             std::string v = value.is_string() ? value.get<std::string>() : value.dump();

@@ -64,64 +64,26 @@ void ownerOnly(const std::filesystem::path& file) {
 }
 }  // namespace
 
-Db::Db(const std::filesystem::path& file) {
-    ownerOnly(file);
-    int rc =
-        sqlite3_open_v2(file.string().c_str(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
+Conn::Conn(const std::filesystem::path& file, bool readOnly) {
+    int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(file.string().c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
         throw DbError("cannot open " + file.string() + ": " + msg);
     }
     sqlite3_busy_timeout(db_, 5000);
-    exec("PRAGMA journal_mode=WAL");
-    // NORMAL in WAL mode: a committed transaction survives a killed process; only a power cut
-    // can lose the last commits.
-    exec("PRAGMA synchronous=NORMAL");
-    exec("PRAGMA cache_size=-16000");
-    exec("PRAGMA foreign_keys=ON");
-    // Checkpoints (the only fsyncs under NORMAL) run on their own connection and thread, so a
-    // request never waits for one.
-    sqlite3_wal_autocheckpoint(db_, 0);
-    if (sqlite3_open_v2(file.string().c_str(), &checkpointDb_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        sqlite3_close(checkpointDb_);
-        checkpointDb_ = nullptr;
-        sqlite3_wal_autocheckpoint(db_, 1000);  // fall back to SQLite's own
-        return;
-    }
-    sqlite3_busy_timeout(checkpointDb_, 1000);
-    checkpointer_ = std::thread([this] {
-        std::unique_lock lock(checkpointMutex_);
-        while (!stopping_) {
-            checkpointWake_.wait_for(lock, std::chrono::milliseconds(200));
-            if (stopping_) break;
-            sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
-                                      nullptr);
-        }
-    });
+    // Every commit of the writer empties the readers' page caches; mapped pages make reading
+    // them again a memory access instead of a copy per page.
+    if (readOnly) exec("PRAGMA mmap_size=268435456");
 }
 
-Db::~Db() {
-    if (checkpointer_.joinable()) {
-        {
-            std::lock_guard lock(checkpointMutex_);
-            stopping_ = true;
-        }
-        checkpointWake_.notify_all();
-        checkpointer_.join();
-    }
-    if (checkpointDb_) {
-        sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
-                                  nullptr);
-        sqlite3_close(checkpointDb_);
-    }
+Conn::~Conn() {
     for (auto& [sql, s] : cache_) sqlite3_finalize(s);
     sqlite3_close(db_);
 }
 
-Stmt Db::prepare(const char* sql) {
+Stmt Conn::prepare(const char* sql) {
     auto it = cache_.find(sql);
     if (it != cache_.end()) return Stmt(it->second);
     sqlite3_stmt* s = nullptr;
@@ -130,7 +92,7 @@ Stmt Db::prepare(const char* sql) {
     return Stmt(s);
 }
 
-void Db::exec(const char* sql) {
+void Conn::exec(const char* sql) {
     char* err = nullptr;
     int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
@@ -138,6 +100,186 @@ void Db::exec(const char* sql) {
         sqlite3_free(err);
         throw DbError(std::string("exec: ") + msg);
     }
+}
+
+Db::Db(const std::filesystem::path& file, int readers) {
+    // SQLite's memory statistics take one process-wide mutex on every allocation, which the
+    // connections of all threads then queue for; nothing reads them. Only possible before the
+    // library starts, so a later store finds it done.
+    static std::once_flag noMemoryStatistics;
+    std::call_once(noMemoryStatistics, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+    ownerOnly(file);
+    writer_ = std::make_unique<Conn>(file, false);
+    writer_->exec("PRAGMA journal_mode=WAL");
+    // NORMAL in WAL mode: a committed transaction survives a killed process; only a power cut
+    // can lose the last commits.
+    writer_->exec("PRAGMA synchronous=NORMAL");
+    writer_->exec("PRAGMA cache_size=-16000");
+    writer_->exec("PRAGMA foreign_keys=ON");
+    // An in-memory store is private to its connection: no readers beside the writer.
+    bool shared = !file.empty() && file != ":memory:";
+    for (int i = 0; shared && i < readers; ++i) {
+        readers_.push_back(std::make_unique<Conn>(file, true));
+        idle_.push_back(readers_.back().get());
+    }
+    // Checkpoints (the only fsyncs under NORMAL) run on their own connection and thread, so a
+    // request never waits for one.
+    if (!shared) return;
+    sqlite3_wal_autocheckpoint(writer_->handle(), 0);
+    try {
+        checkpointer_ = std::make_unique<Conn>(file, false);
+    } catch (const DbError&) {
+        sqlite3_wal_autocheckpoint(writer_->handle(), 1000);  // fall back to SQLite's own
+        return;
+    }
+    sqlite3_busy_timeout(checkpointer_->handle(), 1000);
+    checkpointThread_ = std::thread([this] {
+        std::unique_lock lock(checkpointMutex_);
+        while (!stopping_) {
+            checkpointWake_.wait_for(lock, std::chrono::milliseconds(200));
+            if (stopping_) break;
+            sqlite3_wal_checkpoint_v2(checkpointer_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                      nullptr, nullptr);
+        }
+    });
+}
+
+Db::~Db() {
+    if (checkpointThread_.joinable()) {
+        {
+            std::lock_guard lock(checkpointMutex_);
+            stopping_ = true;
+        }
+        checkpointWake_.notify_all();
+        checkpointThread_.join();
+    }
+    if (checkpointer_)
+        sqlite3_wal_checkpoint_v2(checkpointer_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                  nullptr, nullptr);
+    checkpointer_.reset();
+    readers_.clear();
+    writer_.reset();
+}
+
+// The first waiting writer commits everything queued so far on behalf of the others; whoever
+// arrives meanwhile waits for the next batch, which forms while this one commits.
+void Db::runWrite(Work work) {
+    Pending mine{work, nullptr, false};
+    std::unique_lock lock(queueMutex_);
+    queue_.push_back(&mine);
+    while (!mine.done) {
+        if (committing_) {
+            queueWake_.wait(lock);
+            continue;
+        }
+        committing_ = true;
+        std::vector<Pending*> batch;
+        batch.swap(queue_);
+        lock.unlock();
+        commitBatch(batch);
+        lock.lock();
+        for (Pending* p : batch) p->done = true;
+        committing_ = false;
+        queueWake_.notify_all();
+    }
+    if (mine.error) std::rethrow_exception(mine.error);
+}
+
+namespace {
+constexpr std::size_t kMaxBatch = 256;
+}
+
+void Db::commitBatch(std::vector<Pending*>& batch) {
+    Conn& w = *writer_;
+    std::size_t first = 0;  // the first request of the open transaction
+    auto begin = [&](std::size_t from) {
+        first = from;
+        w.run("BEGIN IMMEDIATE");
+    };
+    // The transaction is gone (an I/O error, a full disk): none of its requests committed.
+    auto lost = [&](std::size_t upTo, const std::exception_ptr& why) {
+        for (std::size_t i = first; i < upTo; ++i)
+            if (!batch[i]->error) batch[i]->error = why;
+    };
+    try {
+        begin(0);
+    } catch (...) {
+        lost(batch.size(), std::current_exception());
+        return;
+    }
+    // Writes that arrived while this batch ran join it before the commit, up to a bound that
+    // keeps the first ones from waiting long.
+    auto takeMore = [&] {
+        std::lock_guard lock(queueMutex_);
+        if (queue_.empty() || batch.size() >= kMaxBatch) return false;
+        batch.insert(batch.end(), queue_.begin(), queue_.end());
+        queue_.clear();
+        return true;
+    };
+    for (std::size_t i = 0; i < batch.size() || takeMore(); ++i) {
+        Pending& p = *batch[i];
+        try {
+            w.run("SAVEPOINT request");
+            p.work.call(p.work.fn, w);
+            w.run("RELEASE request");
+        } catch (...) {
+            p.error = std::current_exception();
+            bool open = !sqlite3_get_autocommit(w.handle());
+            if (open) {
+                try {
+                    w.run("ROLLBACK TO request");
+                    w.run("RELEASE request");
+                } catch (...) {
+                    open = false;
+                }
+            }
+            if (!open) {
+                sqlite3_exec(w.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+                lost(i, p.error);
+                try {
+                    begin(i + 1);
+                } catch (...) {
+                    lost(batch.size(), std::current_exception());
+                    return;
+                }
+            }
+        }
+    }
+    try {
+        w.run("COMMIT");
+    } catch (...) {
+        sqlite3_exec(w.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        lost(batch.size(), std::current_exception());
+    }
+}
+
+Db::Lease::Lease(Db& db) : db_(db) {
+    {
+        std::unique_lock lock(db_.readMutex_);
+        db_.readWake_.wait(lock, [&] { return !db_.idle_.empty(); });
+        conn_ = db_.idle_.back();
+        db_.idle_.pop_back();
+    }
+    try {
+        conn_->run("BEGIN");
+    } catch (...) {
+        std::lock_guard lock(db_.readMutex_);
+        db_.idle_.push_back(conn_);
+        db_.readWake_.notify_one();
+        throw;
+    }
+}
+
+Db::Lease::~Lease() {
+    // Nothing to keep: ending the snapshot lets checkpoints move past it.
+    try {
+        conn_->run("ROLLBACK");
+    } catch (const DbError&) {
+        // the snapshot ends with the connection's next transaction all the same
+    }
+    std::lock_guard lock(db_.readMutex_);
+    db_.idle_.push_back(conn_);
+    db_.readWake_.notify_one();
 }
 
 }  // namespace zintu::server

@@ -1,11 +1,13 @@
 #pragma once
-// The server's SQLite store: one connection in WAL mode, serialised by a mutex. Every request
-// runs its statements inside one transaction; every value is bound, never spliced into SQL.
+// The server's SQLite store in WAL mode. Every request runs its statements inside one
+// transaction (or one read snapshot); every value is bound, never spliced into SQL.
 #include <sqlite3.h>
 
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -13,6 +15,8 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace zintu::server {
 
@@ -56,33 +60,13 @@ class Stmt {
     int col_ = 0;
 };
 
-class Db {
+// One SQLite connection with its cached prepared statements. Used by one thread at a time.
+class Conn {
   public:
-    explicit Db(const std::filesystem::path& file);
-    ~Db();
-    Db(const Db&) = delete;
-    Db& operator=(const Db&) = delete;
-
-    // Runs fn(db) in BEGIN IMMEDIATE ... COMMIT; an exception rolls everything back and is
-    // rethrown. Not reentrant.
-    template <class F>
-    auto transaction(F&& fn) -> decltype(fn(*this)) {
-        std::lock_guard lock(mutex_);
-        exec("BEGIN IMMEDIATE");
-        try {
-            if constexpr (std::is_void_v<decltype(fn(*this))>) {
-                fn(*this);
-                exec("COMMIT");
-            } else {
-                auto r = fn(*this);
-                exec("COMMIT");
-                return r;
-            }
-        } catch (...) {
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            throw;
-        }
-    }
+    Conn(const std::filesystem::path& file, bool readOnly);
+    ~Conn();
+    Conn(const Conn&) = delete;
+    Conn& operator=(const Conn&) = delete;
 
     // Binds args to ?1, ?2, ... in order.
     template <class... A>
@@ -93,16 +77,97 @@ class Db {
         return s;
     }
     Stmt prepare(const char* sql);
+    // Runs one statement from the cache (transaction control on every request: parsed once).
+    void run(const char* sql) { prepare(sql).run(); }
     void exec(const char* sql);
     std::int64_t lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+    sqlite3* handle() const { return db_; }
 
   private:
     sqlite3* db_ = nullptr;
-    std::mutex mutex_;
     std::unordered_map<std::string, sqlite3_stmt*> cache_;
+};
 
-    sqlite3* checkpointDb_ = nullptr;
-    std::thread checkpointer_;
+// The store: one writer connection and a few read-only ones. Writes waiting at the same time
+// commit together in one transaction, each inside its own savepoint, so a busy server pays
+// one commit for many requests and a failing request rolls back only its own statements.
+// Reads run on their own connections beside the writer (WAL gives each a committed snapshot).
+class Db {
+  public:
+    explicit Db(const std::filesystem::path& file, int readers = 8);
+    ~Db();
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+
+    // Runs fn(conn) on the writer; returns once the transaction holding it has committed. An
+    // exception rolls back fn's statements only and is rethrown here. Not reentrant.
+    template <class F>
+    auto transaction(F&& fn) -> decltype(fn(std::declval<Conn&>())) {
+        using R = decltype(fn(std::declval<Conn&>()));
+        if constexpr (std::is_void_v<R>) {
+            runWrite(Work::of(fn));
+        } else {
+            std::optional<R> r;
+            auto store = [&](Conn& c) { r.emplace(fn(c)); };
+            runWrite(Work::of(store));
+            return std::move(*r);
+        }
+    }
+
+    // Runs fn(conn) on a read-only connection in one snapshot; concurrent with other reads and
+    // with the writer. A write attempted in fn throws.
+    template <class F>
+    auto read(F&& fn) -> decltype(fn(std::declval<Conn&>())) {
+        if (readers_.empty()) return transaction(std::forward<F>(fn));
+        Lease lease(*this);
+        return fn(lease.conn());
+    }
+
+  private:
+    // A call of a caller's function, without allocating.
+    struct Work {
+        void (*call)(void*, Conn&);
+        void* fn;
+        template <class F>
+        static Work of(F& f) {
+            return {[](void* p, Conn& c) { (*static_cast<F*>(p))(c); }, &f};
+        }
+    };
+    struct Pending {
+        Work work;
+        std::exception_ptr error;
+        bool done = false;
+    };
+    void runWrite(Work work);
+    void commitBatch(std::vector<Pending*>& batch);
+
+    // A reader connection held for one read transaction.
+    class Lease {
+      public:
+        explicit Lease(Db& db);
+        ~Lease();
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        Conn& conn() { return *conn_; }
+
+      private:
+        Db& db_;
+        Conn* conn_;
+    };
+
+    std::unique_ptr<Conn> writer_;
+    std::mutex queueMutex_;
+    std::condition_variable queueWake_;
+    std::vector<Pending*> queue_;
+    bool committing_ = false;
+
+    std::vector<std::unique_ptr<Conn>> readers_;
+    std::vector<Conn*> idle_;
+    std::mutex readMutex_;
+    std::condition_variable readWake_;
+
+    std::unique_ptr<Conn> checkpointer_;
+    std::thread checkpointThread_;
     std::mutex checkpointMutex_;
     std::condition_variable checkpointWake_;
     bool stopping_ = false;

@@ -1,8 +1,10 @@
 #pragma once
 // What zintu-server (or the game's embedded copy) is told at start.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "server/core/Tickets.h"
 
@@ -26,6 +28,13 @@ struct Options {
     std::int64_t ticketLifetimeSeconds = 24 * 3600;
     std::int64_t initialCoins = 1000;  // "BC" of a new account
     NowFn now = systemNow;             // wall clock (virtual in tests)
+
+    // The io threads the server runs: threads, or one per core, at most 8.
+    int ioThreads() const {
+        return threads > 0
+                   ? threads
+                   : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    }
 };
 
 }  // namespace zintu::server

@@ -377,9 +377,7 @@ std::uint16_t Server::start() {
     work_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(
         io_.get_executor());
     doAccept();
-    int n = options_.threads > 0
-                ? options_.threads
-                : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    int n = options_.ioThreads();
     for (int i = 0; i < n; ++i)
         threads_.emplace_back([this] {
             // A handler that throws must not end the process; the connections that threw

@@ -1,8 +1,9 @@
 #include "server/core/Tickets.h"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
 #include <stdexcept>
@@ -29,15 +30,32 @@ std::string hex(const unsigned char* p, std::size_t n) {
 }  // namespace
 
 Tickets::Tickets(std::string key, std::chrono::seconds lifetime, NowFn now)
-    : key_(std::move(key)), lifetime_(lifetime), now_(std::move(now)) {
+    : key_(std::move(key)),
+      keyed_(nullptr, EVP_MAC_CTX_free),
+      lifetime_(lifetime),
+      now_(std::move(now)) {
     if (key_.size() < 32) throw std::invalid_argument("ticket key too short");
+    EVP_MAC* hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    keyed_.reset(hmac ? EVP_MAC_CTX_new(hmac) : nullptr);
+    EVP_MAC_free(hmac);  // the context keeps its own reference
+    char digest[] = "SHA256";
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                           OSSL_PARAM_construct_end()};
+    if (!keyed_ || EVP_MAC_init(keyed_.get(), reinterpret_cast<const unsigned char*>(key_.data()),
+                                key_.size(), params) != 1)
+        throw std::runtime_error("no HMAC-SHA256");
 }
 
 std::string Tickets::sign(const std::string& body) const {
+    std::unique_ptr<EVP_MAC_CTX, void (*)(EVP_MAC_CTX*)> ctx(EVP_MAC_CTX_dup(keyed_.get()),
+                                                             EVP_MAC_CTX_free);
     unsigned char mac[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    HMAC(EVP_sha256(), key_.data(), static_cast<int>(key_.size()),
-         reinterpret_cast<const unsigned char*>(body.data()), body.size(), mac, &len);
+    std::size_t len = 0;
+    if (!ctx ||
+        EVP_MAC_update(ctx.get(), reinterpret_cast<const unsigned char*>(body.data()),
+                       body.size()) != 1 ||
+        EVP_MAC_final(ctx.get(), mac, &len, sizeof mac) != 1)
+        throw std::runtime_error("signing failed");
     return hex(mac, len);
 }
 

@@ -2,6 +2,8 @@
 // Session tickets: issued at login, carried by every backend call and by the room, chat and push
 // connections. A ticket is self-contained and signed with the server's key, so any thread (or
 // service) can check one without touching the database.
+#include <openssl/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -40,6 +42,9 @@ class Tickets {
     std::string sign(const std::string& body) const;
 
     std::string key_;
+    // HMAC-SHA256 keyed once; each signature works on a copy, so threads sign at once and the
+    // algorithm is not looked up again for every ticket.
+    std::unique_ptr<EVP_MAC_CTX, void (*)(EVP_MAC_CTX*)> keyed_;
     std::chrono::seconds lifetime_;
     NowFn now_;
     mutable std::mutex bannedMutex_;

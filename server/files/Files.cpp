@@ -64,7 +64,7 @@ void mountFiles(Server& server, Context& ctx) {
             !c->limits.supportPerAddress.allow(requestAddress(), c->now()))
             return errorReply(req, http::status::too_many_requests, "TooManyRequests",
                               "too many messages, try again later");
-        c->db->transaction([&](Db& db) {
+        c->db->transaction([&](Conn& db) {
             db.query("INSERT INTO support(from_addr, subject, body, at) VALUES (?1, ?2, ?3, ?4)",
                      from, subject, body, c->now())
                 .run();

@@ -60,11 +60,29 @@ bool passwordMatches(const std::string& password, const std::string& saltHex,
     return diff == 0;
 }
 
-void storePassword(Db& db, const std::string& id, const std::string& password) {
-    const std::string salt = randomHex(16, false);
+void storePassword(Conn& db, const std::string& id, const std::string& salt,
+                   const std::string& hash) {
     db.query("INSERT OR REPLACE INTO social_passwords(id, salt, hash) VALUES (?1, ?2, ?3)", id,
-             salt, passwordHash(password, salt))
+             salt, hash)
         .run();
+}
+
+struct StoredLogin {
+    std::string id, salt, hash;  // empty salt: the name has no password yet
+};
+
+StoredLogin storedLogin(Conn& db, const std::string& name) {
+    StoredLogin out;
+    if (auto s = db.query("SELECT id FROM social_users WHERE login_name = ?1", name); s.step())
+        out.id = s.text(0);
+    if (!out.id.empty()) {
+        if (auto p = db.query("SELECT salt, hash FROM social_passwords WHERE id = ?1", out.id);
+            p.step()) {
+            out.salt = p.text(0);
+            out.hash = p.text(1);
+        }
+    }
+    return out;
 }
 
 template <class F>
@@ -126,6 +144,7 @@ std::string profilePicture(const std::string& socialId) {
 
 void mountIdentity(Server& server, Context& ctx) {
     Context* c = &ctx;
+    c->db->transaction([](Conn& db) { db.query(kPasswordTable).run(); });
 
     server.registerHttp("/social/login", [c](const HttpRequest& req) {
         return guarded(req, [&] {
@@ -139,23 +158,30 @@ void mountIdentity(Server& server, Context& ctx) {
             auto email = optStringField(body, "email", 254);
             // The first login with a name registers it with its password; later ones must
             // give the same password. Names from before passwords take the first one given.
-            std::string id = c->db->transaction([&](Db& db) {
-                db.query(kPasswordTable).run();
-                std::string found;
-                if (auto s = db.query("SELECT id FROM social_users WHERE login_name = ?1", name);
-                    s.step())
-                    found = s.text(0);
-                if (!found.empty()) {
-                    auto p =
-                        db.query("SELECT salt, hash FROM social_passwords WHERE id = ?1", found);
-                    if (p.step()) {
-                        if (!passwordMatches(password, p.text(0), p.text(1)))
-                            fail(http::status::unauthorized, wire::err::InvalidCredentials,
-                                 "wrong name or password");
-                        return found;
-                    }
-                    storePassword(db, found, password);
-                    return found;
+            // The slow hash is worked out away from the store's writer.
+            auto wrong = [] {
+                fail(http::status::unauthorized, wire::err::InvalidCredentials,
+                     "wrong name or password");
+            };
+            const StoredLogin known = c->db->read([&](Conn& db) { return storedLogin(db, name); });
+            if (!known.salt.empty() && !passwordMatches(password, known.salt, known.hash)) wrong();
+            const std::string salt = known.salt.empty() ? randomHex(16, false) : std::string();
+            const std::string hash = salt.empty() ? std::string() : passwordHash(password, salt);
+            std::string id = c->db->transaction([&](Conn& db) {
+                const StoredLogin now = storedLogin(db, name);
+                if (!now.salt.empty()) {
+                    // Checked above, or registered meanwhile by another login (rare).
+                    if (now.salt != known.salt && !passwordMatches(password, now.salt, now.hash))
+                        wrong();
+                    return now.id;
+                }
+                // A password row never goes away, so salt is set here; keep the store whole
+                // even if it did.
+                const std::string useSalt = salt.empty() ? randomHex(16, false) : salt;
+                const std::string useHash = salt.empty() ? passwordHash(password, useSalt) : hash;
+                if (!now.id.empty()) {
+                    storePassword(db, now.id, useSalt, useHash);
+                    return now.id;
                 }
                 std::string fresh;
                 do {
@@ -170,7 +196,7 @@ void mountIdentity(Server& server, Context& ctx) {
                       "VALUES (?1, ?2, ?3, ?4, ?5)",
                       fresh, name, first, last, email.value_or(""))
                     .run();
-                storePassword(db, fresh, password);
+                storePassword(db, fresh, useSalt, useHash);
                 return fresh;
             });
             std::int64_t now = c->now();
@@ -203,7 +229,7 @@ void mountIdentity(Server& server, Context& ctx) {
                 return graphError(req, http::status::bad_request, "Invalid OAuth access token.");
             std::string id = (*claims)["sub"];
             json me{{"id", id}};
-            bool found = c->db->transaction([&](Db& db) {
+            bool found = c->db->read([&](Conn& db) {
                 auto s = db.query(
                     "SELECT first_name, last_name, email FROM social_users WHERE id = ?1", id);
                 if (!s.step()) return false;

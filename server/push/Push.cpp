@@ -142,7 +142,7 @@ std::size_t PushService::openConnections() {
 }
 
 void PushService::deliver(const std::string& token, const json& message) {
-    auto owner = ctx_.db->transaction([&](Db& db) -> std::optional<std::string> {
+    auto owner = ctx_.db->read([&](Conn& db) -> std::optional<std::string> {
         auto s = db.query("SELECT account_id FROM push_tokens WHERE token = ?1", token);
         if (s.step()) return s.text(0);
         return std::nullopt;

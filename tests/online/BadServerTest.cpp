@@ -53,6 +53,7 @@ class BadServer {
     ~BadServer() {
         io_.stop();
         if (thread_.joinable()) thread_.join();
+        conns_.clear();  // their streams belong to io_, which goes first
     }
     std::uint16_t port() const { return port_; }
 

@@ -108,7 +108,7 @@ std::string TestServer::appleToken(const std::string& user) {
 }
 
 std::string TestServer::sqlText(const std::string& sql, const std::string& arg) {
-    return server_->db().transaction([&](server::Db& db) {
+    return server_->db().transaction([&](server::Conn& db) {
         auto s = db.prepare(sql.c_str());
         if (!arg.empty()) s.bind(1, arg);
         return s.step() ? s.text(0) : std::string("<none>");
@@ -116,7 +116,7 @@ std::string TestServer::sqlText(const std::string& sql, const std::string& arg) 
 }
 
 void TestServer::sqlExec(const std::string& sql, const std::string& a, const std::string& b) {
-    server_->db().transaction([&](server::Db& db) {
+    server_->db().transaction([&](server::Conn& db) {
         auto s = db.prepare(sql.c_str());
         if (!a.empty()) s.bind(1, a);
         if (!b.empty()) s.bind(2, b);
