@@ -4,13 +4,7 @@
 
 namespace zintu::build {
 
-using engine::Color;
-using engine::Image;
-using engine::Node;
-using engine::Text;
-using engine::TextAnchor;
-using engine::Vec2;
-using engine::Vec3;
+using namespace engine;
 
 Node* place(Node* parent, const std::string& name, Vec2 pos, Vec2 size) {
     Node* n = parent->addChild(name);
