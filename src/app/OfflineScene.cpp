@@ -12,6 +12,7 @@
 #include "platform/render/Art.h"
 #include "shared/Labels.h"
 #include "shared/Localization.h"
+#include "shared/SceneBuild.h"
 #if __has_include("offline/ButtonManagerLayout.h")
 #include "offline/ButtonManagerLayout.h"
 #define ZINTU_HAS_OFFLINE_MENUS 1
@@ -19,6 +20,10 @@
 
 namespace zintu::app {
 
+using build::fitOneLine;
+using build::image;
+using build::place;
+using build::text;
 using engine::Color;
 using engine::Image;
 using engine::Node;
@@ -30,56 +35,16 @@ using offline::GameManager;
 
 namespace {
 
-Node* place(Node* parent, const std::string& name, Vec2 pos, Vec2 size) {
-    Node* n = parent->addChild(name);
-    n->setSize(size);
-    n->setPosition(Vec3(pos.x, pos.y, 0));
-    return n;
-}
-
-Image* image(Node* parent, const std::string& name, const std::string& sprite, Vec2 pos, Vec2 size,
-             Color colour = Color::white()) {
-    Node* n = place(parent, name, pos, size);
-    auto& img = n->add<Image>();
-    img.sprite = sprite;
-    img.setColor(colour);
-    return &img;
-}
-
-Text* text(Node* parent, const std::string& name, const std::string& s, Vec2 pos, Vec2 size,
-           int fontSize, TextAnchor align = TextAnchor::MiddleCenter,
-           Color colour = Color::white()) {
-    Node* n = place(parent, name, pos, size);
-    auto& t = n->add<Text>();
-    t.text = s;
-    t.fontSize = fontSize;
-    t.alignment = align;
-    t.setColor(colour);
-    t.raycastTarget = false;
-    return &t;
-}
-
-// Player names run up to 16 characters: one line, shrunk to fit the label.
-Text* nameLabel(Text* t) {
-    t->wrap = false;
-    t->bestFit = true;
-    t->bestFitMax = t->fontSize;
-    t->bestFitMin = std::max(10, t->fontSize / 2);
-    return t;
-}
-
 engine::Button* button(Node* parent, const std::string& name, const std::string& sprite, Vec2 pos,
                        Vec2 size, const std::string& label, std::function<void()> onClick,
                        int fontSize = 28) {
-    Image* img = image(parent, name, sprite, pos, size);
-    img->type = engine::ImageType::Sliced;
-    auto& b = img->node().add<engine::Button>();
-    if (onClick) b.onClick.addListener(std::move(onClick));
+    Image* img = image(parent, name, sprite, pos, size, Color::white(), build::Slicing::Sliced);
+    auto* b = build::clickable(&img->node(), std::move(onClick));
     if (!label.empty()) {
         Text* t = text(&img->node(), "Text", label, pos, size, fontSize);
         t->node().stretchToParent();
     }
-    return &b;
+    return b;
 }
 
 // A modal panel: a dim backdrop over the table and, as its first child, the content that slides
@@ -92,8 +57,7 @@ Node* panel(Node* root, const std::string& name, Vec2 bodySize, float bodyY = 66
     dim.setColor(Color(0, 0, 0, 0.7f));
     Node* content = p->addChild("Content");
     content->stretchToParent();
-    Image* body = image(content, "Body", "panel", {375, bodyY}, bodySize);
-    body->type = engine::ImageType::Sliced;
+    image(content, "Body", "panel", {375, bodyY}, bodySize, Color::white(), build::Slicing::Sliced);
     p->setActive(false);
     return p;
 }
@@ -105,24 +69,9 @@ Node* contentOf(Node* panel) {
 // A small caption naming the figure beside it; longer translations shrink to fit.
 Text* caption(Node* parent, const std::string& name, Vec2 pos, Vec2 size, int fontSize = 16,
               TextAnchor align = TextAnchor::MiddleCenter) {
-    Text* t = text(parent, name, "", pos, size, fontSize, align, Color(0.8f, 0.86f, 0.8f, 1));
-    t->wrap = false;
-    t->bestFit = true;
-    t->bestFitMax = fontSize;
-    t->bestFitMin = std::max(9, fontSize * 2 / 3);
-    return t;
-}
-
-// Button captions that must stay on one line in every language.
-void fitCaption(engine::Button* b) {
-    if (Node* t = b->node().find("Text")) {
-        if (auto* tx = t->get<Text>()) {
-            tx->wrap = false;
-            tx->bestFit = true;
-            tx->bestFitMax = tx->fontSize;
-            tx->bestFitMin = std::max(10, tx->fontSize / 2);
-        }
-    }
+    return fitOneLine(
+        text(parent, name, "", pos, size, fontSize, align, Color(0.8f, 0.86f, 0.8f, 1)),
+        std::max(9, fontSize * 2 / 3));
 }
 
 Text* captionOf(engine::Button* b) {
@@ -213,7 +162,7 @@ void buildOfflineScene(Node& root) {
     gm.opponentGlowImage =
         image(vs, "OpponentGlow", "glowRing", {90, 1140}, {160, 160}, Color(1, 1, 1, 0));
     gm.opPic = pictureWithMark(vs, "OpponentPicture", {90, 1140}, 110);
-    gm.opName = nameLabel(text(vs, "OpponentName", "", {90, 1060}, {170, 40}, 26));
+    gm.opName = fitOneLine(text(vs, "OpponentName", "", {90, 1060}, {170, 40}, 26));
     // The opponent's hand fans down to about y 1180: its figures sit above their captions.
     gm.opponentText = text(vs, "OpponentPoints", "0", {250, 1138}, {140, 52}, 44);
     gm.opponentCardText = text(vs, "OpponentCount", "0", {250, 1074}, {140, 34}, 26,
@@ -287,7 +236,7 @@ void buildOfflineScene(Node& root) {
         const std::string n = std::to_string(s);
         gm.Glows[s] = image(four, "Glow" + n, "glowRing", sp.pic, {120, 120}, Color(1, 1, 1, 0));
         gm.playerPics[s] = pictureWithMark(four, "Picture" + n, sp.pic, 80);
-        gm.playersName[s] = nameLabel(text(four, "Name" + n, "", sp.name, {sp.nameWidth, 34}, 22));
+        gm.playersName[s] = fitOneLine(text(four, "Name" + n, "", sp.name, {sp.nameWidth, 34}, 22));
         const Vec2 box{sp.column, 20};
         Text* pointsCaption = caption(four, "PointsCaption" + n, sp.pointsCaption, box, 15);
         gm.pointsText[s] = text(four, "Points" + n, "0", sp.points, {sp.column, 34}, 30);
@@ -300,7 +249,7 @@ void buildOfflineScene(Node& root) {
         image(four, "GoldIcon" + n, "coin", {sp.gold.x - sp.column / 2 + 12, sp.gold.y}, {24, 24});
         gm.playersGoldText[s] = text(four, "Gold" + n, "0", {sp.gold.x + 14, sp.gold.y},
                                      {sp.column - 28, 28}, 22, TextAnchor::MiddleLeft);
-        nameLabel(gm.playersGoldText[s]);
+        fitOneLine(gm.playersGoldText[s]);
     }
     // Partnerships: which seats play with the human (shown by the menus in that mode only).
     const Vec2 teamAt[4] = {{}, {660, 1056}, {70, 1132}, {90, 1056}};
@@ -323,7 +272,7 @@ void buildOfflineScene(Node& root) {
 
     // ---- common to both layouts: the human ----
     gm.usImage = pictureWithMark(table, "UsPicture", spots[0].pic, 110);
-    gm.usNameText = nameLabel(text(table, "UsName", "Siz", spots[0].name, {170, 40}, 26));
+    gm.usNameText = fitOneLine(text(table, "UsName", "Siz", spots[0].name, {170, 40}, 26));
     gm.usCardText = text(table, "UsCount", "0", spots[0].count, {140, 40}, 26,
                          TextAnchor::MiddleCenter, Color(0.85f, 0.9f, 1, 1));
     cardsCaption(
@@ -376,7 +325,7 @@ void buildOfflineScene(Node& root) {
         Node* h = place(table, name, {at.x, at.y}, {130, 130});
         engine::Button* b = button(h, "Button", sprite, {at.x, at.y}, {130, 130}, "", fn);
         b->interactable = false;
-        loc.AddLabel(nameLabel(text(h, "Label", "", {at.x, at.y - 80}, {170, 34}, 22)), label);
+        loc.AddLabel(fitOneLine(text(h, "Label", "", {at.x, at.y - 80}, {170, 34}, 22)), label);
         return h;
     };
     gm.blofButton = bluffHolder("BlofButton", "bluffButton", gm.blofPos, L::kBluffClaim,
@@ -399,13 +348,13 @@ void buildOfflineScene(Node& root) {
     loc.AddLabel(caption(turnEnd, "HandHeading", {590, 890}, {110, 22}, 15), L::kPoints);
     gm.turnEndIkili = place(turnEnd, "TurnEndIkili", {375, 700}, {600, 400});
     gm.turnEndUsPic = image(gm.turnEndIkili, "UsPic", "defaultPlayerIcon", {150, 790}, {100, 100});
-    gm.turnEndUsName = nameLabel(
+    gm.turnEndUsName = fitOneLine(
         text(gm.turnEndIkili, "UsName", "", {315, 790}, {200, 40}, 28, TextAnchor::MiddleLeft));
     gm.turnEndUsPoint = text(gm.turnEndIkili, "UsPoint", "0", {480, 790}, {100, 50}, 36);
     gm.turnEndUsPlusPoint = text(gm.turnEndIkili, "UsPlus", "+0", {590, 790}, {100, 50}, 32,
                                  TextAnchor::MiddleCenter, Color(0.5f, 1, 0.5f, 1));
     gm.turnEndOpPic = image(gm.turnEndIkili, "OpPic", "defaultPlayerIcon", {150, 640}, {100, 100});
-    gm.turnEndOpName = nameLabel(
+    gm.turnEndOpName = fitOneLine(
         text(gm.turnEndIkili, "OpName", "", {315, 640}, {200, 40}, 28, TextAnchor::MiddleLeft));
     gm.turnEndOpPoint = text(gm.turnEndIkili, "OpPoint", "0", {480, 640}, {100, 50}, 36);
     gm.turnEndOpPlusPoint = text(gm.turnEndIkili, "OpPlus", "+0", {590, 640}, {100, 50}, 32,
@@ -416,8 +365,8 @@ void buildOfflineScene(Node& root) {
         gm.turnPanelDortluPics[s] = image(gm.turnEndDortlu, "Pic" + std::to_string(s),
                                           "defaultPlayerIcon", {150, y}, {84, 84});
         gm.turnendPanelDortluNames[s] =
-            nameLabel(text(gm.turnEndDortlu, "Name" + std::to_string(s), "", {315, y}, {200, 40},
-                           26, TextAnchor::MiddleLeft));
+            fitOneLine(text(gm.turnEndDortlu, "Name" + std::to_string(s), "", {315, y}, {200, 40},
+                            26, TextAnchor::MiddleLeft));
         gm.turnendPanelDortluPoints[s] =
             text(gm.turnEndDortlu, "Point" + std::to_string(s), "0", {480, y}, {100, 44}, 32);
         gm.turnendPanelDortluPlusPoints[s] =
@@ -426,7 +375,7 @@ void buildOfflineScene(Node& root) {
     }
     engine::Button* devam = button(turnEnd, "DevamButton", "button_green", {375, 430}, {280, 90},
                                    "DEVAM", [&gm] { gm.DevamButton(); });
-    fitCaption(devam);
+    fitOneLine(captionOf(devam));
     loc.AddLabel(captionOf(devam), L::kContinue);
 
     // ---- game-end panel ----
@@ -442,7 +391,7 @@ void buildOfflineScene(Node& root) {
         const float x = winner ? 220 : 530;
         const std::string side = winner ? "Winner" : "Loser";
         Image* pic = pictureWithMark(gm.vsPanel, side + "Image", {x, 790}, 110);
-        Text* name = nameLabel(text(gm.vsPanel, side + "Name", "", {x, 712}, {240, 36}, 26));
+        Text* name = fitOneLine(text(gm.vsPanel, side + "Name", "", {x, 712}, {240, 36}, 26));
         Text* scoreCaption = caption(gm.vsPanel, side + "PointCaption", {x, 683}, {220, 20}, 15);
         Text* point = text(gm.vsPanel, side + "Point", "0", {x, 648}, {200, 44}, 40);
         Text* chipsCaption = caption(gm.vsPanel, side + "GoldCaption", {x, 611}, {220, 20}, 15);
@@ -457,8 +406,8 @@ void buildOfflineScene(Node& root) {
         gm.endPanelDortluPics[r] = pictureWithMark(gm.dortluPanel, "Pic" + std::to_string(r),
                                                    {170, y}, 70, MarkSide::Left);
         gm.endPanelDortluNames[r] =
-            nameLabel(text(gm.dortluPanel, "Name" + std::to_string(r), "", {340, y}, {220, 40}, 26,
-                           TextAnchor::MiddleLeft));
+            fitOneLine(text(gm.dortluPanel, "Name" + std::to_string(r), "", {340, y}, {220, 40}, 26,
+                            TextAnchor::MiddleLeft));
         gm.endPanelDortluPoints[r] =
             text(gm.dortluPanel, "Point" + std::to_string(r), "0", {540, y}, {120, 44}, 32);
         scorePair(caption(gm.dortluPanel, "PointCaption" + std::to_string(r), {540, y + 29},
@@ -482,7 +431,7 @@ void buildOfflineScene(Node& root) {
     gm.otherGames = &other->node();
     engine::Button* newGame = button(ending, "NewGameButton", "button_green", {375, 340}, {300, 90},
                                      "YENİ OYUN", [&gm] { gm.NewGame(); });
-    fitCaption(newGame);
+    fitOneLine(captionOf(newGame));
     loc.AddLabel(captionOf(newGame), L::kNewGame);
 
     // ---- missed-capture panel ----
@@ -498,7 +447,7 @@ void buildOfflineScene(Node& root) {
                                    });
     engine::Button* refuse = button(wrongMove, "RefuseButton", "button_gray", {510, 580}, {240, 90},
                                     "HAYIR, TEŞEKKÜRLER", [&gm] { gm.CloseMoveButton(); });
-    for (engine::Button* b : {watch, refuse}) fitCaption(b);
+    for (engine::Button* b : {watch, refuse}) fitOneLine(captionOf(b));
     loc.AddLabel(captionOf(watch), L::kWatchVideo);
     loc.AddLabel(captionOf(refuse), L::kNoThanks);
 
@@ -513,7 +462,7 @@ void buildOfflineScene(Node& root) {
                                    "KABUL EDİYORUM", [&gm] { gm.ConsentButtonClicked(1); });
     engine::Button* decline = button(consent, "DeclineButton", "button_gray", {510, 580}, {240, 90},
                                      "KABUL ETMİYORUM", [&gm] { gm.ConsentButtonClicked(0); });
-    for (engine::Button* b : {agree, decline}) fitCaption(b);
+    for (engine::Button* b : {agree, decline}) fitOneLine(captionOf(b));
     loc.AddLabel(captionOf(agree), L::kConsentAgree);
     loc.AddLabel(captionOf(decline), L::kConsentDisagree);
 

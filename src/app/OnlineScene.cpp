@@ -16,6 +16,7 @@
 #include "shared/Localization.h"
 #include "shared/NotificationPanel.h"
 #include "shared/PanelAnimator.h"
+#include "shared/SceneBuild.h"
 #include "shared/SoundPlayer.h"
 
 namespace zintu::app {
@@ -64,39 +65,9 @@ struct Builder {
             if (Node* body = a->child.get()) body->setLocalPosition(a->firstPos);
     }
 
-    Node* place(Node* parent, const std::string& name, Vec2 pos, Vec2 size) {
-        Node* n = parent->addChild(name);
-        n->setSize(size);
-        n->setPosition(Vec3(pos.x, pos.y, 0));
-        return n;
-    }
-    Image* image(Node* parent, const std::string& name, const std::string& sprite, Vec2 pos,
-                 Vec2 size, Color colour = Color::white()) {
-        Node* n = place(parent, name, pos, size);
-        auto& img = n->add<Image>();
-        img.sprite = sprite;
-        img.setColor(colour);
-        if (sprite == "panel" || sprite == "panelLight" || sprite.rfind("button_", 0) == 0)
-            img.type = engine::ImageType::Sliced;
-        return &img;
-    }
-    Text* text(Node* parent, const std::string& name, const std::string& s, Vec2 pos, Vec2 size,
-               int fontSize, Color colour = kInk, TextAnchor align = TextAnchor::MiddleCenter) {
-        Node* n = place(parent, name, pos, size);
-        auto& t = n->add<Text>();
-        t.text = s;
-        t.fontSize = fontSize;
-        t.alignment = align;
-        t.setColor(colour);
-        t.raycastTarget = false;
-        t.bestFit = true;
-        t.bestFitMax = fontSize;
-        t.bestFitMin = std::max(10, fontSize / 2);
-        return &t;
-    }
     Text* label(Node* parent, const std::string& name, int index, Vec2 pos, Vec2 size, int fontSize,
                 Color colour = kInk, TextAnchor align = TextAnchor::MiddleCenter) {
-        Text* t = text(parent, name, "", pos, size, fontSize, colour, align);
+        Text* t = build::bestFit(build::text(parent, name, "", pos, size, fontSize, align, colour));
         if (auto it = labels.find(index); it != labels.end()) {
             t->node().add<LabelMirror>().source = it->second;
         } else {
@@ -106,10 +77,9 @@ struct Builder {
     }
     Button* button(Node* parent, const std::string& name, const std::string& sprite, Vec2 pos,
                    Vec2 size, std::function<void()> onClick) {
-        Image* img = image(parent, name, sprite, pos, size);
-        auto& b = img->node().add<Button>();
-        if (onClick) b.onClick.addListener(std::move(onClick));
-        return &b;
+        Image* img =
+            build::image(parent, name, sprite, pos, size, Color::white(), build::Slicing::ByName);
+        return build::clickable(&img->node(), std::move(onClick));
     }
     Button* labelButton(Node* parent, const std::string& name, const std::string& sprite, Vec2 pos,
                         Vec2 size, int index, int fontSize, std::function<void()> onClick) {
@@ -134,7 +104,8 @@ struct Builder {
         dim.setColor(Color(0, 0, 0, 0));
         Node* body = p->addChild("Body");
         body->stretchToParent();
-        Image* frame = image(body, "Frame", "panel", {375, bodyY}, bodySize);
+        Image* frame = build::image(body, "Frame", "panel", {375, bodyY}, bodySize, Color::white(),
+                                    build::Slicing::ByName);
         frame->raycastTarget = true;
         auto& anim = p->add<PanelAnimator>();
         anim.child = body;
@@ -177,17 +148,20 @@ FadeInFadeOutPanelProperties screenEntry(const std::string& name, Node* screenRo
 
 void buildSignIn(Builder& b, Node* s) {
     auto& ui = b.ui;
-    ui.topBarLoginScreenDefault =
-        &b.image(s, "TopBar", "panelLight", {375, 1270}, {750, 128}, Color::rgba8(64, 40, 90))
-             ->node();
+    ui.topBarLoginScreenDefault = &build::image(s, "TopBar", "panelLight", {375, 1270}, {750, 128},
+                                                Color::rgba8(64, 40, 90), build::Slicing::ByName)
+                                       ->node();
     ui.topBarLoginScreenIphoneXRatio =
-        &b.image(s, "TopBarTall", "panelLight", {375, 1240}, {750, 188}, Color::rgba8(64, 40, 90))
+        &build::image(s, "TopBarTall", "panelLight", {375, 1240}, {750, 188},
+                      Color::rgba8(64, 40, 90), build::Slicing::ByName)
              ->node();
     ui.topBarLoginScreenIphoneXRatio->setActive(false);
-    b.text(s, "Title", "ZİNTU", {375, 980}, {520, 150}, 96, kGold)->fontStyle =
-        engine::FontStyle::Bold;
-    b.image(s, "Mark", "venkorMark", {375, 800}, {180, 180});
-    Node* profile = b.place(s, "ProfileSection", {375, 470}, {600, 420});
+    build::bestFit(build::text(s, "Title", "ZİNTU", {375, 980}, {520, 150}, 96,
+                               TextAnchor::MiddleCenter, kGold))
+        ->fontStyle = engine::FontStyle::Bold;
+    build::image(s, "Mark", "venkorMark", {375, 800}, {180, 180}, Color::white(),
+                 build::Slicing::ByName);
+    Node* profile = build::place(s, "ProfileSection", {375, 470}, {600, 420});
     ui.profileSection = profile;
     auto login = [](void (account::LoginManager::*step)()) {
         return [step] {
@@ -208,13 +182,15 @@ void buildSignIn(Builder& b, Node* s) {
     b.labelButton(s, "PrivacyButton", "button_gray", {375, 185}, {360, 60}, L::kPrivacyPolicy, 22,
                   [&ui] { ui.OpenPrivacyPolicy(); });
     // Below the shared spinner (HandGlassLeaderboard), where the buttons were.
-    lm.LabelStatus = b.text(s, "Status", " ", {375, 560}, {660, 50}, 28);
-    Node* busy = b.place(s, "OnLoginPanel", {375, 560}, {600, 200});
+    lm.LabelStatus = build::bestFit(
+        build::text(s, "Status", " ", {375, 560}, {660, 50}, 28, TextAnchor::MiddleCenter, kInk));
+    Node* busy = build::place(s, "OnLoginPanel", {375, 560}, {600, 200});
     busy->setActive(false);
     lm.onLoginPanel = busy;
     auto update = [&](const std::string& name, int title, bool canResume) {
-        Node* p = b.place(s, name, {375, 667}, {620, 360});
-        b.image(p, "Frame", "panel", {375, 667}, {620, 360});
+        Node* p = build::place(s, name, {375, 667}, {620, 360});
+        build::image(p, "Frame", "panel", {375, 667}, {620, 360}, Color::white(),
+                     build::Slicing::ByName);
         b.label(p, "Text", title, {375, 720}, {560, 160}, 30, kInk);
         b.labelButton(p, "UpdateNow", "button_green", {canResume ? 235.f : 375.f, 560}, {240, 80},
                       L::kUpdate, 26, login(&account::LoginManager::UpdateNow));
@@ -226,62 +202,72 @@ void buildSignIn(Builder& b, Node* s) {
     };
     lm.updateGameVersionPanel_canResume = update("UpdateCanResume", L::kNewVersion, true);
     lm.updateGameVersionPanel_cannotResume = update("UpdateRequired", L::kUpdateRequired, false);
-    Node* banned = b.place(s, "BannedPanel", {375, 667}, {620, 200});
-    b.image(banned, "Frame", "panel", {375, 667}, {620, 200});
+    Node* banned = build::place(s, "BannedPanel", {375, 667}, {620, 200});
+    build::image(banned, "Frame", "panel", {375, 667}, {620, 200}, Color::white(),
+                 build::Slicing::ByName);
     b.label(banned, "Text", L::kAccountBanned, {375, 667}, {560, 120}, 30, kInk);
     banned->setActive(false);
     ui.youHaveBeenBannedPanel = banned;
-    ui.botBarLoginScreenDefault =
-        &b.image(s, "BottomBar", "panelLight", {375, 50}, {750, 100}, Color::rgba8(64, 40, 90))
-             ->node();
+    ui.botBarLoginScreenDefault = &build::image(s, "BottomBar", "panelLight", {375, 50}, {750, 100},
+                                                Color::rgba8(64, 40, 90), build::Slicing::ByName)
+                                       ->node();
     ui.botBarLoginScreenIphoneXRatio =
-        &b.image(s, "BottomBarTall", "panelLight", {375, 70}, {750, 140}, Color::rgba8(64, 40, 90))
+        &build::image(s, "BottomBarTall", "panelLight", {375, 70}, {750, 140},
+                      Color::rgba8(64, 40, 90), build::Slicing::ByName)
              ->node();
     ui.botBarLoginScreenIphoneXRatio->setActive(false);
 }
 
 void buildLobby(Builder& b, Node* s) {
     auto& ui = b.ui;
-    Image* bar =
-        b.image(s, "TopBar", "panelLight", {375, 1254}, {750, 160}, Color::rgba8(64, 40, 90));
+    Image* bar = build::image(s, "TopBar", "panelLight", {375, 1254}, {750, 160},
+                              Color::rgba8(64, 40, 90), build::Slicing::ByName);
     ui.topBarInLobby = &bar->node();
-    Image* tallBar =
-        b.image(s, "TopBarTall", "panelLight", {375, 1220}, {750, 228}, Color::rgba8(64, 40, 90));
+    Image* tallBar = build::image(s, "TopBarTall", "panelLight", {375, 1220}, {750, 228},
+                                  Color::rgba8(64, 40, 90), build::Slicing::ByName);
     ui.topBarInLobbyIphoneXRatio = &tallBar->node();
     tallBar->node().setActive(false);
     // Player card.
-    Node* card = b.place(s, "PlayerCard", {220, 1254}, {420, 140});
-    Image* frame = b.image(card, "AvatarFrame", "avatarFrame", {80, 1254}, {116, 116});
-    Image* mask = b.image(&frame->node(), "Mask", "circleMask", {80, 1254}, {100, 100});
+    Node* card = build::place(s, "PlayerCard", {220, 1254}, {420, 140});
+    Image* frame = build::image(card, "AvatarFrame", "avatarFrame", {80, 1254}, {116, 116},
+                                Color::white(), build::Slicing::ByName);
+    Image* mask = build::image(&frame->node(), "Mask", "circleMask", {80, 1254}, {100, 100},
+                               Color::white(), build::Slicing::ByName);
     mask->node().add<engine::Mask>().circle = true;
     mask->raycastTarget = false;
     ui.profilePictureInLobby =
-        b.image(&mask->node(), "ProfileImage", "defaultPlayerIcon", {80, 1254}, {100, 100});
-    b.text(card, "PlayerName", "", {280, 1290}, {260, 40}, 28, kInk, TextAnchor::MiddleLeft);
-    ui.lobbyPlayerLevelText =
-        b.text(card, "LevelText", "", {240, 1245}, {180, 34}, 24, kInk, TextAnchor::MiddleLeft);
-    b.image(card, "LevelBarBg", "barBg", {280, 1212}, {260, 20});
-    Image* levelBar = b.image(card, "LevelBar", "bar", {280, 1212}, {260, 20});
+        build::image(&mask->node(), "ProfileImage", "defaultPlayerIcon", {80, 1254}, {100, 100},
+                     Color::white(), build::Slicing::ByName);
+    build::bestFit(build::text(card, "PlayerName", "", {280, 1290}, {260, 40}, 28,
+                               TextAnchor::MiddleLeft, kInk));
+    ui.lobbyPlayerLevelText = build::bestFit(build::text(
+        card, "LevelText", "", {240, 1245}, {180, 34}, 24, TextAnchor::MiddleLeft, kInk));
+    build::image(card, "LevelBarBg", "barBg", {280, 1212}, {260, 20}, Color::white(),
+                 build::Slicing::ByName);
+    Image* levelBar = build::image(card, "LevelBar", "bar", {280, 1212}, {260, 20}, Color::white(),
+                                   build::Slicing::ByName);
     levelBar->type = engine::ImageType::Filled;
     levelBar->fillMethod = engine::FillMethod::Horizontal;
     levelBar->setFillAmount(0);
     ui.levelBar = levelBar;
-    b.image(s, "CoinIcon", "coin", {470, 1290}, {44, 44});
-    ui.playerGoldText =
-        b.text(s, "PlayerGold", "", {580, 1290}, {180, 44}, 32, kGold, TextAnchor::MiddleLeft);
+    build::image(s, "CoinIcon", "coin", {470, 1290}, {44, 44}, Color::white(),
+                 build::Slicing::ByName);
+    ui.playerGoldText = build::bestFit(build::text(s, "PlayerGold", "", {580, 1290}, {180, 44}, 32,
+                                                   TextAnchor::MiddleLeft, kGold));
     ui.shopBtn = b.labelButton(s, "ShopButton", "button_orange", {560, 1222}, {200, 60}, L::kStore,
                                24, [&ui] { ui.ShopBtnClick(); });
     b.button(s, "SettingsButton", "settingsIcon", {700, 1290}, {70, 70},
              [&ui] { ui.OpenCloseSettingsPanel(); });
     // The discount badge of today's offer.
-    Node* badge = b.place(s, "DiscountWarning", {690, 1150}, {110, 110});
-    b.image(badge, "Badge", "glowRing", {690, 1150}, {110, 110}, Color::rgba8(255, 90, 60));
+    Node* badge = build::place(s, "DiscountWarning", {690, 1150}, {110, 110});
+    build::image(badge, "Badge", "glowRing", {690, 1150}, {110, 110}, Color::rgba8(255, 90, 60),
+                 build::Slicing::ByName);
     b.label(badge, "Text", 122, {690, 1150}, {100, 40}, 18);
     badge->setActive(false);
     ui.discountWarning = badge;
     // Game modes: a row of tiles in a scroll view.
     b.label(s, "GameModesTitle", L::kGameModes, {375, 1110}, {500, 50}, 30, kGold);
-    Node* view = b.place(s, "GameModesScrollView", {375, 820}, {750, 480});
+    Node* view = build::place(s, "GameModesScrollView", {375, 820}, {750, 480});
     auto& scroll = view->add<engine::ScrollRect>();
     scroll.horizontal = true;
     scroll.vertical = false;
@@ -304,13 +290,15 @@ void buildLobby(Builder& b, Node* s) {
                                 {300, 400}, nullptr);
         Text* t = b.label(&tile->node(), "Text", tiles[i], {0, 880}, {260, 120}, 34);
         t->node().setAnchoredPosition({0, 60});
-        Text* count = b.text(&tile->node(), "Players", " ", {0, 700}, {260, 40}, 22);
+        Text* count = build::bestFit(build::text(&tile->node(), "Players", " ", {0, 700}, {260, 40},
+                                                 22, TextAnchor::MiddleCenter, kInk));
         count->node().setAnchoredPosition({0, -140});
         ui.scrollViewTexts.emplace_back(count);
         ui.lobbyButtons.emplace_back(tile);
     }
     b.label(s, "OnlinePlayers", L::kOnlinePlayers, {375, 545}, {500, 40}, 24);
-    ui.roomStatusText = b.text(s, "RoomStatus", "", {375, 500}, {600, 40}, 24);
+    ui.roomStatusText = build::bestFit(build::text(s, "RoomStatus", "", {375, 500}, {600, 40}, 24,
+                                                   TextAnchor::MiddleCenter, kInk));
     // Bottom row.
     struct Slot {
         const char* name;
@@ -332,15 +320,16 @@ void buildLobby(Builder& b, Node* s) {
 
 void buildTable(Builder& b, Node* s) {
     auto& ui = b.ui;
-    Image* bg = b.image(s, "TableBackground", "tableBackground", {375, 667}, {750, 1334});
+    Image* bg = build::image(s, "TableBackground", "tableBackground", {375, 667}, {750, 1334},
+                             Color::white(), build::Slicing::ByName);
     bg->node().stretchToParent();
     bg->raycastTarget = false;
-    Node* top =
-        b.image(s, "TopBarInGame", "panelLight", {375, 1284}, {750, 100}, Color::rgba8(64, 40, 90))
-            ->nodePtr();
+    Node* top = build::image(s, "TopBarInGame", "panelLight", {375, 1284}, {750, 100},
+                             Color::rgba8(64, 40, 90), build::Slicing::ByName)
+                    ->nodePtr();
     ui.topBarInGame = top;
-    Node* topTall = b.image(s, "TopBarInGameTall", "panelLight", {375, 1250}, {750, 168},
-                            Color::rgba8(64, 40, 90))
+    Node* topTall = build::image(s, "TopBarInGameTall", "panelLight", {375, 1250}, {750, 168},
+                                 Color::rgba8(64, 40, 90), build::Slicing::ByName)
                         ->nodePtr();
     topTall->setActive(false);
     ui.topBarInGameIphoneXRatio = topTall;
@@ -349,27 +338,35 @@ void buildTable(Builder& b, Node* s) {
     ui.topBarBtnIphoneX =
         b.button(s, "TopBarButtonTall", "backButton", {50, 1240}, {70, 70}, nullptr)->nodePtr();
     ui.topBarBtnIphoneX->setActive(false);
-    ui.currentRoundText = b.text(top, "RoundText", "", {260, 1284}, {200, 40}, 24);
-    ui.totalGameRoundText = b.text(top, "TotalText", "", {470, 1284}, {200, 40}, 24);
-    ui.gameTypeText = b.text(top, "GameType", "", {650, 1284}, {160, 40}, 22);
-    ui.currentRoundTextIphoneX = b.text(topTall, "RoundText", "", {260, 1230}, {200, 40}, 24);
-    ui.totalGameRoundTextIphoneX = b.text(topTall, "TotalText", "", {470, 1230}, {200, 40}, 24);
-    ui.gameTypeTextIphoneX = b.text(topTall, "GameType", "", {650, 1230}, {160, 40}, 22);
+    ui.currentRoundText = build::bestFit(build::text(top, "RoundText", "", {260, 1284}, {200, 40},
+                                                     24, TextAnchor::MiddleCenter, kInk));
+    ui.totalGameRoundText = build::bestFit(build::text(top, "TotalText", "", {470, 1284}, {200, 40},
+                                                       24, TextAnchor::MiddleCenter, kInk));
+    ui.gameTypeText = build::bestFit(build::text(top, "GameType", "", {650, 1284}, {160, 40}, 22,
+                                                 TextAnchor::MiddleCenter, kInk));
+    ui.currentRoundTextIphoneX = build::bestFit(build::text(
+        topTall, "RoundText", "", {260, 1230}, {200, 40}, 24, TextAnchor::MiddleCenter, kInk));
+    ui.totalGameRoundTextIphoneX = build::bestFit(build::text(
+        topTall, "TotalText", "", {470, 1230}, {200, 40}, 24, TextAnchor::MiddleCenter, kInk));
+    ui.gameTypeTextIphoneX = build::bestFit(build::text(
+        topTall, "GameType", "", {650, 1230}, {160, 40}, 22, TextAnchor::MiddleCenter, kInk));
     b.label(top, "RoundLabel", 80, {170, 1284}, {120, 40}, 22, kGold);
     b.label(top, "TotalLabel", 81, {380, 1284}, {120, 40}, 22, kGold);
     // Seats: 0 the player at the bottom, 1 the opponent at the top.
     const Vec2 pics[2] = {{90, 330}, {90, 1130}};
     for (int seat = 0; seat < 2; ++seat) {
-        Image* pic =
-            b.image(s, "Seat" + std::to_string(seat), "defaultPlayerIcon", pics[seat], {110, 110});
-        b.text(&pic->node(), "Name", "", {pics[seat].x + 150, pics[seat].y + 25}, {200, 40}, 26,
-               kInk, TextAnchor::MiddleLeft);
-        b.image(&pic->node(), "CoinIcon", "coin", {pics[seat].x + 65, pics[seat].y - 25}, {32, 32});
-        ui.GoldLabels.emplace_back(b.text(&pic->node(), "Gold", "",
-                                          {pics[seat].x + 160, pics[seat].y - 25}, {150, 36}, 24,
-                                          kGold, TextAnchor::MiddleLeft));
+        Image* pic = build::image(s, "Seat" + std::to_string(seat), "defaultPlayerIcon", pics[seat],
+                                  {110, 110}, Color::white(), build::Slicing::ByName);
+        build::bestFit(build::text(&pic->node(), "Name", "",
+                                   {pics[seat].x + 150, pics[seat].y + 25}, {200, 40}, 26,
+                                   TextAnchor::MiddleLeft, kInk));
+        build::image(&pic->node(), "CoinIcon", "coin", {pics[seat].x + 65, pics[seat].y - 25},
+                     {32, 32}, Color::white(), build::Slicing::ByName);
+        ui.GoldLabels.emplace_back(build::bestFit(
+            build::text(&pic->node(), "Gold", "", {pics[seat].x + 160, pics[seat].y - 25},
+                        {150, 36}, 24, TextAnchor::MiddleLeft, kGold)));
     }
-    ui.IphoneXPlayerNameLabelYPosition = b.place(s, "TallNameRow", {375, 1090}, {10, 10});
+    ui.IphoneXPlayerNameLabelYPosition = build::place(s, "TallNameRow", {375, 1090}, {10, 10});
     ui.sendGiftTransform =
         b.button(s, "SendGiftButton", "giftIcon", {680, 1130}, {80, 80}, nullptr)->nodePtr();
     // The quick chat of the match; the settings' chat switch makes it usable or not.
@@ -384,7 +381,8 @@ void buildTable(Builder& b, Node* s) {
         auto& dim = p->add<Image>();
         dim.sprite = "white";
         dim.setColor(Color(0, 0, 0, 0.6f));
-        b.image(p, "Frame", "panel", {375, 667}, {640, 760});
+        build::image(p, "Frame", "panel", {375, 667}, {640, 760}, Color::white(),
+                     build::Slicing::ByName);
         b.label(p, "Title", title, {375, 990}, {560, 70}, 40, kInk);
         p->setActive(false);
         return p;
@@ -393,8 +391,9 @@ void buildTable(Builder& b, Node* s) {
     ui.gameFinishPanel = tablePanel("GameFinishPanel", 88);
     ui.popUpEnding = tablePanel("PopUpEnding", 89);
     ui.popUpRound = tablePanel("PopUpRound", 80);
-    Node* waiting = b.place(s, "OtherPlayersWaitingPanel", {375, 667}, {600, 120});
-    b.image(waiting, "Frame", "panel", {375, 667}, {600, 120});
+    Node* waiting = build::place(s, "OtherPlayersWaitingPanel", {375, 667}, {600, 120});
+    build::image(waiting, "Frame", "panel", {375, 667}, {600, 120}, Color::white(),
+                 build::Slicing::ByName);
     b.label(waiting, "Text", L::kSearchingOpponent, {375, 667}, {560, 80}, 30, kInk);
     waiting->setActive(false);
     ui.otherPlayersWaitingPanel = waiting;
@@ -406,9 +405,11 @@ Node* buildSettings(Builder& b, LocalizationManager& loc) {
     p->stretchToParent();
     Node* body = p->addChild("Body");
     body->stretchToParent();
-    Image* dim = b.image(body, "Backdrop", "white", {375, 667}, {750, 1334}, Color(0, 0, 0, 0.75f));
+    Image* dim = build::image(body, "Backdrop", "white", {375, 667}, {750, 1334},
+                              Color(0, 0, 0, 0.75f), build::Slicing::ByName);
     dim->node().stretchToParent();
-    Image* frame = b.image(body, "Frame", "panel", {375, 720}, {660, 900});
+    Image* frame = build::image(body, "Frame", "panel", {375, 720}, {660, 900}, Color::white(),
+                                build::Slicing::ByName);
     ui.settingsPanelImages.emplace_back(frame);
     auto title = b.label(body, "Title", L::kSettings, {375, 1130}, {500, 70}, 42, kInk);
     ui.settingsPanelTexts.emplace_back(title);
@@ -417,7 +418,8 @@ Node* buildSettings(Builder& b, LocalizationManager& loc) {
                                 TextAnchor::MiddleLeft);
         caption->wrap = false;  // a long word shrinks instead of breaking
         Button* btn = b.button(body, name + "Button", "button_blue", {520, y}, {250, 72}, flip);
-        Text* state = b.text(&btn->node(), "Text", "", {520, y}, {230, 60}, 26);
+        Text* state = build::bestFit(build::text(&btn->node(), "Text", "", {520, y}, {230, 60}, 26,
+                                                 TextAnchor::MiddleCenter, kInk));
         state->node().stretchToParent();
         ui.settingsPanelTexts.emplace_back(caption);
         ui.settingsPanelTexts.emplace_back(state);
@@ -439,7 +441,8 @@ Node* buildSettings(Builder& b, LocalizationManager& loc) {
     ui.settingsPanelImages.emplace_back(flag->node().get<Image>());
     Button* social =
         b.button(body, "FacebookButton", "button_blue", {375, 520}, {520, 84}, nullptr);
-    Text* socialText = b.text(&social->node(), "Text", "", {375, 520}, {480, 70}, 28);
+    Text* socialText = build::bestFit(build::text(&social->node(), "Text", "", {375, 520},
+                                                  {480, 70}, 28, TextAnchor::MiddleCenter, kInk));
     socialText->node().stretchToParent();
     ui.facebookText = socialText;
     ui.facebookBtnInSettings = social;
@@ -477,8 +480,9 @@ Node* buildLanguagePanel(Builder& b, LocalizationManager& loc) {
             if (Node* n = panel.get())
                 if (auto* a = n->get<PanelAnimator>()) a->SendItDown();
         });
-        Image* tick = b.image(body, std::string("Mark_") + flags[i], "tick", {at.x + 70, at.y - 45},
-                              {44, 44});
+        Image* tick =
+            build::image(body, std::string("Mark_") + flags[i], "tick", {at.x + 70, at.y - 45},
+                         {44, 44}, Color::white(), build::Slicing::ByName);
         tick->node().setActive(false);
         loc.languageImages.emplace_back(tick);
     }
@@ -491,14 +495,19 @@ Node* buildStore(Builder& b) {
     Node* body = b.bodyOf(p);
     b.label(body, "Title", L::kStore, {375, 1190}, {500, 70}, 44, kInk);
     b.label(body, "YourChips", L::kYourChips, {300, 1110}, {300, 44}, 26, kInk);
-    b.image(body, "CoinIcon", "coin", {470, 1110}, {40, 40});
-    b.text(body, "TotalGold", "", {580, 1110}, {180, 44}, 28, kInk, TextAnchor::MiddleLeft);
+    build::image(body, "CoinIcon", "coin", {470, 1110}, {40, 40}, Color::white(),
+                 build::Slicing::ByName);
+    build::bestFit(build::text(body, "TotalGold", "", {580, 1110}, {180, 44}, 28,
+                               TextAnchor::MiddleLeft, kInk));
     const char* coins[] = {"100", "275", "450", "1.350", "3.000", "10.000", "50.000", "200.000"};
     for (int i = 0; i < 8; ++i) {
         const Vec2 at{210.f + 330.f * (i % 2), 980.f - 205.f * (i / 2)};
-        Image* tile = b.image(body, "Pack" + std::to_string(i), "panelLight", at, {300, 185});
-        b.image(&tile->node(), "Coin", "coin", {at.x - 90, at.y + 35}, {60, 60});
-        b.text(&tile->node(), "Coins", coins[i], {at.x + 40, at.y + 35}, {170, 50}, 30, kDark);
+        Image* tile = build::image(body, "Pack" + std::to_string(i), "panelLight", at, {300, 185},
+                                   Color::white(), build::Slicing::ByName);
+        build::image(&tile->node(), "Coin", "coin", {at.x - 90, at.y + 35}, {60, 60},
+                     Color::white(), build::Slicing::ByName);
+        build::bestFit(build::text(&tile->node(), "Coins", coins[i], {at.x + 40, at.y + 35},
+                                   {170, 50}, 30, TextAnchor::MiddleCenter, kDark));
         Button* buy = b.labelButton(&tile->node(), "BuyButton", "button_green", {at.x, at.y - 45},
                                     {220, 64}, 115, 24, nullptr);
         (void)buy;
@@ -512,8 +521,10 @@ Node* buildWheel(Builder& b) {
     Node* p = b.modal("WheelOfFortunePanel", {680, 1000});
     Node* body = b.bodyOf(p);
     b.label(body, "Title", L::kDailyWheel, {375, 1100}, {500, 70}, 42, kInk);
-    b.image(body, "Wheel", "prizeWheel", {375, 720}, {520, 520});
-    b.image(body, "Pointer", "wheelPointer", {375, 1000}, {70, 90});
+    build::image(body, "Wheel", "prizeWheel", {375, 720}, {520, 520}, Color::white(),
+                 build::Slicing::ByName);
+    build::image(body, "Pointer", "wheelPointer", {375, 1000}, {70, 90}, Color::white(),
+                 build::Slicing::ByName);
     b.labelButton(body, "SpinButton", "button_orange", {375, 370}, {360, 96}, L::kSpinTheWheel, 32,
                   nullptr);
     b.label(body, "Renewed", 120, {375, 270}, {600, 44}, 22, kInk);
@@ -524,7 +535,8 @@ Node* buildWheel(Builder& b) {
 Node* buildChat(Builder& b) {
     Node* p = b.root.addChild("ChatPanel");
     p->stretchToParent();
-    Image* frame = b.image(p, "Frame", "panel", {375, 480}, {700, 620});
+    Image* frame = build::image(p, "Frame", "panel", {375, 480}, {700, 620}, Color::white(),
+                                build::Slicing::ByName);
     frame->raycastTarget = true;
     b.label(p, "Title", L::kQuickChatTitle, {375, 750}, {500, 60}, 36, kInk);
     for (int t = 0; t < 4; ++t)
@@ -575,10 +587,12 @@ void buildOnlineScene(Node& root) {
     ui.panelZintuGame = table;
 
     Node* waiting = b.screen("WaitingOverlay");
-    Image* dim = b.image(waiting, "Dim", "white", {375, 667}, {750, 1334}, Color(0, 0, 0, 0));
+    Image* dim = build::image(waiting, "Dim", "white", {375, 667}, {750, 1334}, Color(0, 0, 0, 0),
+                              build::Slicing::ByName);
     dim->node().stretchToParent();
     b.label(waiting, "Text", L::kSearchingOpponent, {375, 700}, {600, 60}, 36);
-    b.image(waiting, "Spinner", "spinner", {375, 580}, {100, 100});
+    build::image(waiting, "Spinner", "spinner", {375, 580}, {100, 100}, Color::white(),
+                 build::Slicing::ByName);
 
     Node* chat = buildChat(b);
     ui.chatPanel = chat;
@@ -604,18 +618,20 @@ void buildOnlineScene(Node& root) {
     ui.areYouSureToActivateTrialPanel = simple("AreYouSureToActivateTrialPanel", 68, {600, 360});
     Node* levelUp = simple("LevelUpPanel", 78, {620, 460});
     ui.levelUpPanel = levelUp;
-    ui.levelUpInfoText = b.text(b.bodyOf(levelUp), "Info", "", {375, 640}, {540, 160}, 30, kInk);
+    ui.levelUpInfoText = build::bestFit(build::text(
+        b.bodyOf(levelUp), "Info", "", {375, 640}, {540, 160}, 30, TextAnchor::MiddleCenter, kInk));
     buildSettings(b, loc);
     ui.languageSelectionPanel = buildLanguagePanel(b, loc);
 
     // Notices.
     Node* notice = root.addChild("CheckYourInternetConnectionNotification");
     notice->stretchToParent();
-    Node* noticeBody = b.place(notice, "Body", {375, 1400}, {640, 110});
-    b.image(noticeBody, "Frame", "panel", {375, 1400}, {640, 110});
+    Node* noticeBody = build::place(notice, "Body", {375, 1400}, {640, 110});
+    build::image(noticeBody, "Frame", "panel", {375, 1400}, {640, 110}, Color::white(),
+                 build::Slicing::ByName);
     b.label(noticeBody, "Text", 136, {375, 1400}, {600, 80}, 28, kInk);
-    Node* noticeTarget = b.place(notice, "Target", {375, 1230}, {10, 10});
-    Node* noticeTargetTall = b.place(notice, "TargetTall", {375, 1160}, {10, 10});
+    Node* noticeTarget = build::place(notice, "Target", {375, 1230}, {10, 10});
+    Node* noticeTargetTall = build::place(notice, "TargetTall", {375, 1160}, {10, 10});
     auto& toast = notice->add<NotificationPanel>();
     toast.child = noticeBody;
     toast.referanceToNotifications = noticeTarget;
@@ -623,7 +639,8 @@ void buildOnlineScene(Node& root) {
     toast.waitTime = 3;
     notice->setActive(false);
     ui.checkYourInternetConnectionNotification = notice;
-    Image* spinner = b.image(&root, "HandGlassLeaderboard", "spinner", {375, 667}, {110, 110});
+    Image* spinner = build::image(&root, "HandGlassLeaderboard", "spinner", {375, 667}, {110, 110},
+                                  Color::white(), build::Slicing::ByName);
     spinner->node().setActive(false);
     ui.handGlassLeaderboard = &spinner->node();
 

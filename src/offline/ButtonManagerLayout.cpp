@@ -11,6 +11,7 @@
 #include "platform/services/ads/AdsPlatform.h"
 #include "shared/Labels.h"
 #include "shared/Localization.h"
+#include "shared/SceneBuild.h"
 #include "shop/AdManager.h"
 #include "shop/HouseAds.h"
 
@@ -75,65 +76,22 @@ struct MenuLinks {
 const Color kGold = Color::rgba8(255, 214, 90);
 const Color kInk = Color::rgba8(250, 246, 236);
 
-Node* Place(Node* parent, const std::string& name, Vec2 size, Vec2 pos) {
-    Node* n = parent->addChild(name);
-    n->setSizeDelta(size);
-    n->setAnchoredPosition(pos);
-    return n;
-}
-
-Text* Label(Node* parent, const std::string& name, const std::string& text, int size, Vec2 box,
-            Vec2 pos, TextAnchor a = TextAnchor::MiddleCenter, Color c = kInk) {
-    Node* n = Place(parent, name, box, pos);
-    auto& t = n->add<Text>();
-    t.text = text;
-    t.fontSize = size;
-    t.alignment = a;
-    t.setColor(c);
-    t.raycastTarget = false;
-    return &t;
-}
-
-Image* Picture(Node* n, const std::string& sprite, Color c = Color::white()) {
-    auto& img = n->add<Image>();
-    img.sprite = sprite;
-    img.setColor(c);
-    if (sprite == "panel" || sprite == "panelLight" || sprite.rfind("button_", 0) == 0 ||
-        sprite == "inputField")
-        img.type = ImageType::Sliced;
-    return &img;
-}
-
-Button* Clickable(Node* n, std::function<void()> fn) {
-    auto& b = n->add<Button>();
-    b.onClick.addListener(std::move(fn));
-    return &b;
-}
-
 // A button with a picture and a caption; the caption is the node "Text".
 Node* MakeButton(Node* parent, const std::string& name, const std::string& sprite, Vec2 size,
                  Vec2 pos, const std::string& caption, int fontSize, std::function<void()> fn,
                  Text** captionOut = nullptr) {
-    Node* n = Place(parent, name, size, pos);
-    Picture(n, sprite);
-    Clickable(n, std::move(fn));
+    Node* n = build::placeAnchored(parent, name, pos, size);
+    build::paint(n, sprite, Color::white(), build::Slicing::ByName);
+    build::clickable(n, std::move(fn));
     if (!caption.empty() || captionOut) {
         Node* t = n->addChild("Text");
         t->stretchToParent();
         t->setSizeDelta({-12, 0});
-        auto& text = t->add<Text>();
-        text.text = caption;
-        text.fontSize = fontSize;
         // Longer translations shrink to one line instead of breaking inside a word.
-        text.wrap = false;
-        text.bestFit = true;
-        text.bestFitMax = fontSize;
-        text.bestFitMin = std::max(10, fontSize / 2);
-        text.alignment = TextAnchor::MiddleCenter;
-        text.fontStyle = FontStyle::Bold;
-        text.setColor(Color::white());
-        text.raycastTarget = false;
-        if (captionOut) *captionOut = &text;
+        Text* text = build::fitOneLine(
+            build::write(t, caption, fontSize, TextAnchor::MiddleCenter, Color::white()));
+        text->fontStyle = FontStyle::Bold;
+        if (captionOut) *captionOut = text;
     }
     return n;
 }
@@ -145,31 +103,23 @@ Node* MakePanel(Node* canvas, const std::string& name, Vec2 box, Node** contentO
     p->add<Image>().setColor(Color(0, 0, 0, 0));  // the backdrop, faded by SlidePanel
     Node* content = p->addChild("Content");
     content->setSizeDelta(box);
-    Picture(content, "panel");
+    build::paint(content, "panel", Color::white(), build::Slicing::ByName);
     p->setActive(false);
     *contentOut = content;
     return p;
 }
 
 InputField* MakeInput(Node* parent, const std::string& name, Vec2 size, Vec2 pos, int limit) {
-    Node* n = Place(parent, name, size, pos);
-    Picture(n, "inputField");
+    Node* n = build::placeAnchored(parent, name, pos, size);
+    build::paint(n, "inputField", Color::white(), build::Slicing::ByName);
     auto& in = n->add<InputField>();
     in.characterLimit = limit;
     Node* t = n->addChild("Text");
     t->stretchToParent();
     t->setSizeDelta({-30, 0});
-    auto& text = t->add<Text>();
-    text.fontSize = 32;
-    text.alignment = TextAnchor::MiddleLeft;
-    text.setColor(Color::rgba8(40, 40, 40));
-    text.richText = false;
-    text.raycastTarget = false;
     // A long name shrinks on its line instead of breaking out of the field.
-    text.wrap = false;
-    text.bestFit = true;
-    text.bestFitMax = text.fontSize;
-    text.bestFitMin = 16;
+    build::fitOneLine(build::write(t, "", 32, TextAnchor::MiddleLeft, Color::rgba8(40, 40, 40)), 16)
+        ->richText = false;
     in.textComponent = t->ref();
     return &in;
 }
@@ -235,34 +185,36 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
     Node* popup = menus->addChild("SettingsPopUp");
     popup->setSizeDelta({680, 1080});
     popup->setAnchoredPosition({0, 60});
-    Picture(popup, "panel");
+    build::paint(popup, "panel", Color::white(), build::Slicing::ByName);
     bm.settingsPopUp = popup;
-    label(
-        Label(popup, "Title", "AYARLAR", 40, {400, 64}, {0, 425}, TextAnchor::MiddleCenter, kGold),
-        L::kSettings);
+    label(build::write(build::placeAnchored(popup, "Title", {0, 425}, {400, 64}), "AYARLAR", 40,
+                       TextAnchor::MiddleCenter, kGold),
+          L::kSettings);
     MakeButton(popup, "Close", "closeButton", {72, 72}, {290, 490}, "", 0,
                [&bm] { bm.OpenSettings(); });
-    Node* coin = Place(popup, "Coin", {52, 52}, {-270, 490});
-    Picture(coin, "coin");
+    Node* coin = build::placeAnchored(popup, "Coin", {-270, 490}, {52, 52});
+    build::paint(coin, "coin", Color::white(), build::Slicing::ByName);
     // The hidden developer tap target lies on the coin.
-    Clickable(coin, [&bm] { bm.GodMode(); })->colors.pressed = Color::white();
-    label(Label(popup, "GeneralGoldCaption", "", 18, {200, 24}, {-130, 512}, TextAnchor::MiddleLeft,
-                kInk),
+    build::clickable(coin, [&bm] { bm.GodMode(); })->colors.pressed = Color::white();
+    label(build::write(build::placeAnchored(popup, "GeneralGoldCaption", {-130, 512}, {200, 24}),
+                       "", 18, TextAnchor::MiddleLeft, kInk),
           L::kMyChips);
-    bm.goldLabels.generalGoldText = Label(popup, "GeneralGold", std::to_string(gm.usGold), 30,
-                                          {200, 40}, {-130, 482}, TextAnchor::MiddleLeft, kGold);
+    bm.goldLabels.generalGoldText =
+        build::write(build::placeAnchored(popup, "GeneralGold", {-130, 482}, {200, 40}),
+                     std::to_string(gm.usGold), 30, TextAnchor::MiddleLeft, kGold);
 
     float y = 350;
     const float step = 70;
     auto rowTitle = [&](const std::string& name, int labelIndex) {
-        Text* t =
-            Label(popup, name + "Label", "", 30, {300, 64}, {-150, y}, TextAnchor::MiddleLeft);
+        Text* t = build::write(build::placeAnchored(popup, name + "Label", {-150, y}, {300, 64}),
+                               "", 30, TextAnchor::MiddleLeft, kInk);
         label(t, labelIndex);
         return t;
     };
     auto switchRow = [&](const std::string& name, int labelIndex, std::function<void()> fn) {
-        Node* row = Place(popup, name, {600, 72}, {0, y});
-        Text* title = Label(row, "Label", "", 30, {300, 64}, {-150, 0}, TextAnchor::MiddleLeft);
+        Node* row = build::placeAnchored(popup, name, {0, y}, {600, 72});
+        Text* title = build::write(build::placeAnchored(row, "Label", {-150, 0}, {300, 64}), "", 30,
+                                   TextAnchor::MiddleLeft, kInk);
         label(title, labelIndex);
         Text* state = nullptr;
         MakeButton(row, "Switch", "button_blue", {220, 62}, {190, 0}, "", 28, std::move(fn),
@@ -308,9 +260,11 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
     y -= step;
 
     // New game in a chosen mode: the button's place among its siblings picks the mode.
-    Text* newGame = Label(popup, "NewGameLabel", "", 26, {600, 36}, {0, y + 22});
+    Text* newGame =
+        build::write(build::placeAnchored(popup, "NewGameLabel", {0, y + 22}, {600, 36}), "", 26,
+                     TextAnchor::MiddleCenter, kInk);
     label(newGame, L::kNewGame);
-    Node* modes = Place(popup, "NewGameModes", {600, 50}, {0, y - 20});
+    Node* modes = build::placeAnchored(popup, "NewGameModes", {0, y - 20}, {600, 50});
     const int modeLabels[3] = {L::kTwoPlayers, L::kFourPlayers, L::kPartners};
     for (int i = 0; i < 3; ++i) {
         Text* caption = nullptr;
@@ -330,8 +284,9 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
     rowTitle("Language", L::kLanguage);
     const char* flags[4] = {"flag_tr", "flag_en", "flag_de", "flag_fr"};
     // The current language's flag beside the row's title, and a mark on the chosen button.
-    Node* current = Place(popup, "LanguageFlag", {54, 36}, {-90, y});
-    loc->settingsPanelLanguageImg = Picture(current, flags[1]);
+    Node* current = build::placeAnchored(popup, "LanguageFlag", {-90, y}, {54, 36});
+    loc->settingsPanelLanguageImg =
+        build::paint(current, flags[1], Color::white(), build::Slicing::ByName);
     loc->languageSprites.assign(flags, flags + 4);
     loc->languageImages.clear();
     for (int i = 0; i < 4; ++i) {
@@ -340,8 +295,8 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
                                  if (auto* l = LocalizationManagerOffline::instance())
                                      l->SelectLanguage(i);
                              });
-        Node* mark = Place(b, "Mark", {30, 30}, {30, -20});
-        Image* tick = Picture(mark, "tick", Color(1, 1, 1, 0));
+        Node* mark = build::placeAnchored(b, "Mark", {30, -20}, {30, 30});
+        Image* tick = build::paint(mark, "tick", Color(1, 1, 1, 0), build::Slicing::ByName);
         tick->raycastTarget = false;
         loc->languageImages.emplace_back(tick);
     }
@@ -349,9 +304,11 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
 
     wideButton("OnlineButton", "button_orange", L::kPlayOnline, [&gm] { gm.LoadOnlineLevel(); });
 
-    Text* others = Label(popup, "OtherGamesLabel", "", 26, {600, 40}, {0, y + 16});
+    Text* others =
+        build::write(build::placeAnchored(popup, "OtherGamesLabel", {0, y + 16}, {600, 40}), "", 26,
+                     TextAnchor::MiddleCenter, kInk);
     label(others, L::kOurOtherGames);
-    Node* icons = Place(popup, "OtherGames", {400, 70}, {0, y - 36});
+    Node* icons = build::placeAnchored(popup, "OtherGames", {0, y - 36}, {400, 70});
     const char* iconSprites[3] = {"profile_3", "profile_7", "profile_10"};
     for (int i = 0; i < 3; ++i) {
         MakeButton(icons, "Icon" + std::to_string(i), iconSprites[i], {64, 64},
@@ -363,43 +320,47 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
     // ---- the choosers ----
     Node* content = nullptr;
     bm.profileSelectPanel = MakePanel(menus, "ProfileSelectPanel", {660, 760}, &content);
-    label(Label(content, "Title", "", 40, {600, 70}, {0, 320}, TextAnchor::MiddleCenter, kGold),
+    label(build::write(build::placeAnchored(content, "Title", {0, 320}, {600, 70}), "", 40,
+                       TextAnchor::MiddleCenter, kGold),
           L::kProfilePicture);
     MakeButton(content, "Close", "closeButton", {72, 72}, {280, 330}, "", 0,
                [&bm] { bm.SlideOutPanel(bm.profileSelectPanel); });
-    Node* grid = Place(content, "Grid", {600, 600}, {0, -40});
+    Node* grid = build::placeAnchored(content, "Grid", {0, -40}, {600, 600});
     bm.innerprofileparent = grid;
     for (int i = 0; i < 12; ++i) {
         const float cx = -225.0f + 150.0f * (i % 4);
         const float cy = 210.0f - 140.0f * (i / 4);
-        Node* cell = Place(grid, "Cell" + std::to_string(i), {140, 130}, {cx, cy});
-        Node* frame = Place(cell, "Frame", {124, 124}, {0, 0});
-        Picture(frame, "avatarFrame");
-        Node* pic = Place(frame, "Picture", {108, 108}, {0, 0});
-        Picture(pic, "profile_" + std::to_string(i));
-        Clickable(pic, [&bm] { bm.ProfileSelectClicked(); });
+        Node* cell = build::placeAnchored(grid, "Cell" + std::to_string(i), {cx, cy}, {140, 130});
+        Node* frame = build::placeAnchored(cell, "Frame", {0, 0}, {124, 124});
+        build::paint(frame, "avatarFrame", Color::white(), build::Slicing::ByName);
+        Node* pic = build::placeAnchored(frame, "Picture", {0, 0}, {108, 108});
+        build::paint(pic, "profile_" + std::to_string(i), Color::white(), build::Slicing::ByName);
+        build::clickable(pic, [&bm] { bm.ProfileSelectClicked(); });
     }
 
     bm.cardSelectPanel = MakePanel(menus, "CardSelectPanel", {660, 760}, &content);
-    label(Label(content, "Title", "", 40, {600, 70}, {0, 320}, TextAnchor::MiddleCenter, kGold),
+    label(build::write(build::placeAnchored(content, "Title", {0, 320}, {600, 70}), "", 40,
+                       TextAnchor::MiddleCenter, kGold),
           L::kCardBack);
     MakeButton(content, "Close", "closeButton", {72, 72}, {280, 330}, "", 0,
                [&bm] { bm.SlideOutPanel(bm.cardSelectPanel); });
-    Node* backs = Place(content, "Grid", {600, 560}, {0, -50});
+    Node* backs = build::placeAnchored(content, "Grid", {0, -50}, {600, 560});
     bm.cardSelectInnerParent = backs;
     for (int i = 0; i < 6; ++i) {
         const std::string sprite = i == 0 ? "cardBG" : "cardBG_" + std::to_string(i);
-        Node* b = Place(backs, "Back" + std::to_string(i), {120, 168},
-                        {-180.0f + 180.0f * (i % 3), 130.0f - 250.0f * (i / 3)});
-        Picture(b, sprite);
-        Clickable(b, [&bm] { bm.OnCardSelect(); });
-        Node* tick = Place(b, "Tick", {56, 56}, {44, -70});
-        Picture(tick, "tick");
+        Node* b = build::placeAnchored(backs, "Back" + std::to_string(i),
+                                       {-180.0f + 180.0f * (i % 3), 130.0f - 250.0f * (i / 3)},
+                                       {120, 168});
+        build::paint(b, sprite, Color::white(), build::Slicing::ByName);
+        build::clickable(b, [&bm] { bm.OnCardSelect(); });
+        Node* tick = build::placeAnchored(b, "Tick", {44, -70}, {56, 56});
+        build::paint(tick, "tick", Color::white(), build::Slicing::ByName);
         tick->setActive(false);
     }
 
     bm.gameModePanel = MakePanel(menus, "GameModePanel", {620, 640}, &content);
-    label(Label(content, "Title", "", 40, {560, 70}, {0, 260}, TextAnchor::MiddleCenter, kGold),
+    label(build::write(build::placeAnchored(content, "Title", {0, 260}, {560, 70}), "", 40,
+                       TextAnchor::MiddleCenter, kGold),
           L::kGameMode);
     MakeButton(content, "Close", "closeButton", {72, 72}, {260, 270}, "", 0,
                [&bm] { bm.SlideOutPanel(bm.gameModePanel); });
@@ -414,7 +375,7 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
         Node* tick = b->addChild("Tick");
         tick->setSizeDelta({56, 56});
         tick->setAnchoredPosition({180, 0});
-        Picture(tick, "tick");
+        build::paint(tick, "tick", Color::white(), build::Slicing::ByName);
         tick->setActive(false);
         tick->setSiblingIndex(0);
         label(caption, modeLabels[i]);
@@ -428,9 +389,12 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
     bm.startGameMode->setActive(false);
 
     bm.warningPanel = MakePanel(menus, "WarningPanel", {600, 420}, &content);
-    label(Label(content, "Title", "", 40, {540, 70}, {0, 140}, TextAnchor::MiddleCenter, kGold),
+    label(build::write(build::placeAnchored(content, "Title", {0, 140}, {540, 70}), "", 40,
+                       TextAnchor::MiddleCenter, kGold),
           L::kWarning);
-    label(Label(content, "Text", "", 30, {520, 150}, {0, 20}), L::kTargetLocked);
+    label(build::write(build::placeAnchored(content, "Text", {0, 20}, {520, 150}), "", 30,
+                       TextAnchor::MiddleCenter, kInk),
+          L::kTargetLocked);
     Text* ok = nullptr;
     MakeButton(
         content, "Ok", "button_green", {240, 80}, {0, -130}, "", 32,
@@ -438,7 +402,9 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
     label(ok, L::kOk);
 
     bm.areYouSureLeavePanel = MakePanel(menus, "AreYouSureLeavePanel", {600, 400}, &content);
-    label(Label(content, "Text", "", 34, {520, 160}, {0, 70}), L::kQuitQuestion);
+    label(build::write(build::placeAnchored(content, "Text", {0, 70}, {520, 160}), "", 34,
+                       TextAnchor::MiddleCenter, kInk),
+          L::kQuitQuestion);
     Text* yes = nullptr;
     Text* no = nullptr;
     MakeButton(
@@ -451,24 +417,30 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
     label(no, L::kNo);
 
     bm.rootPanel = MakePanel(menus, "LeaderboardPanel", {660, 960}, &content);
-    label(Label(content, "Title", "", 40, {560, 70}, {0, 420}, TextAnchor::MiddleCenter, kGold),
+    label(build::write(build::placeAnchored(content, "Title", {0, 420}, {560, 70}), "", 40,
+                       TextAnchor::MiddleCenter, kGold),
           L::kLeaderboard);
     MakeButton(content, "Close", "closeButton", {72, 72}, {280, 430}, "", 0,
                [&bm] { bm.SlideOutPanel(bm.rootPanel); });
     // Column headings over the rows: place, player, and the chips won that the board ranks.
-    label(Label(content, "PlayerHeading", "", 22, {300, 34}, {-50, 365}, TextAnchor::MiddleLeft),
+    label(build::write(build::placeAnchored(content, "PlayerHeading", {-50, 365}, {300, 34}), "",
+                       22, TextAnchor::MiddleLeft, kInk),
           L::kPlayer);
-    label(Label(content, "ScoreHeading", "", 22, {220, 34}, {180, 365}, TextAnchor::MiddleRight),
+    label(build::write(build::placeAnchored(content, "ScoreHeading", {180, 365}, {220, 34}), "", 22,
+                       TextAnchor::MiddleRight, kInk),
           L::kChipsWon);
-    Label(content, "RankHeading", "#", 22, {80, 34}, {-255, 365});
-    Node* rows = Place(content, "Rows", {600, 760}, {0, -60});
+    build::write(build::placeAnchored(content, "RankHeading", {-255, 365}, {80, 34}), "#", 22,
+                 TextAnchor::MiddleCenter, kInk);
+    Node* rows = build::placeAnchored(content, "Rows", {0, -60}, {600, 760});
     bm.leaderboardRows = rows;
 
     // ---- the maker's announcement ----
     bm.InfoPanel = MakePanel(menus, "InfoPanel", {620, 560}, &content);
-    bm.info_TitleText =
-        Label(content, "Title", "", 38, {560, 70}, {0, 210}, TextAnchor::MiddleCenter, kGold);
-    bm.info_DescriptionText = Label(content, "Description", "", 28, {540, 300}, {0, 10});
+    bm.info_TitleText = build::write(build::placeAnchored(content, "Title", {0, 210}, {560, 70}),
+                                     "", 38, TextAnchor::MiddleCenter, kGold);
+    bm.info_DescriptionText =
+        build::write(build::placeAnchored(content, "Description", {0, 10}, {540, 300}), "", 28,
+                     TextAnchor::MiddleCenter, kInk);
     Text* infoOk = nullptr;
     MakeButton(
         content, "Ok", "button_green", {240, 80}, {0, -200}, "", 32,
@@ -494,8 +466,8 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
                       std::function<void()> fn) {
         Node* b = MakeButton(content, name, "button_gray", {460, 84}, {0, rowY}, caption, 28,
                              std::move(fn));
-        Node* tick = Place(b, "Mark", {52, 52}, {190, 0});
-        Picture(tick, "tick");
+        Node* tick = build::placeAnchored(b, "Mark", {190, 0}, {52, 52});
+        build::paint(tick, "tick", Color::white(), build::Slicing::ByName);
         tick->setActive(false);
         return tick;
     };
@@ -512,9 +484,10 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
         Node* gift = menus->addChild("GiftHolder");
         gift->setSizeDelta({200, 80});
         gift->setAnchoredPosition({0, 400});
-        Node* img = Place(gift, "Image", {72, 72}, {0, 0});
-        Picture(img, "coin")->setAlpha(0);
-        Text* t = Label(img, "Text", "", 40, {200, 60}, {90, 0}, TextAnchor::MiddleLeft, kGold);
+        Node* img = build::placeAnchored(gift, "Image", {0, 0}, {72, 72});
+        build::paint(img, "coin", Color::white(), build::Slicing::ByName)->setAlpha(0);
+        Text* t = build::write(build::placeAnchored(img, "Text", {90, 0}, {200, 60}), "", 40,
+                               TextAnchor::MiddleLeft, kGold);
         t->setAlpha(0);
         gift->setActive(false);
         gm.giftHolder = gift;
@@ -522,16 +495,9 @@ ButtonManager& BuildOfflineMenus(Node& canvas, GameManager& gm) {
 
     // ---- the table's own panels: gold gains, and buttons that go through the menus ----
     auto worldLabel = [&](Node* parent, const std::string& name, Vec2 at, Vec2 box, int size) {
-        Node* n = parent->addChild(name);
-        n->setSize(box);
-        n->setPosition({at.x, at.y, 0});
-        auto& t = n->add<Text>();
-        t.fontSize = size;
-        t.alignment = TextAnchor::MiddleCenter;
-        t.setColor(kGold);
-        t.fontStyle = FontStyle::Bold;
-        t.raycastTarget = false;
-        return &t;
+        Text* t = build::text(parent, name, "", at, box, size, TextAnchor::MiddleCenter, kGold);
+        t->fontStyle = FontStyle::Bold;
+        return t;
     };
     if (gm.vsPanel && gm.winnerPointText && gm.loserPointText) {
         const Vec3 w = gm.winnerPointText->node().position();
