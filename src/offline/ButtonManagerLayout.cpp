@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/OfflineScene.h"
 #include "offline/ButtonManager.h"
 #include "offline/GameManager.h"
+#include "offline/SceneParts.h"
 #include "platform/engine/Context.h"
 #include "platform/engine/Widgets.h"
 #include "platform/services/ads/AdsPlatform.h"
@@ -554,7 +554,7 @@ void InstallOfflineMenus(AppContext& app) {
     auto& links = app.get<MenuLinks>();
     if (links.installed) return;
     links.installed = true;
-    app.get<app::OfflineSceneParts>().builders.push_back(
+    app.get<OfflineSceneParts>().builders.push_back(
         [](Node& root, GameManager& gm) { BuildOfflineMenus(root, gm); });
 }
 
