@@ -397,8 +397,9 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
     }
 
     // The room service, owed coins, the scratch notice, pushed invitations.
-    if (rooms && !rooms->connected() && !rooms->connecting() && n.connectToPhotonNetwork)
-        n.connectToPhotonNetwork();
+    // Without a room client yet the service is not connected either.
+    const bool roomsUp = rooms && (rooms->connected() || rooms->connecting());
+    if (!roomsUp && n.connectToPhotonNetwork) n.connectToPhotonNetwork();
     AddOfflineCoin();
     if (ui) ui->canOpenScrathNotification = true;
     if (n.checkPendingGameInvitation) n.checkPendingGameInvitation();
