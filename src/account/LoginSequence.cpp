@@ -15,10 +15,12 @@
 #include "platform/engine/Locale.h"
 #include "platform/engine/Widgets.h"
 #include "platform/services/backend/Backend.h"
+#include "platform/services/push/PushTokenSource.h"
 #include "platform/services/rooms/RoomService.h"
 #include "shared/FirebaseManager.h"
 #include "shared/Localization.h"
 #include "shared/ValueCodecs.h"
+#include "shop/AdManager.h"
 
 namespace zintu::account {
 
@@ -180,9 +182,11 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
     const bool iPhone = RunningOnIPhone();
     auto* ui = UIManagerIhaleliIhalesizEsli::instance();
     const auto& td = result.titleData;
+    auto& n = AccountNeighbours::current();
 
-    // Compatibility version, then the gate group.
+    // Compatibility version, the blocked panel closed, then the gate group.
     ApplyCompatibilityVersion(td, r);
+    if (n.sendItDownFacebookBlockedInfoPanel) n.sendItDownFacebookBlockedInfoPanel();
     const GateGroupResult gate = ApplyGateGroup(td, iPhone, r, t);
     if (gate.gate == VersionGate::CannotResume) {
         if (auto* p = updateGameVersionPanel_cannotResume.get()) p->setActive(true);
@@ -194,6 +198,8 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
     if (gate.inAppApplied && ui)
         for (auto* btn : {ui->shopBtn.get(), ui->shopBtn_2.get()})
             if (btn) btn->interactable = r.IS_IN_APP_ACTIVE == 1;
+
+    if (n.clearLeaderBoardLists) n.clearLeaderBoardLists();
 
     // Identity.
     run().isLogin = true;
@@ -221,7 +227,9 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
         prefs.setString("PLAYER_PLAYFAB_ID", result.playerId);
     }
 
-    // The photo switch.
+    if (r.PHOTON_CHAT_MESSAGING_FOR_INVITE == 1 && n.connectToChatServer) n.connectToChatServer();
+
+    // The photo switch, then the profile.
     {
         std::optional<std::string> ud;
         if (result.userData)
@@ -232,6 +240,11 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
         const PhotoPlan photo = PlanPhotoState(ud, pref);
         r.IS_FBOOK_PHOTO_BAN = photo.hidden;
         if (photo.writePref) prefs.setInt("IS_FBOOK_PHOTO_BAN", *photo.writePref);
+    }
+    if (r.LOGIN_TYPE == AccountRecord::LOGIN_FACEBOOK) {
+        if (n.loadFacebookImgInLobby) n.loadFacebookImgInLobby();
+    } else if (n.showLinkWithFbButton) {
+        n.showLinkWithFbButton();
     }
 
     // The second group and the weekly prizes.
@@ -310,6 +323,11 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
                 prefs.setInt("CAN_SHOW_AD", 0);
                 r.CAN_SHOW_AD = false;
             }
+    }
+    if (auto* ads = shop::AdManager::instance()) ads->RequestAds();
+    if (ui) ui->canUseSettings = true;
+    if (result.userData) {
+        const auto& ud = *result.userData;
         if (auto it = ud.find("CARD_BONUS_CREDIT"); it != ud.end())
             if (auto v = ReadTitleInteger(it->second)) r.NUM_CARD_BONUS_CREDIT = *v;
         if (auto it = ud.find("DISPLAY_NAME"); it != ud.end())
@@ -318,10 +336,10 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
                  !r.LABEL_DISPLAY_NAME->empty())
             SetPlayerDisplayName();
     }
-    if (ui) ui->canUseSettings = true;
 
     // The server time of this login (local now without one), then the daily prize.
-    const auto serverTime = lastLogin.value_or(context().wallClock().nowUtc());
+    auto serverTime = context().wallClock().nowUtc();
+    if (lastLogin) serverTime = *lastLogin;
     const std::string lastLoginText = lastLogin ? engine::toIso8601(*lastLogin) : std::string();
     try {
         if (result.userData && !result.userData->count("LAST_PRIZE_TIME")) {
@@ -342,22 +360,34 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
 
     // The previous login, then the special offer guarded as one.
     r.LAST_LOGIN_TIME = result.previousLogin.value_or("");
-    auto& n = AccountNeighbours::current();
     try {
         if (!r.LAST_LOGIN_TIME->empty() && !engine::parseIso8601(*r.LAST_LOGIN_TIME))
             throw std::invalid_argument("unreadable last login");
-        if (n.initializeSpecialOffer) n.initializeSpecialOffer(td);
+        if (n.readSpecialOfferTitleData) n.readSpecialOfferTitleData(td);
     } catch (const std::exception&) {
         r.isOfferActive = false;
         if (n.closeDiscountWarningPanel) n.closeDiscountWarningPanel();
         FirebaseManager::setFirebaseCustomEvent("error_discountPrice");
     }
+    if (n.addFilterPrices) n.addFilterPrices();
+    if (auto* loc = LocalizationManager::instance(); loc && loc->shell.soloBiddingText)
+        loc->shell.soloBiddingText->text = LocalizationManager::Text("EL SEÇİMİ");
 
     // Level, load flags, the room-service name.
     AccountDataScript::FindUserLevel(false);
     r.isStatsLoaded = true;
     r.isCoinLoaded = true;
-    if (auto* rooms = OnlineServices::current().roomsInUse()) rooms->setNickName(result.playerId);
+    auto* rooms = OnlineServices::current().roomsInUse();
+    if (rooms) rooms->setNickName(result.playerId);
+
+    // The offer: its countdown stopped, started or its badge closed, then the daily check.
+    if (n.cancelDecreaseTimeAndWriteOnText) n.cancelDecreaseTimeAndWriteOnText();
+    if (r.isOfferActive) {
+        if (n.initializeSpecialOffer) n.initializeSpecialOffer();
+    } else if (n.closeDiscountWarningPanel) {
+        n.closeDiscountWarningPanel();
+    }
+    if (n.checkDailyOffer) n.checkDailyOffer();
 
     // The social profile lands in the lobby through its reply; other logins land now.
     if (r.LOGIN_TYPE == AccountRecord::LOGIN_FACEBOOK) {
@@ -366,8 +396,54 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
         AccountDataScript::CheckAllDatasIsLoaded();
     }
 
-    // Owed coins.
+    // The room service, owed coins, the scratch notice, pushed invitations.
+    // Without a room client yet the service is not connected either.
+    const bool roomsUp = rooms && (rooms->connected() || rooms->connecting());
+    if (!roomsUp && n.connectToPhotonNetwork) n.connectToPhotonNetwork();
     AddOfflineCoin();
+    if (ui) ui->canOpenScrathNotification = true;
+    if (n.checkPendingGameInvitation) n.checkPendingGameInvitation();
+    invoke("PushKey", 2.0, [] {
+        auto& hooks = AccountNeighbours::current();
+        if (hooks.pushKey) hooks.pushKey(services::push::PushTokens().Token());
+    });
+
+    // A guest or Apple login on a device that held a blocked social account moves its progress.
+    if (r.FB_API_BLOCKED && r.FB_LINK && r.TRYING_LOGIN_TYPE != AccountRecord::LOGIN_FACEBOOK &&
+        prefs.hasKey("FBOOK_PLAYFAB_ID")) {
+        r.LEGACY_FACEBOOK_PLAYFAB_ID = prefs.getString("FBOOK_PLAYFAB_ID");
+        if (auto* b = OnlineServices::current().backendInUse();
+            b && !r.LEGACY_FACEBOOK_PLAYFAB_ID.empty()) {
+            engine::AppContext* app = &context();
+            b->executeCloudFunction(
+                "loadFBBlockInfo", r.LEGACY_FACEBOOK_PLAYFAB_ID,
+                [app](const nlohmann::json& reply) {
+                    engine::ContextScope use(*app);
+                    auto& hooks = AccountNeighbours::current();
+                    if (hooks.loadInGamePlayerResultFacebookBlocked)
+                        hooks.loadInGamePlayerResultFacebookBlocked(reply);
+                },
+                [app](const backend::Error&) {
+                    engine::ContextScope use(*app);
+                    auto& hooks = AccountNeighbours::current();
+                    if (hooks.loadPlayerInfoOnErrorFacebookBlocked)
+                        hooks.loadPlayerInfoOnErrorFacebookBlocked();
+                });
+        }
+    }
+
+    // Consent, whenever the title data names it.
+    if (td.count("CMP_ENABLED")) {
+        if (auto* ads = shop::AdManager::instance()) {
+            try {
+                ads->InitCMP();
+            } catch (const std::exception&) {
+                ads->InitAdmobAdProperties();
+                ads->InitApplovin();
+                FirebaseManager::setFirebaseCustomEvent("error_InitCMP");
+            }
+        }
+    }
 }
 
 }  // namespace zintu::account

@@ -5,6 +5,7 @@
 // alert shows nothing).
 #include <functional>
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 namespace zintu::backend {
@@ -66,10 +67,39 @@ struct AccountNeighbours {
 
     // Lobby: the landing after a social profile (ShowPanel with the wheel flag).
     std::function<void(bool useWheelOfFortune)> showLobbyPanel;
-    // Special offer: started from the login's title data ("SPECIAL_OFFER"); may throw, which
-    // switches the offer off. The offer badge closed.
-    std::function<void(const std::map<std::string, std::string>& titleData)> initializeSpecialOffer;
+    // Special offer: read from the login's title data ("SPECIAL_OFFER", "SPECIAL_OFFER_DAYS");
+    // may throw, which switches the offer off. The offer badge closed.
+    std::function<void(const std::map<std::string, std::string>& titleData)>
+        readSpecialOfferTitleData;
     std::function<void()> closeDiscountWarningPanel;
+    // Special offer at the end of sign-in: its countdown stopped, the offer started (when on)
+    // and the daily check.
+    std::function<void()> cancelDecreaseTimeAndWriteOnText;
+    std::function<void()> initializeSpecialOffer;
+    std::function<void()> checkDailyOffer;
+
+    // Sign-in: the social-sign-in-blocked panel sent down when it exists and is open.
+    std::function<void()> sendItDownFacebookBlockedInfoPanel;
+    // Leaderboards: the friends, overall and weekly lists emptied at every sign-in.
+    std::function<void()> clearLeaderBoardLists;
+    // Chat: the invitation chat connected (called only while the title data switches it on).
+    std::function<void()> connectToChatServer;
+    // Profile: a social login shows the profile with its social picture; any other the link
+    // button with the default picture.
+    std::function<void()> loadFacebookImgInLobby;
+    std::function<void()> showLinkWithFbButton;
+    // Room creator: the entry-fee filters.
+    std::function<void()> addFilterPrices;
+    // Rooms: the room-service connection (called only when neither connected nor connecting).
+    std::function<void()> connectToPhotonNetwork;
+    // Push: an invitation pushed before the sign-in is handled now (GameInvitationCheck, or
+    // GameInvitationCheckWhenDataEmpty without cloud data), when one arrived.
+    std::function<void()> checkPendingGameInvitation;
+    // Push: the install's push token, two seconds after the sign-in (registered when needed).
+    std::function<void(const std::string& token)> pushKey;
+    // Social-account migration: the reply of "loadFBBlockInfo" and its error.
+    std::function<void(const nlohmann::json& reply)> loadInGamePlayerResultFacebookBlocked;
+    std::function<void()> loadPlayerInfoOnErrorFacebookBlocked;
 
     static AccountNeighbours& current();
 };

@@ -17,9 +17,13 @@
 #include "platform/net/Http.h"
 #include "platform/services/OnlineServices.h"
 #include "platform/services/overlay/ServiceOverlays.h"
+#include "platform/services/push/PushTokenSource.h"
+#include "platform/services/rooms/FakeRoomServer.h"
+#include "platform/services/rooms/RoomClient.h"
 #include "platform/services/social/SocialSdk.h"
 #include "shared/Localization.h"
 #include "shared/ValueCodecs.h"
+#include "shop/AdManager.h"
 
 using namespace zintu;
 using account::AccountDataScript;
@@ -532,6 +536,253 @@ TEST_F(LoginFlowTest, ReopeningTheButtonsDuringTheirClosingKeepsThemShown) {
     EXPECT_TRUE(buttonsOpen());
     EXPECT_FLOAT_EQ(alpha(&guestButton()), 1.f);
     EXPECT_FLOAT_EQ(alpha(m.facebookLogBtnLobby.get()), 1.f);
+}
+
+}  // namespace
+
+namespace {
+
+namespace rooms = services::rooms;
+
+// The sign-in's hand-overs to the neighbours of the Online half, as they come.
+class HandOverTest : public LoginFlowTest {
+  protected:
+    std::vector<std::string> calls;
+    double landedAt = -1, pushKeyAt = -1;
+    std::string pushToken;
+    bool offerTurnsOn = false, offerFails = false;
+    rooms::FakeRoomServer fakeRooms;
+    std::unique_ptr<rooms::RoomClient> roomClient;
+
+    void SetUp() override {
+        LoginFlowTest::SetUp();
+        auto& n = account::AccountNeighbours::current();
+        auto rec = [this](const char* name) { return [this, name] { calls.push_back(name); }; };
+        n.sendItDownFacebookBlockedInfoPanel = rec("sendItDownFacebookBlockedInfoPanel");
+        n.clearLeaderBoardLists = rec("clearLeaderBoardLists");
+        n.connectToChatServer = rec("connectToChatServer");
+        n.loadFacebookImgInLobby = rec("loadFacebookImgInLobby");
+        n.showLinkWithFbButton = rec("showLinkWithFbButton");
+        n.readSpecialOfferTitleData = [this](const std::map<std::string, std::string>&) {
+            calls.push_back("readSpecialOfferTitleData");
+            if (offerFails) throw std::runtime_error("unreadable offer");
+            r().isOfferActive = offerTurnsOn;
+        };
+        n.addFilterPrices = rec("addFilterPrices");
+        n.cancelDecreaseTimeAndWriteOnText = rec("cancelDecreaseTimeAndWriteOnText");
+        n.initializeSpecialOffer = rec("initializeSpecialOffer");
+        n.closeDiscountWarningPanel = rec("closeDiscountWarningPanel");
+        n.checkDailyOffer = rec("checkDailyOffer");
+        n.landLobbyIfWaiting = [this] {
+            calls.push_back("landLobbyIfWaiting");
+            landedAt = now();
+            ++landed;
+        };
+        n.connectToPhotonNetwork = rec("connectToPhotonNetwork");
+        n.checkPendingGameInvitation = rec("checkPendingGameInvitation");
+        n.pushKey = [this](const std::string& token) {
+            calls.push_back("pushKey");
+            pushKeyAt = now();
+            pushToken = token;
+        };
+        n.loadInGamePlayerResultFacebookBlocked = [this](const nlohmann::json&) {
+            calls.push_back("loadInGamePlayerResultFacebookBlocked");
+        };
+        n.loadPlayerInfoOnErrorFacebookBlocked = rec("loadPlayerInfoOnErrorFacebookBlocked");
+
+        auto* app = &ctx();
+        roomClient = std::make_unique<rooms::RoomClient>(
+            fakeRooms.connector(), [app](std::function<void()> fn) { app->dispatch().post(fn); });
+        account::OnlineServices::current().rooms = roomClient.get();
+    }
+    void TearDown() override {
+        account::OnlineServices::current().rooms = nullptr;
+        LoginFlowTest::TearDown();
+    }
+    bool called(const std::string& name) const {
+        return std::find(calls.begin(), calls.end(), name) != calls.end();
+    }
+    // The guest signs in and the sequence runs through its delayed push key.
+    void signInAsGuest() {
+        tapGuest();
+        ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+        ASSERT_TRUE(waitFor([&] { return pushKeyAt >= 0; }));
+    }
+};
+
+TEST_F(HandOverTest, AGuestSignInHandsOverInTheSequencesOrder) {
+    setTitleData("PHOTON_CHAT_MESSAGING_FOR_INVITE", "1");
+    openOnline();
+    // The room creator's solo-bidding label, which the sequence names.
+    auto* loc = LocalizationManager::instance();
+    ASSERT_NE(loc, nullptr);
+    loc->shell.soloBiddingText = &root().addChild("SoloBidding")->add<engine::Text>();
+    ui()->canOpenScrathNotification = false;
+    ui()->canUseSettings = false;
+    tapGuest();
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    EXPECT_FALSE(called("pushKey"));  // not with the sequence: two seconds later
+    ASSERT_TRUE(waitFor([&] { return pushKeyAt >= 0; }));
+
+    const std::vector<std::string> expected = {
+        "sendItDownFacebookBlockedInfoPanel",
+        "clearLeaderBoardLists",
+        "connectToChatServer",
+        "showLinkWithFbButton",
+        "readSpecialOfferTitleData",
+        "addFilterPrices",
+        "cancelDecreaseTimeAndWriteOnText",
+        "closeDiscountWarningPanel",  // the offer stayed off
+        "checkDailyOffer",
+        "landLobbyIfWaiting",
+        "connectToPhotonNetwork",  // the room service was not connected
+        "checkPendingGameInvitation",
+        "pushKey",
+    };
+    EXPECT_EQ(calls, expected);
+    EXPECT_GE(pushKeyAt - landedAt, 2.0 - 1e-9);
+    EXPECT_LT(pushKeyAt - landedAt, 2.0 + 2 * engine::Engine::kFrame);
+    EXPECT_EQ(pushToken, services::push::PushTokens().Token());
+    EXPECT_TRUE(ui()->canOpenScrathNotification);
+    EXPECT_TRUE(ui()->canUseSettings);
+    ASSERT_TRUE(loc->shell.soloBiddingText);
+    EXPECT_EQ(loc->shell.soloBiddingText->text, "SELECT TURN");
+}
+
+TEST_F(HandOverTest, EachHandOverRunsOnlyUnderItsCondition) {
+    struct Case {
+        const char* what;
+        std::optional<const char*> chatFlag;  // title data PHOTON_CHAT_MESSAGING_FOR_INVITE
+        bool roomsConnected;
+        bool offerOn, offerFails;
+        std::optional<const char*> cmpEnabled;  // title data CMP_ENABLED
+        bool chat, connectRooms, offerStarted, consent;
+    };
+    const Case cases[] = {
+        {"chat switched on, offer on, consent key 0", "1", false, true, false, "0", true, true,
+         true, true},
+        {"chat switched off", "0", false, false, false, std::nullopt, false, true, false, false},
+        {"no chat key, rooms already connected", std::nullopt, true, false, false, "1", false,
+         false, false, true},
+        {"an unreadable offer is switched off", "2", false, true, true, std::nullopt, false, true,
+         false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.sqlExec(
+            "DELETE FROM title_data WHERE key IN ('PHOTON_CHAT_MESSAGING_FOR_INVITE', "
+            "'CMP_ENABLED')");
+        if (c.chatFlag) setTitleData("PHOTON_CHAT_MESSAGING_FOR_INVITE", *c.chatFlag);
+        if (c.cmpEnabled) setTitleData("CMP_ENABLED", *c.cmpEnabled);
+        if (c.roomsConnected && !roomClient->connected()) {
+            roomClient->connect({"2", rooms::FakeRoomServer::ticketFor("0123456789ABCDEF")});
+            ASSERT_TRUE(waitFor([&] { return roomClient->connectedAndReady(); }));
+        } else if (!c.roomsConnected && roomClient->connected()) {
+            roomClient->disconnect();
+            ASSERT_TRUE(waitFor([&] { return !roomClient->connected(); }));
+        }
+        offerTurnsOn = c.offerOn;
+        offerFails = c.offerFails;
+        r() = account::AccountRecord{};
+        calls.clear();
+        landed = 0;
+        pushKeyAt = -1;
+        // The game starts in the offline menus, which make the run's ad manager.
+        app::installScenes(ctx());
+        ASSERT_TRUE(ctx().scenes().loadNow("Offline"));
+        advanceFrames(2);
+        openOnline();
+        auto* ads = shop::AdManager::instance();
+        ASSERT_NE(ads, nullptr);
+        ads->isCMPInit = false;
+        signInAsGuest();
+
+        EXPECT_EQ(called("connectToChatServer"), c.chat);
+        EXPECT_EQ(called("connectToPhotonNetwork"), c.connectRooms);
+        EXPECT_EQ(called("initializeSpecialOffer"), c.offerStarted);
+        EXPECT_EQ(called("closeDiscountWarningPanel"), !c.offerStarted);
+        if (c.offerFails) {
+            EXPECT_FALSE(r().isOfferActive);
+        }
+        EXPECT_EQ(ads->isCMPInit, c.consent);
+        // A guest: the link button, never the social picture; no migration without the switches.
+        EXPECT_TRUE(called("showLinkWithFbButton"));
+        EXPECT_FALSE(called("loadFacebookImgInLobby"));
+        EXPECT_FALSE(called("loadPlayerInfoOnErrorFacebookBlocked"));
+        EXPECT_FALSE(called("loadInGamePlayerResultFacebookBlocked"));
+    }
+}
+
+// A device that held a social account, signing in as a guest while social sign-in is blocked,
+// asks the server for that account's progress.
+TEST_F(HandOverTest, ABlockedSocialAccountsProgressIsAskedForOnlyWithBothSwitches) {
+    const std::string legacy = server.guest("another-installation").first;
+    struct Case {
+        const char* what;
+        bool blocked, link;
+        std::optional<std::string> storedSocialId;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"both switches and a stored id", true, true, legacy, true},
+        {"only the block", true, false, legacy, false},
+        {"only the link", false, true, legacy, false},
+        {"no stored id", true, true, std::nullopt, false},
+        {"an empty stored id", true, true, std::string(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        r() = account::AccountRecord{};
+        r().FB_API_BLOCKED = c.blocked;
+        r().FB_LINK = c.link;
+        ctx().prefs().deleteKey("FBOOK_PLAYFAB_ID");
+        if (c.storedSocialId) ctx().prefs().setString("FBOOK_PLAYFAB_ID", *c.storedSocialId);
+        calls.clear();
+        landed = 0;
+        pushKeyAt = -1;
+        openOnline();
+        signInAsGuest();
+        if (c.asked) {
+            // The other account is no social account of this installation: the server refuses.
+            ASSERT_TRUE(waitFor([&] { return called("loadPlayerInfoOnErrorFacebookBlocked"); }));
+            EXPECT_EQ(r().LEGACY_FACEBOOK_PLAYFAB_ID, legacy);
+        } else {
+            advanceFrames(10);
+            EXPECT_FALSE(called("loadPlayerInfoOnErrorFacebookBlocked"));
+        }
+        EXPECT_FALSE(called("loadInGamePlayerResultFacebookBlocked"));
+    }
+}
+
+// A ticket the server no longer takes: coins won after it are owed, nobody is signed out, no
+// message shows, and the next sign-in pays them.
+TEST_F(LoginFlowTest, CoinsWonWithAnExpiredTicketArePaidAtTheNextSignIn) {
+    openOnline();
+    tapGuest();
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    const std::string id = *r().PLAYFAB_ID;
+    const std::string oldTicket = *r().PLAYFAB_SESSION_TICKET;
+    const long long before = serverBalance(id);
+    const int coinsShown = r().BC_COIN;
+    server.advance(31 * 86400);  // past the test server's ticket lifetime of 30 days
+
+    AccountDataScript::SaveCoinState(40, false);
+    ASSERT_TRUE(waitFor([&] { return account::OwedCoinsFor(id) == 40; }));
+    EXPECT_EQ(serverBalance(id), before);
+    EXPECT_EQ(r().BC_COIN, coinsShown);
+    EXPECT_EQ(r().PLAYFAB_ID, id);  // still signed in
+    EXPECT_FALSE(buttonsOpen());
+    noSecretsLogged(oldTicket);
+
+    landed = 0;
+    ASSERT_TRUE(ctx().scenes().loadNow("Online"));
+    advanceFrames(2);
+    tapGuest();
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    EXPECT_NE(*r().PLAYFAB_SESSION_TICKET, oldTicket);
+    ASSERT_TRUE(waitFor([&] { return serverBalance(id) == before + 40; }));
+    EXPECT_EQ(account::OwedCoinsFor(id), 0);
+    noSecretsLogged(oldTicket);
 }
 
 }  // namespace
