@@ -273,8 +273,9 @@ void buildOfflineScene(Node& root) {
     // ---- common to both layouts: the human ----
     gm.usImage = pictureWithMark(table, "UsPicture", spots[0].pic, 110);
     gm.usNameText = fitOneLine(text(table, "UsName", "Siz", spots[0].name, {170, 40}, 26));
-    gm.usCardText = text(table, "UsCount", "0", spots[0].count, {140, 40}, 26,
-                         TextAnchor::MiddleCenter, Color(0.85f, 0.9f, 1, 1));
+    // Right-aligned up to its caption, so a two-digit count never runs into the word.
+    gm.usCardText = text(table, "UsCount", "0", {spots[0].count.x - 32, spots[0].count.y},
+                         {80, 40}, 26, TextAnchor::MiddleRight, Color(0.85f, 0.9f, 1, 1));
     cardsCaption(
         caption(table, "UsCountCaption", {326, 410}, {120, 20}, 15, TextAnchor::MiddleLeft));
     image(table, "UsGoldIcon", "coin", {50, spots[0].gold.y}, {34, 34});
