@@ -197,6 +197,12 @@ void UIManagerIhaleliIhalesizEsli::Start() {
                                                  ads->isBannerLoaded &&
                                                  context().scenes().activeScene().name == "Online")
         ads->HideBanner();
+    if (auto* ads = shop::AdManager::instance()) {
+        ads->online.Reward = [] {
+            AccountDataScript::SaveCoinState(AccountDataScript::record().REWARDED_VIDEO_COIN_BONUS,
+                                             true);
+        };
+    }
     ChangeSoundStateOnAwake();
     ChangeChatStateOnAwake();
     ChangeCardClickStateOnAwake();
