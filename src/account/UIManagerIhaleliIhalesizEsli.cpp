@@ -202,6 +202,10 @@ void UIManagerIhaleliIhalesizEsli::Start() {
             AccountDataScript::SaveCoinState(AccountDataScript::record().REWARDED_VIDEO_COIN_BONUS,
                                              true);
         };
+        ads->online.interstitialAllowed = [] {
+            const auto& r = AccountDataScript::record();
+            return r.XP >= r.MIN_XP_TO_SHOW_AD && r.CAN_SHOW_AD;
+        };
     }
     ChangeSoundStateOnAwake();
     ChangeChatStateOnAwake();

@@ -104,6 +104,7 @@ void AdManager::Start() {
         InitApplovin();
     } catch (const std::exception&) {
         context().log().error("error_InitAdProperties");
+        FirebaseManager::setFirebaseCustomEvent("error_InitAdProperties");
     }
 }
 
