@@ -45,9 +45,9 @@ TEST_P(AdsOnlineTest, RequestAdsFollowsXpAndTheAdSwitch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AdsOnlineTest,
-                         ::testing::Values(AdsCase{"enough XP", false, 10, true},
-                                           AdsCase{"XP below the minimum", false, 9, false},
-                                           AdsCase{"ads removed in an earlier run", true, 500,
-                                                   false}));
+                         ::testing::Values(AdsCase{"EnoughXp", false, 10, true},
+                                           AdsCase{"XpBelowTheMinimum", false, 9, false},
+                                           AdsCase{"AdsRemovedInAnEarlierRun", true, 500, false}),
+                         [](const ::testing::TestParamInfo<AdsCase>& p) { return p.param.what; });
 
 }  // namespace
