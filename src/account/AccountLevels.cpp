@@ -25,6 +25,8 @@ AccountRecord& AccountDataScript::record() {
         r.IOS_APP_LINK = s.getString("account.ios_app_link");
         r.PLAYFAB_TITLE_ID = s.getString("account.title_id");
         r.FACEBOOK_APP_ID = s.getString("account.social_app_id");
+        // Ads removed by a purchase on this device stay removed from the first frame of a run.
+        r.CAN_SHOW_AD = !app.prefs().hasKey("CAN_SHOW_AD");
         r.settingsRead = true;
     }
     return r;

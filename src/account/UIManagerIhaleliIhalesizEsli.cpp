@@ -197,6 +197,16 @@ void UIManagerIhaleliIhalesizEsli::Start() {
                                                  ads->isBannerLoaded &&
                                                  context().scenes().activeScene().name == "Online")
         ads->HideBanner();
+    if (auto* ads = shop::AdManager::instance()) {
+        ads->online.Reward = [] {
+            AccountDataScript::SaveCoinState(AccountDataScript::record().REWARDED_VIDEO_COIN_BONUS,
+                                             true);
+        };
+        ads->online.interstitialAllowed = [] {
+            const auto& r = AccountDataScript::record();
+            return r.XP >= r.MIN_XP_TO_SHOW_AD && r.CAN_SHOW_AD;
+        };
+    }
     ChangeSoundStateOnAwake();
     ChangeChatStateOnAwake();
     ChangeCardClickStateOnAwake();

@@ -104,6 +104,7 @@ void AdManager::Start() {
         InitApplovin();
     } catch (const std::exception&) {
         context().log().error("error_InitAdProperties");
+        FirebaseManager::setFirebaseCustomEvent("error_InitAdProperties");
     }
 }
 
@@ -172,7 +173,8 @@ void AdManager::OnSdkReady() {
         if (self) OnRewardedHidden();
     };
     e.OnRewardedReceivedReward = [this, self](const ads::AdInfo&) {
-        if (!self || InOffline()) return;
+        if (!self || !onlineRewardOwed_) return;
+        onlineRewardOwed_ = false;
         if (online.Reward) online.Reward();
         isRewardedLoaded = false;
     };
@@ -289,11 +291,14 @@ void AdManager::RequestRewardedVideo() {
 void AdManager::ShowRewardedVideo() {
     context().log().info("SHOW APPLOVIN REWARDED.");
     auto& sdk = ads::Sdk();
+    const bool inOnline = context().scenes().activeScene().name == "Online";
     if (sdk.IsInitialized()) {
+        // The reward belongs to the scene the video was watched in, paid at most once.
+        if (sdk.IsRewardedAdReady(adUnitIdRewarded)) onlineRewardOwed_ = inOnline;
         sdk.ShowRewardedAd(adUnitIdRewarded);
         context().log().warning("Applovin SDK Rewarded video shown.");
     }
-    if (context().scenes().activeScene().name == "Online") {
+    if (inOnline) {
         if (online.OpenCloseRewardedImages) online.OpenCloseRewardedImages(false);
         OpenCloseNotification(false);
     }

@@ -40,7 +40,7 @@ class AdManager : public engine::Component {
     struct OnlineSide {
         std::function<void(bool open)> OpenCloseRewardedImages;
         std::function<void(bool open)> OpenCloseNotification;
-        std::function<void()> Reward;
+        std::function<void()> Reward;               // pays the coin bonus; called once per video
         std::function<bool()> interstitialAllowed;  // XP and the account's ad switch
     };
     OnlineSide online;
@@ -81,6 +81,9 @@ class AdManager : public engine::Component {
     void SyncOverlays();
 
     bool sdkReadyHandled_ = false;
+    // A video shown in the "Online" scene whose coin bonus is still unpaid; the SDK may repeat
+    // its reward event or send it after the close.
+    bool onlineRewardOwed_ = false;
     engine::NodeRef overlay_, banner_, consent_;
 };
 

@@ -96,6 +96,8 @@ InfoFetcher& RemoteInfoFetcher() {
             net::HttpRequest req;
             req.url = url;
             req.timeoutMs = 10000;
+            // The file is a few hundred bytes; anything far larger is not it.
+            req.maxBodyBytes = 64 * 1024;
             http->send(req, [done](const net::HttpResult& r) {
                 if (r.ok()) {
                     done(r.body);

@@ -5,6 +5,8 @@
 #include "AccountFixture.h"
 #include "Harness.h"
 #include "platform/net/Http.h"
+#include "platform/services/ads/AdsPlatform.h"
+#include "shop/AdManager.h"
 
 using namespace zintu;
 using account::AccountDataScript;
@@ -182,6 +184,66 @@ TEST_F(CoinsServerTest, NameAndEmailAreWrittenToTheAccount) {
                    "account_id = ?1",
                    id()) == "Misafir_1234";
     }));
+}
+
+// The run's ad manager, made before the Online scene as the Offline scene makes it.
+class RewardedVideoServerTest : public CoinsServerTest {
+  protected:
+    void SetUp() override {
+        ctx().settings().set("consent.required", false);
+        root().addChild("Ads")->add<shop::AdManager>();
+        CoinsServerTest::SetUp();
+        ads = shop::AdManager::instance();
+        ASSERT_NE(ads, nullptr);
+        ads->offline.AddRewarded = [this] { ++offlineRewards; };
+        advance(1.1);  // the SDK is ready and the first video loaded
+    }
+    void showReadyVideo() {
+        ASSERT_TRUE(
+            waitFor([&] { return services::ads::Sdk().IsRewardedAdReady(ads->adUnitIdRewarded); }));
+        ads->ShowRewardedVideo();
+        advanceFrame();
+        ASSERT_TRUE(ads->overlayNode()->activeSelf());
+    }
+    shop::AdManager* ads = nullptr;
+    int offlineRewards = 0;
+};
+
+// A video watched in the Online scene pays the coin bonus once on the server, whichever of the
+// close and the reward events comes first and however often the SDK repeats them.
+TEST_F(RewardedVideoServerTest, AnOnlineVideoPaysTheCoinBonusOncePerVideo) {
+    auto& sdk = services::ads::Sdk();
+    const services::ads::AdInfo info{ads->adUnitIdRewarded, "ZintuHouse", 1.0};
+    ASSERT_EQ(r().REWARDED_VIDEO_COIN_BONUS, 500);
+
+    // Watched to the end: the reward comes before the close.
+    showReadyVideo();
+    advance(5.1);
+    ASSERT_TRUE(tapNode(ads->overlayNode()->find("Close")));
+    ASSERT_TRUE(waitFor([&] { return serverBalance() == 1500; }));
+    sdk.events().OnRewardedReceivedReward(info);  // repeated by the SDK
+    sdk.events().OnRewardedHidden(info);
+    advance(1);
+    EXPECT_EQ(serverBalance(), 1500);
+    EXPECT_EQ(r().BC_COIN, 1500);
+
+    // The close first, then the reward twice; the stand-in's own reward comes last.
+    advance(0.5);  // the close asked for the next video
+    showReadyVideo();
+    sdk.events().OnRewardedHidden(info);
+    sdk.events().OnRewardedReceivedReward(info);
+    sdk.events().OnRewardedReceivedReward(info);
+    advance(5.1);
+    ASSERT_TRUE(tapNode(ads->overlayNode()->find("Close")));
+    ASSERT_TRUE(waitFor([&] { return serverBalance() == 2000; }));
+    advance(1);
+    EXPECT_EQ(serverBalance(), 2000);
+    EXPECT_EQ(offlineRewards, 0) << "the offline reward belongs to the Offline scene";
+
+    // A reward event with no video shown pays nothing.
+    sdk.events().OnRewardedReceivedReward(info);
+    advance(1);
+    EXPECT_EQ(serverBalance(), 2000);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "offline_menus/MenuTestSupport.h"
 #include "platform/engine/Widgets.h"
@@ -16,6 +19,19 @@ using engine::Node;
 using shop::AdManager;
 
 namespace {
+
+// The event names the analytics stand-in wrote to the profile, in order.
+std::vector<std::string> DeliveredEvents(engine::AppContext& app) {
+    std::vector<std::string> out;
+    std::ifstream in(app.profileDir() / "analytics.jsonl");
+    for (std::string line; std::getline(in, line);)
+        out.push_back(nlohmann::json::parse(line).at("event").get<std::string>());
+    return out;
+}
+bool Delivered(engine::AppContext& app, const std::string& event) {
+    const auto sent = DeliveredEvents(app);
+    return std::find(sent.begin(), sent.end(), event) != sent.end();
+}
 
 class AdManagerTest : public test::EngineTest {
   protected:
@@ -128,6 +144,62 @@ TEST_F(AdManagerTest, InterstitialsAreCappedByTheRemoteInterval) {
     EXPECT_EQ(shows(), 2);
 }
 
+// The gap between two interstitials, measured on the monotonic clock: a jump of the wall clock
+// between them changes nothing.
+TEST_F(AdManagerTest, InterstitialCapByRemoteRecordAndGap) {
+    struct Case {
+        const char* what;
+        const char* file;  // nullptr: no record downloaded
+        double gap;        // seconds from the first show to the second attempt
+        int wallJumpHours;
+        bool secondShown;
+    } cases[] = {
+        {"exactly the interval", R"({"INTER_Capping": 60})", 60.05, 0, true},
+        {"one second short", R"({"INTER_Capping": 60})", 59.05, 0, false},
+        {"wall clock a day ahead", R"({"INTER_Capping": 60})", 30.05, 24, false},
+        {"wall clock a day back", R"({"INTER_Capping": 60})", 60.05, -24, true},
+        {"cap switched off", R"({"INTER_Capping": -1})", 4.05, 0, true},
+        {"no record", nullptr, 4.05, 0, true},
+        {"record without the key", R"({"ENABLED": false})", 180.05, 0, false},
+        {"a malformed file", R"({"INTER_Capping": 60)", 4.05, 0, true},
+    };
+    auto* house = shop::HouseAds::instance();
+    ASSERT_NE(house, nullptr);
+    ctx().wallClock().setFixed(std::chrono::system_clock::time_point(std::chrono::hours(500000)));
+    advance(1.1);
+    auto shows = [&] {
+        int n = 0;
+        for (const auto& c : Sdk().calls()) n += c.rfind("show:interstitial", 0) == 0;
+        return n;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        house->zintu_info.reset();
+        if (c.file) {
+            house->info_string_from_webSite = c.file;
+            house->LoadVenkorGamesContentToPanel();
+        }
+        ads->isInterstitialShown = false;  // each case starts as the first of a run
+        ASSERT_TRUE(Sdk().IsInterstitialReady(ads->adUnitId));
+        const int before = shows();
+        ads->ShowInterstitial();
+        ASSERT_EQ(shows(), before + 1) << "no cap on the first";
+        advance(3.1);
+        Sdk().CloseOverlay();
+        advanceFrames(3);  // the hidden event asks for the next one
+        ctx().wallClock().advance(std::chrono::hours(c.wallJumpHours));
+        advance(c.gap - 3.1 - 3 * engine::Engine::kFrame);
+        ASSERT_TRUE(Sdk().IsInterstitialReady(ads->adUnitId));
+        ads->ShowInterstitial();
+        EXPECT_EQ(shows(), before + 1 + (c.secondShown ? 1 : 0));
+        if (Sdk().overlay()) {
+            advance(3.1);
+            Sdk().CloseOverlay();
+            advanceFrames(3);
+        }
+    }
+}
+
 TEST_F(AdManagerTest, AdsRemovedByAPurchaseStopBannersAndInterstitialsNotVideos) {
     ctx().prefs().setInt("CAN_SHOW_AD", 0);
     advance(1.1);
@@ -187,10 +259,36 @@ TEST_F(AdManagerTest, ConsentFailuresAreLoggedOrReported) {
         const bool reported =
             std::find(sent.begin(), sent.end(), "error_OnConsentInfoUpdated2") != sent.end();
         EXPECT_EQ(reported, c.reported);
+        EXPECT_EQ(Delivered(ctx(), "error_OnConsentInfoUpdated2"), c.reported);
         EXPECT_TRUE(logContains(c.logged));
         EXPECT_FALSE(ads->isRewardedGive) << "the ad properties were set all the same";
         EXPECT_FALSE(services::consent::Consent().IsFormShown());
     }
+}
+
+// A mediation SDK that cannot start is reported to analytics; the table still runs without ads.
+class AdSdkStartTest : public test::EngineTest {};
+
+TEST_F(AdSdkStartTest, AnAdSdkThatFailsToStartIsReported) {
+    test::UseQuietOfflineServices(ctx());
+    services::ads::AdsConfig config;
+    config.failInitialize = true;
+    engine::Dispatch* d = &ctx().dispatch();
+    services::ads::InstallSdk(std::make_unique<services::ads::AdsService>(
+        config, [d](std::function<void()> fn) { d->post(std::move(fn)); }));
+    ctx().scenes().registerScene("Offline", 0,
+                                 [](Node& root) { root.addChild("Ads")->add<AdManager>(); });
+    ctx().scenes().loadNow("Offline");
+    advanceFrames(3);
+    auto* ads = AdManager::instance();
+    ASSERT_NE(ads, nullptr);
+    EXPECT_TRUE(Delivered(ctx(), "error_InitAdProperties"));
+    EXPECT_TRUE(logContains("error_InitAdProperties"));
+    EXPECT_FALSE(services::ads::Sdk().IsInitialized());
+    ads->ShowRewardedVideo();
+    ads->ShowInterstitial();
+    advance(1.5);
+    EXPECT_FALSE(ads->overlayNode()->activeSelf());
 }
 
 TEST(VenkorGamesInfo, MissingKeysKeepTheirDefaults) {

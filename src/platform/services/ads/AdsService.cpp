@@ -1,5 +1,7 @@
 #include "platform/services/ads/AdsService.h"
 
+#include <stdexcept>
+
 namespace zintu::services::ads {
 
 namespace {
@@ -32,6 +34,7 @@ AdInfo AdsService::Info(const std::string& unit) const {
 
 void AdsService::Initialize(const std::string& sdkKey) {
     calls_.push_back("init");
+    if (config_.failInitialize) throw std::runtime_error("the mediation SDK could not start");
     if (initialized_) return;
     (void)sdkKey;  // the stand-in accepts any key; it is never logged
     Emit([this] {

@@ -26,6 +26,7 @@ struct AdsConfig {
     double interstitialSeconds = 3.0;  // before the close button shows
     double rewardedSeconds = 5.0;      // a reward needs the whole countdown
     bool noFill = false;               // every load fails, as with no ad inventory
+    bool failInitialize = false;       // Initialize throws, as a broken SDK set-up does
 };
 
 // The mediation events. Unset handlers are skipped.
