@@ -190,6 +190,22 @@ TEST_F(LoginFlowTest, FirstAndSecondStartOfAGuest) {
     noSecretsLogged(*r().PLAYFAB_SESSION_TICKET);
 }
 
+// An operator's typo in a stake list keeps the stakes of the previous login, not a part of them.
+TEST_F(LoginFlowTest, ABadStakeListKeepsThePreviousLoginsStakes) {
+    openOnline();
+    tapGuest();
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    const auto stakes = LoginManager::run().targets.selectablePricesList;
+    ASSERT_GT(stakes.size(), 1u);
+    setTitleData("ROOM_CREATION_GOLD_RANGE", "100,5OO,1000");
+    landed = 0;
+    ASSERT_TRUE(ctx().scenes().loadNow("Online"));
+    advanceFrames(2);
+    tapGuest();
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    EXPECT_EQ(LoginManager::run().targets.selectablePricesList, stakes);
+}
+
 TEST_F(LoginFlowTest, AnIPhoneSignsInWithItsOwnDeviceKind) {
     ctx().settings().set("platform", "ios");
     openOnline();
