@@ -399,6 +399,29 @@ TEST_F(SocialLoginTest, AGuestLinkedToTheSocialAccountKeepsItsPlayer) {
     EXPECT_EQ(r().PLAYFAB_ID, guest);
 }
 
+// The link lands through the profile reply alone: it must dress the lobby as a social login.
+TEST_F(SocialLoginTest, ALinkedGuestLandsWithTheSocialPicture) {
+    int socialPictures = 0, linkButtons = 0;
+    auto& n = account::AccountNeighbours::current();
+    n.loadFacebookImgInLobby = [&] { ++socialPictures; };
+    n.showLinkWithFbButton = [&] { ++linkButtons; };
+    openOnline();
+    tapGuest();
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    EXPECT_EQ(linkButtons, 1);
+    EXPECT_EQ(socialPictures, 0);
+    landed = 0;
+    ui()->OpenCloseSettingsPanel();
+    advanceFrames(30);
+    ui()->facebookBtnInSettings->pointerClick();
+    typeInDialog("Selin", "yeşil-3");
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    EXPECT_EQ(socialPictures, 1);
+    EXPECT_EQ(linkButtons, 1);
+    n.loadFacebookImgInLobby = nullptr;
+    n.showLinkWithFbButton = nullptr;
+}
+
 TEST_F(SocialLoginTest, AppleSignInOnAnIPhone) {
     ctx().settings().set("platform", "ios");
     services::online::Endpoint e;
