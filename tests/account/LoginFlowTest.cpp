@@ -206,6 +206,44 @@ TEST_F(LoginFlowTest, ABadStakeListKeepsThePreviousLoginsStakes) {
     EXPECT_EQ(LoginManager::run().targets.selectablePricesList, stakes);
 }
 
+// The name sent is cut at 25 letters, whatever their width in bytes, and the server takes it.
+TEST_F(LoginFlowTest, TheRandomDisplayNameIsCutInLettersNotBytes) {
+    openOnline();
+    tapGuest();
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    const std::string id = *r().PLAYFAB_ID;
+    auto letters = [](const std::string& s) {
+        std::size_t n = 0;
+        for (unsigned char c : s)
+            if ((c & 0xC0) != 0x80) ++n;
+        return n;
+    };
+    struct Case {
+        const char* label;
+        const char* prefix;
+        std::size_t letters;
+    };
+    const Case cases[] = {
+        {"Deniz A.", "Deniz A_", 22},
+        {"Gökçegül Ş.", "Gökçegül Ş_", 25},  // 25 letters in 28 bytes: nothing cut
+        {"Çağdaşşükrüğüşçöı Ö.", "Çağdaşşükrüğüşçöı Ö_", 25},
+        {"Şşşşşşşşşşşşşşşşşşşşşşşşşş Ö.", "Şşşşşşşşşşşşşşşşşşşşşşşşş", 25},
+    };
+    for (const auto& c : cases) {
+        server.sqlText("UPDATE accounts SET display_name = NULL WHERE id = ?1", id);
+        r().LABEL_DISPLAY_NAME = c.label;
+        login().SetPlayerDisplayName();
+        std::string sent;
+        ASSERT_TRUE(waitFor([&] {
+            sent = server.sqlText("SELECT display_name FROM accounts WHERE id = ?1", id);
+            return sent != "<none>" && !sent.empty();
+        })) << c.label;
+        EXPECT_EQ(sent.rfind(c.prefix, 0), 0u) << sent;
+        EXPECT_EQ(letters(sent), c.letters) << sent;
+        EXPECT_EQ(r().LABEL_DISPLAY_NAME, c.label);
+    }
+}
+
 TEST_F(LoginFlowTest, AnIPhoneSignsInWithItsOwnDeviceKind) {
     ctx().settings().set("platform", "ios");
     openOnline();
