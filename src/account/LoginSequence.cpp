@@ -45,6 +45,21 @@ int integerOrThrow(const std::string& text) {
     return *v;
 }
 
+// Letters, not bytes: Turkish letters take two bytes, and a cut inside one is broken text.
+std::size_t letterStart(const std::string& s, std::size_t letters) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && seen++ == letters) return i;
+    return s.size();
+}
+
+std::size_t letterCount(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
 std::string dayMonthYear(std::chrono::system_clock::time_point t) {
     return engine::formatDateTime(t, "dd/MM/yyyy HH:mm:ss", "en");
 }
@@ -158,11 +173,11 @@ void LoginManager::CheckForPrefs() {
 void LoginManager::SetPlayerDisplayName() {
     auto& r = AccountDataScript::record();
     std::string label = r.LABEL_DISPLAY_NAME.value_or("");
-    if (!label.empty()) label.pop_back();
+    if (!label.empty()) label.resize(letterStart(label, letterCount(label) - 1));
     auto& rnd = context().random();
     std::string name = label + "_" + std::to_string(rnd.range(1000000, 9999999)) +
                        std::to_string(rnd.range(1000000, 9999999));
-    if (name.size() > 25) name.resize(25);
+    name.resize(letterStart(name, 25));
     auto* b = OnlineServices::current().backendInUse();
     if (!b) return;
     engine::AppContext* app = &context();

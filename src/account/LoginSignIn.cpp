@@ -440,6 +440,9 @@ void LoginManager::DisplayUserName(const social::GraphResult& result) {
     context().prefs().setString("FBOOK_ID", *r.FBOOK_ID);
     auto& n = AccountNeighbours::current();
     if (n.showLobbyPanel) n.showLobbyPanel(isDailyWheelPrize);
+    // A link lands here without the sign-in's profile step: the social picture replaces the
+    // guest's link button.
+    if (n.loadFacebookImgInLobby) n.loadFacebookImgInLobby();
     if (auto* ui = UIManagerIhaleliIhalesizEsli::instance())
         if (auto* p = ui->profileSection.get()) p->setActive(true);
     AccountDataScript::CheckAllDatasIsLoaded();

@@ -39,16 +39,17 @@ nlohmann::json recordOrThrow(const std::string& text) {
     return *std::move(v);
 }
 
-// Emptied first; entries read before a bad one stay.
+// Replaced only when every entry reads: a half-read list would leave the table a stake or two.
 void listOrThrow(const std::string& text, std::vector<int>& out) {
-    out.clear();
+    std::vector<int> read;
     std::string_view rest = text;
     while (true) {
         auto comma = rest.find(',');
-        out.push_back(integerOrThrow(std::string(rest.substr(0, comma))));
+        read.push_back(integerOrThrow(std::string(rest.substr(0, comma))));
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }
+    out = std::move(read);
 }
 
 }  // namespace

@@ -190,6 +190,60 @@ TEST_F(LoginFlowTest, FirstAndSecondStartOfAGuest) {
     noSecretsLogged(*r().PLAYFAB_SESSION_TICKET);
 }
 
+// An operator's typo in a stake list keeps the stakes of the previous login, not a part of them.
+TEST_F(LoginFlowTest, ABadStakeListKeepsThePreviousLoginsStakes) {
+    openOnline();
+    tapGuest();
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    const auto stakes = LoginManager::run().targets.selectablePricesList;
+    ASSERT_GT(stakes.size(), 1u);
+    setTitleData("ROOM_CREATION_GOLD_RANGE", "100,5OO,1000");
+    landed = 0;
+    ASSERT_TRUE(ctx().scenes().loadNow("Online"));
+    advanceFrames(2);
+    tapGuest();
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    EXPECT_EQ(LoginManager::run().targets.selectablePricesList, stakes);
+}
+
+// The name sent is cut at 25 letters, whatever their width in bytes, and the server takes it.
+TEST_F(LoginFlowTest, TheRandomDisplayNameIsCutInLettersNotBytes) {
+    openOnline();
+    tapGuest();
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    const std::string id = *r().PLAYFAB_ID;
+    auto letters = [](const std::string& s) {
+        std::size_t n = 0;
+        for (unsigned char c : s)
+            if ((c & 0xC0) != 0x80) ++n;
+        return n;
+    };
+    struct Case {
+        const char* label;
+        const char* prefix;
+        std::size_t letters;
+    };
+    const Case cases[] = {
+        {"Deniz A.", "Deniz A_", 22},
+        {"Gökçegül Ş.", "Gökçegül Ş_", 25},  // 25 letters in 28 bytes: nothing cut
+        {"Çağdaşşükrüğüşçöı Ö.", "Çağdaşşükrüğüşçöı Ö_", 25},
+        {"Şşşşşşşşşşşşşşşşşşşşşşşşşş Ö.", "Şşşşşşşşşşşşşşşşşşşşşşşşş", 25},
+    };
+    for (const auto& c : cases) {
+        server.sqlText("UPDATE accounts SET display_name = NULL WHERE id = ?1", id);
+        r().LABEL_DISPLAY_NAME = c.label;
+        login().SetPlayerDisplayName();
+        std::string sent;
+        ASSERT_TRUE(waitFor([&] {
+            sent = server.sqlText("SELECT display_name FROM accounts WHERE id = ?1", id);
+            return sent != "<none>" && !sent.empty();
+        })) << c.label;
+        EXPECT_EQ(sent.rfind(c.prefix, 0), 0u) << sent;
+        EXPECT_EQ(letters(sent), c.letters) << sent;
+        EXPECT_EQ(r().LABEL_DISPLAY_NAME, c.label);
+    }
+}
+
 TEST_F(LoginFlowTest, AnIPhoneSignsInWithItsOwnDeviceKind) {
     ctx().settings().set("platform", "ios");
     openOnline();
@@ -381,6 +435,29 @@ TEST_F(SocialLoginTest, AGuestLinkedToTheSocialAccountKeepsItsPlayer) {
     typeInDialog("Mert", "mavi");
     ASSERT_TRUE(waitFor([&] { return landed > 0; }));
     EXPECT_EQ(r().PLAYFAB_ID, guest);
+}
+
+// The link lands through the profile reply alone: it must dress the lobby as a social login.
+TEST_F(SocialLoginTest, ALinkedGuestLandsWithTheSocialPicture) {
+    int socialPictures = 0, linkButtons = 0;
+    auto& n = account::AccountNeighbours::current();
+    n.loadFacebookImgInLobby = [&] { ++socialPictures; };
+    n.showLinkWithFbButton = [&] { ++linkButtons; };
+    openOnline();
+    tapGuest();
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    EXPECT_EQ(linkButtons, 1);
+    EXPECT_EQ(socialPictures, 0);
+    landed = 0;
+    ui()->OpenCloseSettingsPanel();
+    advanceFrames(30);
+    ui()->facebookBtnInSettings->pointerClick();
+    typeInDialog("Selin", "yeşil-3");
+    ASSERT_TRUE(waitFor([&] { return landed > 0; }));
+    EXPECT_EQ(socialPictures, 1);
+    EXPECT_EQ(linkButtons, 1);
+    n.loadFacebookImgInLobby = nullptr;
+    n.showLinkWithFbButton = nullptr;
 }
 
 TEST_F(SocialLoginTest, AppleSignInOnAnIPhone) {

@@ -137,16 +137,29 @@ TEST(TitleData, AnUnreadableValueEndsTheFirstGroupAtThatKey) {
     }
 }
 
-TEST(TitleData, ABadListEntryKeepsTheEntriesReadBeforeIt) {
-    AccountRecord r;
-    TitleDataTargets t;
-    t.selectablePricesList = {1, 2, 3, 4};
-    auto res = ApplyGateGroup(
-        {{"ROOM_CREATION_GOLD_RANGE", "100,x,300"}, {"DAILY_PRIZE_RESET_IN_SECONDS", "60"}}, false,
-        r, t);
-    EXPECT_FALSE(res.completed);
-    EXPECT_EQ(t.selectablePricesList, (std::vector<int>{100}));
-    EXPECT_EQ(r.DAILY_PRIZE_RESET_IN_SECONDS, 3600);
+// A half-read list would leave the table a stake or two; the whole list stays as it was.
+TEST(TitleData, ABadListEntryKeepsTheWholePreviousList) {
+    struct Case {
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"ROOM_CREATION_GOLD_RANGE", "100,x,300"},
+        {"ROOM_CREATION_GOLD_RANGE", "100,200,"},
+        {"SEARCH_ROOM_GOLD_RANGE", "100,500,1000x"},
+        {"SEARCH_ROOM_GOLD_RANGE", ",100"},
+    };
+    for (const auto& c : cases) {
+        AccountRecord r;
+        TitleDataTargets t;
+        t.selectablePricesList = {1, 2, 3, 4};
+        t.selectablePricesList_SearchRoom = {5, 6};
+        auto res = ApplyGateGroup({{c.key, c.value}, {"COUPON_CHIP_VALUE", "60"}}, false, r, t);
+        EXPECT_FALSE(res.completed) << c.value;
+        EXPECT_EQ(t.selectablePricesList, (std::vector<int>{1, 2, 3, 4})) << c.value;
+        EXPECT_EQ(t.selectablePricesList_SearchRoom, (std::vector<int>{5, 6})) << c.value;
+        EXPECT_EQ(r.COUPON_CHIP_VALUE, 1000) << c.value;
+    }
 }
 
 TEST(TitleData, TheSecondGroupDropsABadKeyOnItsOwn) {
