@@ -225,7 +225,6 @@ class OfflineSceneTest : public test::EngineTest {
         return plain ? std::stoi(*plain) : -1;
     }
 
-    // Watches the doubled-reward video from the game-over panel; returns the gold it paid.
     // Closes an interstitial in front of the table, if one is up.
     void CloseInterstitial() {
         Node* ad = shop::AdManager::instance()->overlayNode();
@@ -235,6 +234,19 @@ class OfflineSceneTest : public test::EngineTest {
         advanceFrames(2);
     }
 
+    // Chooses a language the way the player does: settings open, a tap on its flag button
+    // (0 tr, 1 en, 2 de, 3 fr). Any ad in front of the table is closed first.
+    bool ChooseLanguage(int button) {
+        CloseInterstitial();
+        bm()->OpenSettings();
+        advance(0.4);
+        const bool tapped =
+            tapNode(bm()->settingsPopUp->find("Language" + std::to_string(button)));
+        advance(0.4);
+        return tapped;
+    }
+
+    // Watches the doubled-reward video from the game-over panel; returns the gold it paid.
     int WatchDoubledReward() {
         CloseInterstitial();
         GameManager* g = gm();
@@ -490,11 +502,7 @@ TEST_F(OfflineSceneTest, MenusSpeakEveryLanguage) {
     for (Lang l : {Lang{1, "en", "flag_en"}, Lang{2, "de", "flag_de"}, Lang{3, "fr", "flag_fr"},
                    Lang{0, "tr", "flag_tr"}}) {
         SCOPED_TRACE(l.code);
-        CloseInterstitial();
-        bm()->OpenSettings();
-        advance(0.4);
-        ASSERT_TRUE(tapNode(popup->find("Language" + std::to_string(l.button))));
-        advance(0.4);
+        ASSERT_TRUE(ChooseLanguage(l.button));
         const auto& table = loc->TableFor(l.code);
         const auto key = [&table](int i) { return *table.find("textList_" + std::to_string(i)); };
         EXPECT_EQ(textOf(popup->find("Title")), key(0));
@@ -543,11 +551,7 @@ TEST_F(OfflineSceneTest, NoTextRunsIntoAnotherInAnyLanguage) {
     for (int button : {0, 1, 2, 3}) {
         SCOPED_TRACE(button);
         Start("EŞLİ");
-        CloseInterstitial();
-        bm()->OpenSettings();
-        advance(0.4);
-        ASSERT_TRUE(tapNode(bm()->settingsPopUp->find("Language" + std::to_string(button))));
-        advance(0.4);
+        ASSERT_TRUE(ChooseLanguage(button));
         GameManager* g = gm();
         const auto check = [&](Node* n, const std::string& what) {
             for (const auto& c : CollisionsIn(n)) ADD_FAILURE() << what << ": " << c;
@@ -650,11 +654,7 @@ TEST_F(OfflineSceneTest, StandInOverlaysFollowTheChosenLanguage) {
     for (Lang l : {Lang{0, "tr", "▶ VİDEO"}, Lang{1, "en", "▶ VIDEO"}, Lang{2, "de", "▶ VIDEO"},
                    Lang{3, "fr", "▶ VIDÉO"}}) {
         SCOPED_TRACE(l.code);
-        CloseInterstitial();
-        bm()->OpenSettings();
-        advance(0.4);
-        ASSERT_TRUE(tapNode(bm()->settingsPopUp->find("Language" + std::to_string(l.button))));
-        advance(0.4);
+        ASSERT_TRUE(ChooseLanguage(l.button));
         bm()->OpenSettings();
         advance(0.6);
         ASSERT_TRUE(Shown(bm()->settingsPopUp));
@@ -842,11 +842,7 @@ TEST_F(OfflineSceneTest, ScreenshotsOfThePanels) {
         // The longest name the entry takes, to see it fit.
         if (button == 1) ctx().prefs().setString("username", "Abdurrahmangazi1");
         Start("İKİLİ");
-        CloseInterstitial();  // a new game may open with an ad in front of everything
-        bm()->OpenSettings();
-        advance(0.4);
-        ASSERT_TRUE(tapNode(bm()->settingsPopUp->find("Language" + std::to_string(button))));
-        advance(0.4);
+        ASSERT_TRUE(ChooseLanguage(button));
         bm()->OpenSettings();
         advance(0.6);
         Screenshot("offline_settings" + tag);
