@@ -44,21 +44,40 @@ void buildBusyTable(engine::Node& root) {
     }
 }
 
+// An app in a temporary data folder holding the busiest table, one frame in; the folder goes with it.
+struct BusyTableApp {
+    static std::filesystem::path makeDir() {
+        char dir[] = "/tmp/zintu-bench-XXXXXX";
+        return mkdtemp(dir) ? std::filesystem::path(dir) : std::filesystem::path();
+    }
+    static engine::AppContext::Options optionsFor(const std::filesystem::path& dir) {
+        engine::AppContext::Options options;
+        options.profile = "bench";
+        options.dataDir = dir;
+        options.echoLog = false;
+        return options;
+    }
+    std::filesystem::path dir = makeDir();
+    engine::AppContext app{optionsFor(dir)};
+    engine::ContextScope use{app};
+    BusyTableApp() {
+        buildBusyTable(app.scenes().activeRoot());
+        app.engine().tick(engine::Engine::kFrame);
+    }
+    ~BusyTableApp() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
 void BM_DrawBusyTable(benchmark::State& state) {
     const bool changingTexts = state.range(0) != 0;
-    char dir[] = "/tmp/zintu-bench-XXXXXX";
-    if (!mkdtemp(dir)) {
+    BusyTableApp busy;
+    if (busy.dir.empty()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    engine::AppContext::Options options;
-    options.profile = "bench";
-    options.dataDir = dir;
-    options.echoLog = false;
-    engine::AppContext app(options);
-    engine::ContextScope use(app);
-    buildBusyTable(app.scenes().activeRoot());
-    app.engine().tick(engine::Engine::kFrame);
+    engine::AppContext& app = busy.app;
     render::Offscreen off(graphics());
     auto texts = app.scenes().activeRoot().getAllInChildren<engine::Text>();
     off.draw(app.scenes().roots());
@@ -71,8 +90,6 @@ void BM_DrawBusyTable(benchmark::State& state) {
         off.draw(app.scenes().roots());
         ++frame;
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     state.counters["images"] = off.renderer().stats().images;
     state.counters["texts"] = off.renderer().stats().texts;
     state.counters["keptTexts"] = off.renderer().stats().keptTexts;
@@ -85,22 +102,13 @@ BENCHMARK(BM_DrawBusyTable)
 
 // What the window pays every frame, drawn or not, to know whether the picture changed.
 void BM_DrawnStateOfBusyTable(benchmark::State& state) {
-    char dir[] = "/tmp/zintu-bench-XXXXXX";
-    if (!mkdtemp(dir)) {
+    BusyTableApp busy;
+    if (busy.dir.empty()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    engine::AppContext::Options options;
-    options.profile = "bench";
-    options.dataDir = dir;
-    options.echoLog = false;
-    engine::AppContext app(options);
-    engine::ContextScope use(app);
-    buildBusyTable(app.scenes().activeRoot());
-    app.engine().tick(engine::Engine::kFrame);
+    engine::AppContext& app = busy.app;
     for (auto _ : state) benchmark::DoNotOptimize(engine::drawnState(app.scenes().roots()));
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_DrawnStateOfBusyTable)->Unit(benchmark::kMicrosecond);
 
