@@ -6,6 +6,7 @@
 #include <string>
 
 #include "account/AccountFixture.h"
+#include "account/LoginManager.h"
 #include "platform/engine/Widgets.h"
 #include "platform/services/ads/AdsPlatform.h"
 #include "shop/AdManager.h"
@@ -98,6 +99,11 @@ TEST_F(OnlineVideoItemTest, TheItemFollowsTheVideo) {
     ExpectItem(true);
     advance(1.1);
     ExpectBadge(1);
+    // Signing out fades only the badge away; the item stays lit for the next player.
+    account::LoginManager::instance()->onFacebookLogout(true);
+    advance(1.1);
+    ExpectBadge(0);
+    ExpectItem(true);
 }
 
 // With the store switched off the badge never fades in by itself, but a loaded video still
