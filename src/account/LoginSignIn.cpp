@@ -17,6 +17,7 @@
 #include "shared/DeviceInfo.h"
 #include "shared/FadeInFadeOutPanel.h"
 #include "shared/Localization.h"
+#include "shop/AdManager.h"
 
 namespace zintu::account {
 
@@ -545,6 +546,7 @@ void LoginManager::onFacebookLogout(bool delete_keys) {
     }
     r.totalAddedCoin = 0;
     if (LabelStatus) LabelStatus->text = "";
+    if (auto* ads = shop::AdManager::instance()) ads->OpenCloseNotification(false);
     showSpinner(false);
     r.isStatsLoaded = false;
     r.isCoinLoaded = false;

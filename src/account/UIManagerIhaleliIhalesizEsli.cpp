@@ -206,6 +206,7 @@ void UIManagerIhaleliIhalesizEsli::Start() {
             const auto& r = AccountDataScript::record();
             return r.XP >= r.MIN_XP_TO_SHOW_AD && r.CAN_SHOW_AD;
         };
+        ads->online.inAppActive = [] { return AccountDataScript::record().IS_IN_APP_ACTIVE != 0; };
     }
     ChangeSoundStateOnAwake();
     ChangeChatStateOnAwake();

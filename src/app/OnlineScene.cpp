@@ -18,6 +18,7 @@
 #include "shared/PanelAnimator.h"
 #include "shared/SceneBuild.h"
 #include "shared/SoundPlayer.h"
+#include "shop/InfoPanels.h"
 
 namespace zintu::app {
 
@@ -560,6 +561,7 @@ void buildOnlineScene(Node& root) {
     services->add<SoundPlayer>();
     auto& switcher = services->add<FadeInFadeOutPanel>();
     services->add<AccountDataScript>();
+    shop::EnsureRunWideAds(root);
     Node* cards = root.addChild("AllCardsHolder");
     cards->add<offline::AllCardsHolder>().FillDefaults();
 
@@ -622,6 +624,11 @@ void buildOnlineScene(Node& root) {
         b.bodyOf(levelUp), "Info", "", {375, 640}, {540, 160}, 30, TextAnchor::MiddleCenter, kInk));
     buildSettings(b, loc);
     ui.languageSelectionPanel = buildLanguagePanel(b, loc);
+    // The remote info file's announcement; its social-login switches go to the account.
+    shop::BuildOnlineInfoPanel(root, [](bool blocked, bool link) {
+        AccountDataScript::record().FB_API_BLOCKED = blocked;
+        AccountDataScript::record().FB_LINK = link;
+    });
 
     // Notices.
     Node* notice = root.addChild("CheckYourInternetConnectionNotification");

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/engine/Context.h"
+#include "platform/engine/Tween.h"
 #include "platform/engine/Widgets.h"
 #include "platform/services/ads/AdsPlatform.h"
 #include "shared/FirebaseManager.h"
@@ -159,7 +160,7 @@ void AdManager::OnSdkReady() {
         if (InOffline()) {
             OfflineOffer();
         } else {
-            if (online.OpenCloseRewardedImages) online.OpenCloseRewardedImages(true);
+            OpenCloseRewardedImages(true);
             OpenCloseNotification(true);
         }
         (void)info;
@@ -299,7 +300,7 @@ void AdManager::ShowRewardedVideo() {
         context().log().warning("Applovin SDK Rewarded video shown.");
     }
     if (inOnline) {
-        if (online.OpenCloseRewardedImages) online.OpenCloseRewardedImages(false);
+        OpenCloseRewardedImages(false);
         OpenCloseNotification(false);
     }
 }
@@ -360,7 +361,7 @@ void AdManager::OnVideoReady(const std::string& networkName, double ecpm) {
     if (InOffline()) {
         OfflineOffer();
     } else {
-        if (online.OpenCloseRewardedImages) online.OpenCloseRewardedImages(true);
+        OpenCloseRewardedImages(true);
         OpenCloseNotification(true);
     }
 }
@@ -381,8 +382,47 @@ void AdManager::OnRewardedHidden() {
     if (offline.AddRewarded) offline.AddRewarded();
 }
 
+void AdManager::OpenCloseRewardedImages(bool open) {
+    const StoreVideoItem& item = online.store;
+    auto paint = [](const WidgetRef<Graphic>& ref, Color c) {
+        if (Graphic* g = ref.get()) {
+            // A running badge fade would otherwise carry on over the new colour.
+            tween::manager().kill(g);
+            g->setColor(c);
+        }
+    };
+    const Color white = Color::white();
+    const Color orange(1, 189 / 255.f, 25 / 255.f, 1);
+    const float dim = 0.3f;
+    for (const auto* ref :
+         {&item.rewardedVideoPriceContainer, &item.rewardedVideoAdsImg, &item.goldIcon})
+        paint(*ref, open ? white : white.withAlpha(dim));
+    Button* button = item.rewardedVideoButton.get();
+    if (button) {
+        if (auto* img = button->node().get<Image>())
+            paint(img, open ? white : white.withAlpha(dim));
+        button->interactable = open;
+    }
+    paint(item.bonusText, open ? orange : orange.withAlpha(dim));
+    paint(item.freeText, open ? white : white.withAlpha(50 / 255.f));
+    paint(item.notificationText, open ? white : white.withAlpha(0));
+    paint(item.notificationImage, open ? white : white.withAlpha(0));
+}
+
 void AdManager::OpenCloseNotification(bool open) {
-    if (online.OpenCloseNotification) online.OpenCloseNotification(open);
+    if (open && online.inAppActive && !online.inAppActive()) return;
+    for (const auto* ref : {&online.store.notificationText, &online.store.notificationImage}) {
+        if (Graphic* g = ref->get()) {
+            tween::manager().kill(g);
+            tween::fade(g, open ? 1.f : 0.f, 1.0);
+        }
+    }
+}
+
+void AdManager::ShowInterstitialAfterLeave(bool permitted, bool deleteRoomName,
+                                           bool resumeAloneRoom) {
+    const bool allowed = online.interstitialAllowed ? online.interstitialAllowed() : false;
+    if (permitted && allowed && deleteRoomName && !resumeAloneRoom) ShowInterstitial();
 }
 
 // ---- overlays ----

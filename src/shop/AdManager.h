@@ -9,6 +9,12 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/Scheduler.h"
+#include "shared/WidgetRef.h"
+
+namespace zintu::engine {
+class Button;
+class Graphic;
+}  // namespace zintu::engine
 
 namespace zintu::shop {
 
@@ -36,12 +42,20 @@ class AdManager : public engine::Component {
         engine::NodeRef rewardedVideoButton, rewardedText, otherGames;
     };
     OfflineSide offline;
+    // The Online store's video item and its free-video badge, as the store builds them; any of
+    // them may be missing.
+    struct StoreVideoItem {
+        WidgetRef<engine::Graphic> rewardedVideoPriceContainer, rewardedVideoAdsImg, goldIcon;
+        WidgetRef<engine::Button> rewardedVideoButton;  // its own image dims with the item
+        WidgetRef<engine::Graphic> bonusText, freeText;
+        WidgetRef<engine::Graphic> notificationText, notificationImage;  // the badge
+    };
     // The Online half's side (store video item, badge, coin reward), when it listens.
     struct OnlineSide {
-        std::function<void(bool open)> OpenCloseRewardedImages;
-        std::function<void(bool open)> OpenCloseNotification;
+        StoreVideoItem store;
         std::function<void()> Reward;               // pays the coin bonus; called once per video
         std::function<bool()> interstitialAllowed;  // XP and the account's ad switch
+        std::function<bool()> inAppActive;  // the account's IS_IN_APP_ACTIVE (on when unset)
     };
     OnlineSide online;
 
@@ -63,7 +77,14 @@ class AdManager : public engine::Component {
     void HideBanner();
     engine::Routine ShowBannerIenumerator();
     void OnVideoReady(const std::string& networkName, double ecpm);
+    void OpenCloseRewardedImages(bool open);
     void OpenCloseNotification(bool open);
+
+    // The interstitial that may follow a leave from the online table back to the lobby, run by
+    // the table screen 0.4 s after the leave: shown only with the table's permission for one,
+    // after a leave the player asked for, outside a resume-alone room, and with XP and the
+    // account's ad switch allowing it; the usual spacing rule applies.
+    void ShowInterstitialAfterLeave(bool permitted, bool deleteRoomName, bool resumeAloneRoom);
 
     // The in-app overlays (children of this node).
     engine::Node* overlayNode() const { return overlay_.get(); }

@@ -24,6 +24,7 @@
 #include "shared/Localization.h"
 #include "shared/ValueCodecs.h"
 #include "shop/AdManager.h"
+#include "shop/HouseAds.h"
 
 using namespace zintu;
 using account::AccountDataScript;
@@ -810,14 +811,22 @@ TEST_F(HandOverTest, ABlockedSocialAccountsProgressIsAskedForOnlyWithBothSwitche
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         r() = account::AccountRecord{};
-        r().FB_API_BLOCKED = c.blocked;
-        r().FB_LINK = c.link;
+        // The two switches come from the remote info file, read again for each case.
+        const std::string file =
+            nlohmann::json{{"FB_API_BLOCKED", c.blocked}, {"FB_LINK", c.link}}.dump();
+        shop::RemoteInfoFetcher() = [this, file](const std::string&, auto done) {
+            ctx().dispatch().post([done, file] { done(file); });
+        };
         ctx().prefs().deleteKey("FBOOK_PLAYFAB_ID");
         if (c.storedSocialId) ctx().prefs().setString("FBOOK_PLAYFAB_ID", *c.storedSocialId);
         calls.clear();
         landed = 0;
         pushKeyAt = -1;
         openOnline();
+        shop::HouseAds::instance()->CheckForLatestInfo();
+        advanceFrames(2);
+        ASSERT_EQ(r().FB_API_BLOCKED, c.blocked);
+        ASSERT_EQ(r().FB_LINK, c.link);
         signInAsGuest();
         if (c.asked) {
             // The other account is no social account of this installation: the server refuses.

@@ -41,10 +41,12 @@ TEST_F(RemoteInfoServerTest, TheFileFromTheServerOrTheDefaults) {
     };
     ctx().settings().set("remote.info_url", url());
     openOnline();
-    auto* house = &root().addChild("House")->add<shop::HouseAds>();
+    // The scene's own holder; its first download, made before any case, has ended.
+    auto* house = shop::HouseAds::instance();
+    ASSERT_NE(house, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return house->isInfoLoaded; }));
     std::optional<std::pair<bool, bool>> switches;
     house->onSocialSwitches = [&](bool blocked, bool link) { switches = {blocked, link}; };
-    bool first = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto path = server.dir() / "zintu_info.json";
@@ -55,8 +57,7 @@ TEST_F(RemoteInfoServerTest, TheFileFromTheServerOrTheDefaults) {
         house->isHouseAdsInited = false;
         switches.reset();
         house->info_url = c.unreachable ? "http://127.0.0.1:1/zintu_info.json" : url();
-        if (!first) house->CheckForLatestInfo();  // the first download is the holder's own
-        first = false;
+        house->CheckForLatestInfo();
         ASSERT_TRUE(waitUntil([&] { return house->isInfoLoaded; }));
         ASSERT_EQ(house->zintu_info.has_value(), c.recordKept);
         EXPECT_EQ(house->isHouseAdsInited, c.recordKept);
