@@ -1,5 +1,6 @@
 // The match's slot in the app, its queries, the seat coin labels and the table's nodes.
 #include <charconv>
+#include <stdexcept>
 
 #include "account/AccountDataScript.h"
 #include "account/Services.h"
@@ -9,6 +10,7 @@
 #include "offline/Card.h"
 #include "platform/engine/Context.h"
 #include "platform/engine/Widgets.h"
+#include "platform/services/OnlineServices.h"
 #include "shared/SceneBuild.h"
 
 namespace zintu::match {
@@ -76,7 +78,7 @@ GameLogicIkiliManager::GameLogicIkiliManager() {
 
 GameLogicIkiliManager::~GameLogicIkiliManager() {
     engine::ctx().scheduler().cancelOwner(this);
-    if (attached_ && account::OnlineServices::current().roomsInUse() == attached_)
+    if (attached_ && rooms() == attached_)
         attached_->removeListener(this);
 }
 
@@ -86,7 +88,13 @@ offline::RandomSource& GameLogicIkiliManager::rulesDraws() {
 }
 
 RoomService* GameLogicIkiliManager::rooms() const {
-    return account::OnlineServices::current().roomsInUse();
+    if (auto* r = account::OnlineServices::current().roomsInUse()) return r;
+    // An installed room client without an attached endpoint (the fakes) is used as it is.
+    try {
+        return &services::online::Rooms();
+    } catch (const std::logic_error&) {
+        return nullptr;
+    }
 }
 
 void GameLogicIkiliManager::attachRooms() {

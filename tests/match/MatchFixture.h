@@ -1,0 +1,162 @@
+#pragma once
+// Two clients at one online table over the room fakes: signed in, on the room service, the
+// first one master of a two-seat room, each entering it as the lobby does (SetNewRoom when the
+// room is joined).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <tuple>
+
+#include "account/AccountDataScript.h"
+#include "match/GameLogicIkiliManager.h"
+#include "platform/services/OnlineServices.h"
+#include "support/OnlineHarness.h"
+
+namespace zintu::match::testing {
+
+namespace online = services::online;
+using services::rooms::Args;
+using services::rooms::MessageInfo;
+using services::rooms::Properties;
+using services::rooms::Target;
+using test::OnlineClients;
+
+struct Entry : services::rooms::RoomListener {
+    void OnJoinedRoom() override { SetNewRoom(); }
+};
+
+// Every match call a client hears, in order.
+struct CallLog : services::rooms::RoomListener {
+    struct Call {
+        std::string channel, method;
+        Args args;
+        MessageInfo info;
+    };
+    std::vector<Call> calls;
+    void OnRemoteCall(const std::string& channel, const std::string& method, const Args& args,
+                      const MessageInfo& info) override {
+        calls.push_back({channel, method, args, info});
+    }
+};
+
+class OnlineTable : public ::testing::Test {
+  protected:
+    using Client = OnlineClients::Client;
+
+    void SetUp() override {
+        ASSERT_TRUE(net->loginAsGuest(a));
+        ASSERT_TRUE(net->loginAsGuest(b));
+        for (auto [c, entry, log] : {std::tuple{&a, &aEntry, &aLog}, std::tuple{&b, &bEntry, &bLog}}) {
+            net->with(*c, [&, c = c, entry = entry, log = log] {
+                auto& r = account::AccountDataScript::record();
+                r.PLAYFAB_ID = c->playerId;
+                r.BC_COIN = 5000;
+                r.GAME_START_COIN = 100;
+                online::Rooms().addListener(log);
+                online::Rooms().addListener(entry);
+                ASSERT_TRUE(online::Rooms().connect({"ZintuHDOnlineServer", c->ticket}));
+                online::Rooms().setLocalPlayerProperties(
+                    {{"DisplayName", c->name == "ayse" ? "Ayşe" : "Bora"},
+                     {"PLAYFAB_ID", c->playerId},
+                     {"BC_COIN", c->name == "ayse" ? 5000 : 1250000},
+                     {"LEVEL", c->name == "ayse" ? 7 : 12}});
+            });
+        }
+        ASSERT_TRUE(net->pumpUntil([&] {
+            return rooms(a).connectedAndReady() && rooms(b).connectedAndReady();
+        }));
+    }
+
+    services::rooms::RoomService& rooms(Client& c) {
+        return net->with(c, []() -> services::rooms::RoomService& { return online::Rooms(); });
+    }
+    GameLogicIkiliManager& m(Client& c) {
+        return net->with(c, []() -> GameLogicIkiliManager& { return GameLogicIkiliManager::current(); });
+    }
+    Client& deviceOf(int seat) { return m(a).common.PlayerSeatNumber == seat ? a : b; }
+
+    // Both at the table, seats 0 (a) and 1 (b). With autoStart the master starts the match as
+    // the second player enters; without, the master's start is held for the test to send.
+    void seatBoth(bool autoStart, int finishNum = 40, bool bluff = true) {
+        net->with(a, [&] {
+            services::rooms::RoomOptions o;
+            o.maxPlayers = 2;
+            o.customRoomProperties = {{"C0", 100},
+                                      {"C2", 0},
+                                      {"BLOF_ENABLED", bluff ? 1 : 0},
+                                      {"FINISH_NUM", finishNum}};
+            ASSERT_TRUE(online::Rooms().createRoom("table-1", o, {}));
+        });
+        ASSERT_TRUE(net->pumpUntil([&] { return m(a).common.PlayerSeatNumber == 0; }));
+        m(a).rulesRandom = &draws;
+        if (!autoStart) m(a).common.isNewGameRequestSent = true;
+        net->with(b, [&] { ASSERT_TRUE(online::Rooms().joinRoom("table-1")); });
+        ASSERT_TRUE(net->pumpUntil([&] { return m(b).common.PlayerSeatNumber == 1; }));
+        ASSERT_TRUE(settled());
+        if (autoStart) {
+            ASSERT_TRUE(net->pumpUntil([&] { return bothCanAct(); }));
+        }
+    }
+
+    // The master's device sends a start with this deck and mover.
+    void startWith(const Deck& deck, int mover) {
+        net->with(a, [&] {
+            online::Rooms().rpc(names::kMatchChannel, names::kStartNewGame, Target::AllViaServer,
+                                startNewGameArgs({deck.begin(), deck.end()}, 100, mover));
+        });
+        ASSERT_TRUE(net->pumpUntil([&] { return bothCanAct(); }));
+    }
+
+    // Nothing is being applied or shown on either device and the mover may act.
+    bool bothCanAct() {
+        for (Client* c : {&a, &b}) {
+            auto& g = m(*c);
+            if (!g.rules.isGameStarted || g.common.isCardProcessing || g.common.isSlidingActive ||
+                !g.common.isCardThrowingScreen)
+                return false;
+        }
+        auto& mover = m(deviceOf(m(a).rules.throwCardPlayerSeatID));
+        return mover.common.canThrow || mover.common.isPlayerInBlofSelection;
+    }
+
+    bool settled() {
+        return net->pumpUntil([&] {
+            for (Client* c : {&a, &b}) {
+                auto& g = m(*c);
+                if (g.common.isCardProcessing || g.common.isSlidingActive) return false;
+            }
+            return m(a).appliedHashes.size() == m(b).appliedHashes.size();
+        });
+    }
+
+    // The seat's device plays; true when the move came back applied on both.
+    bool play(int seat, int card, bool faceDown = false) {
+        Client& c = deviceOf(seat);
+        const auto before = m(a).appliedHashes.size();
+        if (!net->with(c, [&] { return m(c).sendPlayerCard(seat, card, faceDown); })) return false;
+        return net->pumpUntil([&] {
+            return m(a).appliedHashes.size() > before && m(b).appliedHashes.size() > before;
+        });
+    }
+
+    bool answer(bool challenge) {
+        Client& c = deviceOf(m(a).rules.throwCardPlayerSeatID);
+        const auto before = m(a).appliedHashes.size();
+        const bool sent = net->with(c, [&] {
+            return challenge ? m(c).RPC_OnClickShowBlofCard() : m(c).RPC_OnClickOkButton();
+        });
+        if (!sent) return false;
+        return net->pumpUntil([&] {
+            return m(a).appliedHashes.size() > before && m(b).appliedHashes.size() > before;
+        });
+    }
+
+    std::unique_ptr<OnlineClients> net = OnlineClients::fakes();
+    Client& a = net->add("ayse");
+    Client& b = net->add("bora");
+    Entry aEntry, bEntry;
+    CallLog aLog, bLog;
+    offline::SeededRandom draws{20261227};
+};
+
+}  // namespace zintu::match::testing
