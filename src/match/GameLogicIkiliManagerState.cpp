@@ -78,8 +78,7 @@ GameLogicIkiliManager::GameLogicIkiliManager() {
 
 GameLogicIkiliManager::~GameLogicIkiliManager() {
     engine::ctx().scheduler().cancelOwner(this);
-    if (attached_ && rooms() == attached_)
-        attached_->removeListener(this);
+    if (attached_ && rooms() == attached_) attached_->removeListener(this);
 }
 
 offline::RandomSource& GameLogicIkiliManager::rulesDraws() {

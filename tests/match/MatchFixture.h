@@ -46,7 +46,8 @@ class OnlineTable : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(net->loginAsGuest(a));
         ASSERT_TRUE(net->loginAsGuest(b));
-        for (auto [c, entry, log] : {std::tuple{&a, &aEntry, &aLog}, std::tuple{&b, &bEntry, &bLog}}) {
+        for (auto [c, entry, log] :
+             {std::tuple{&a, &aEntry, &aLog}, std::tuple{&b, &bEntry, &bLog}}) {
             net->with(*c, [&, c = c, entry = entry, log = log] {
                 auto& r = account::AccountDataScript::record();
                 r.PLAYFAB_ID = c->playerId;
@@ -62,16 +63,16 @@ class OnlineTable : public ::testing::Test {
                      {"LEVEL", c->name == "ayse" ? 7 : 12}});
             });
         }
-        ASSERT_TRUE(net->pumpUntil([&] {
-            return rooms(a).connectedAndReady() && rooms(b).connectedAndReady();
-        }));
+        ASSERT_TRUE(net->pumpUntil(
+            [&] { return rooms(a).connectedAndReady() && rooms(b).connectedAndReady(); }));
     }
 
     services::rooms::RoomService& rooms(Client& c) {
         return net->with(c, []() -> services::rooms::RoomService& { return online::Rooms(); });
     }
     GameLogicIkiliManager& m(Client& c) {
-        return net->with(c, []() -> GameLogicIkiliManager& { return GameLogicIkiliManager::current(); });
+        return net->with(
+            c, []() -> GameLogicIkiliManager& { return GameLogicIkiliManager::current(); });
     }
     Client& deviceOf(int seat) { return m(a).common.PlayerSeatNumber == seat ? a : b; }
 
@@ -81,10 +82,8 @@ class OnlineTable : public ::testing::Test {
         net->with(a, [&] {
             services::rooms::RoomOptions o;
             o.maxPlayers = 2;
-            o.customRoomProperties = {{"C0", 100},
-                                      {"C2", 0},
-                                      {"BLOF_ENABLED", bluff ? 1 : 0},
-                                      {"FINISH_NUM", finishNum}};
+            o.customRoomProperties = {
+                {"C0", 100}, {"C2", 0}, {"BLOF_ENABLED", bluff ? 1 : 0}, {"FINISH_NUM", finishNum}};
             ASSERT_TRUE(online::Rooms().createRoom("table-1", o, {}));
         });
         ASSERT_TRUE(net->pumpUntil([&] { return m(a).common.PlayerSeatNumber == 0; }));

@@ -24,9 +24,9 @@ using services::rooms::Value;
 // the 9 of diamonds, the 9 of hearts and the Queen of diamonds.
 Deck knownDeck() {
     Deck d{};
-    const std::vector<std::pair<int, int>> fixed = {{51, 0},  {50, 1}, {49, 2},  {48, 8},
-                                                    {47, 9},  {46, 16}, {45, 5}, {44, 6},
-                                                    {43, 3},  {42, 7}, {41, 20}, {40, 10}};
+    const std::vector<std::pair<int, int>> fixed = {{51, 0}, {50, 1},  {49, 2},  {48, 8},
+                                                    {47, 9}, {46, 16}, {45, 5},  {44, 6},
+                                                    {43, 3}, {42, 7},  {41, 20}, {40, 10}};
     std::vector<bool> used(52);
     for (auto [pos, id] : fixed) {
         d[pos] = id;
@@ -51,8 +51,9 @@ std::vector<const offline::Card*> cardsUnder(engine::Node* holder) {
 
 TEST_F(OnlineTable, SeatsAndTheSeatDisplayOnBothDevices) {
     seatBoth(false);
-    EXPECT_EQ(rooms(a).roomProperty("SEAT0") ? std::get<std::string>(*rooms(a).roomProperty("SEAT0"))
-                                             : "",
+    EXPECT_EQ(rooms(a).roomProperty("SEAT0")
+                  ? std::get<std::string>(*rooms(a).roomProperty("SEAT0"))
+                  : "",
               a.playerId);
     ASSERT_TRUE(net->pumpUntil([&] { return rooms(b).roomProperty("SEAT1") != nullptr; }));
     EXPECT_EQ(std::get<std::string>(*rooms(b).roomProperty("SEAT1")), b.playerId);
@@ -173,8 +174,9 @@ Args resumeArgs(bool withMove, int repeatedId, int finishNum) {
         out.push_back(9);
     }
     for (Value v : std::vector<Value>{
-             false, std::vector<std::int32_t>{9, -1, -1, -1}, std::vector<std::int32_t>{-1, -1, -1, -1},
-             true, false, false, std::vector<std::int32_t>{0, 0}, std::vector<std::int32_t>{0, 0, 0, 0},
+             false, std::vector<std::int32_t>{9, -1, -1, -1},
+             std::vector<std::int32_t>{-1, -1, -1, -1}, true, false, false,
+             std::vector<std::int32_t>{0, 0}, std::vector<std::int32_t>{0, 0, 0, 0},
              std::vector<std::int32_t>{0, 0}, std::vector<std::int32_t>{}, 0, 0, 0, finishNum,
              std::vector<std::int32_t>{}, std::vector<std::int32_t>{0, 0, 0, 0}, 52})
         out.push_back(v);
@@ -207,20 +209,45 @@ TEST_F(OnlineTable, ForgedCallsAreDroppedWithTheStateUnchangedAndNothingSent) {
          seatUpdatedArgs(0, b.playerId, "null", "Bora", 1, 1)},
         {"seat update of seat 4", true, fromA, M, names::kSeatUpdated,
          seatUpdatedArgs(4, b.playerId, "null", "Bora", 1, 1)},
-        {"seat update with six values", true, fromA, M, names::kSeatUpdated,
+        {"seat update with six values",
+         true,
+         fromA,
+         M,
+         names::kSeatUpdated,
          {1, b.playerId, "null", "Bora", 1, 1}},
-        {"start with a deck that is not a permutation", true, fromA, M, names::kStartNewGame,
+        {"start with a deck that is not a permutation",
+         true,
+         fromA,
+         M,
+         names::kStartNewGame,
          {notPermutation, 100, 0}},
-        {"start from a device that is not the master", false, fromB, M, names::kStartNewGame,
+        {"start from a device that is not the master",
+         false,
+         fromB,
+         M,
+         names::kStartNewGame,
          {deck, 100, 0}},
         {"start with mover 2", true, fromA, M, names::kStartNewGame, {deck, 100, 2}},
-        {"new pass with one total", true, fromA, M, names::kStartNewHand,
+        {"new pass with one total",
+         true,
+         fromA,
+         M,
+         names::kStartNewHand,
          {deck, 1, 1, std::vector<std::int32_t>{3}, 0}},
-        {"new pass with totals as a number", true, fromA, M, names::kStartNewHand,
+        {"new pass with totals as a number",
+         true,
+         fromA,
+         M,
+         names::kStartNewHand,
          {deck, 1, 1, 3, 0}},
         {"move for the other's seat", false, fromB, M, names::kCardReceived, {0, 9, false}},
         {"move with two values", true, fromA, M, names::kCardReceived, {0, 9}},
-        {"move with the face-down flag as a number", true, fromA, M, names::kCardReceived, {0, 9, 1}},
+        {"move with the face-down flag as a number",
+         true,
+         fromA,
+         M,
+         names::kCardReceived,
+         {0, 9, 1}},
         {"move of a card not in the hand", true, fromA, M, names::kCardReceived, {0, 3, false}},
         {"move out of turn", false, fromB, M, names::kCardReceived, {1, 7, false}},
         {"face down on a pile of four", true, fromA, M, names::kCardReceived, {0, 9, true}},
@@ -237,11 +264,23 @@ TEST_F(OnlineTable, ForgedCallsAreDroppedWithTheStateUnchangedAndNothingSent) {
          resumeArgs(true, -1, 99)},
         {"resume without a card from a device that is not the master", false, fromB, M,
          names::kResumeWithoutCard, resumeArgs(false, -1, 40)},
-        {"new deck while the hands hold cards", true, fromA, M, names::kArrangeCardsAgain,
+        {"new deck while the hands hold cards",
+         true,
+         fromA,
+         M,
+         names::kArrangeCardsAgain,
          {deck, 1.0f, 1}},
-        {"new deck from a device that is not the master", false, fromB, M,
-         names::kArrangeCardsAgain, {deck, 1.0f, 1}},
-        {"new deck that is not a permutation", true, fromA, M, names::kArrangeCardsAgain,
+        {"new deck from a device that is not the master",
+         false,
+         fromB,
+         M,
+         names::kArrangeCardsAgain,
+         {deck, 1.0f, 1}},
+        {"new deck that is not a permutation",
+         true,
+         fromA,
+         M,
+         names::kArrangeCardsAgain,
          {notPermutation, 1.0f, 1}},
         {"accept without a claim", false, fromB, M, names::kOkButton, {}},
         {"challenge without a claim", true, fromA, M, names::kShowBlofCard, {}},
@@ -250,12 +289,24 @@ TEST_F(OnlineTable, ForgedCallsAreDroppedWithTheStateUnchangedAndNothingSent) {
         {"ready during the match", false, fromB, M, names::kReadyOnGameFinish, {1, true}},
         {"kick of a seated player by another device", true, fromA, M, names::kKickPlayer,
          kickArgs(b.playerId)},
-        {"kick to another room while seated in a match", true, fromA, M,
-         names::kKickToAnotherRoom, {}},
-        {"gift from another seat", false, fromB, names::kGiftChannel, names::kSendGift,
+        {"kick to another room while seated in a match",
+         true,
+         fromA,
+         M,
+         names::kKickToAnotherRoom,
+         {}},
+        {"gift from another seat",
+         false,
+         fromB,
+         names::kGiftChannel,
+         names::kSendGift,
          {0, 1, 0, true}},
         {"quick chat of tab 5", false, fromB, names::kChatChannel, names::kSendChat, {1, 0, 5}},
-        {"a move on the gift channel", true, fromA, names::kGiftChannel, names::kCardReceived,
+        {"a move on the gift channel",
+         true,
+         fromA,
+         names::kGiftChannel,
+         names::kCardReceived,
          {0, 9, false}},
         {"an unknown call", true, fromA, M, "PhotonRPCIhaleli_giveAllPoints", {0}},
     };
@@ -304,7 +355,7 @@ TEST_F(OnlineTable, AWholeMatchByScriptedMovesKeepsBothDevicesEqual) {
     int moves = 0, claims = 0, accepted = 0, challenged = 0, redeals = 0, trueClaims = 0;
     for (int step = 0; step < 4000; ++step) {
         const RulesState& s = m(a).rules;
-        if (!s.isGameStarted && m(a).common.isGameFinishScreen) break;
+        if (!s.isGameStarted) break;
         if (s.isRoundFinished && !s.claimPending) {
             ASSERT_TRUE(settled());
             // The countdown between passes ends on both devices; the master deals.
@@ -314,7 +365,16 @@ TEST_F(OnlineTable, AWholeMatchByScriptedMovesKeepsBothDevicesEqual) {
             ++redeals;
             continue;
         }
-        ASSERT_TRUE(net->pumpUntil([&] { return bothCanAct(); }, 20)) << "step " << step;
+        ASSERT_TRUE(net->pumpUntil([&] { return bothCanAct(); }, 20))
+            << "step " << step << " mover " << s.throwCardPlayerSeatID << " claim "
+            << s.claimPending << " round " << s.isRoundFinished << " game " << s.isGameFinished
+            << " started " << s.isGameStarted << " proc " << m(a).common.isCardProcessing
+            << m(b).common.isCardProcessing << " slide " << m(a).common.isSlidingActive
+            << m(b).common.isSlidingActive << " throwing " << m(a).common.isCardThrowingScreen
+            << m(b).common.isCardThrowingScreen << " can " << m(a).common.canThrow
+            << m(b).common.canThrow << " sel " << m(a).common.isPlayerInBlofSelection
+            << m(b).common.isPlayerInBlofSelection << " hands " << checkPlayersCardCount(s, 0)
+            << checkPlayersCardCount(s, 1) << " stock " << findRemainingDeskCardCount(s.cardDesk);
         if (s.claimPending) {
             const bool challenge = (accepted + challenged) % 2 == 1;
             ASSERT_TRUE(answer(challenge));
