@@ -90,7 +90,8 @@ struct MatchNeighbours {
     std::function<void(const MatchCall&)> onChat;
     int giftCount = 0;
     std::array<int, 4> sentencesPerTab{};
-    // A social photo: the address of the picture of a social id (empty: none).
+    // A social photo as a sprite name ("" when there is none); unset: the social network's
+    // picture through the picture loader.
     std::function<void(const std::string& facebookId, std::function<void(std::string sprite)>)>
         fetchProfilePhoto;
 };
@@ -223,6 +224,7 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
     void resetSlot(int index);
     void showBotSlot(int index, int seat);
     void showPhoto(int index, const std::string& facebookId);
+    void fetchSocialPhoto(const std::string& facebookId, std::function<void(std::string)> done);
     void rebuildHands();
     engine::Node* makeCard(engine::Node* parent, int id, bool faceDown);
     void layPileCard(int id, bool faceDown);
@@ -237,6 +239,7 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
     std::uint64_t matchNumber_ = 0;
     std::uint64_t stakeTakenForMatch_ = 0;
     bool answerSentForClaim_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The current app's match, for the lobby's hook.

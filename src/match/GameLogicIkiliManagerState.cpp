@@ -11,6 +11,8 @@
 #include "platform/engine/Context.h"
 #include "platform/engine/Widgets.h"
 #include "platform/services/OnlineServices.h"
+#include "platform/services/backend/wire.h"
+#include "platform/services/pictures/PictureLoader.h"
 #include "shared/SceneBuild.h"
 
 namespace zintu::match {
@@ -258,13 +260,44 @@ void GameLogicIkiliManager::showPhoto(int index, const std::string& facebookId) 
         if (index == 2 && s.picture) s.picture->sprite = "defaultPlayerIcon";
         return;
     }
-    if (!neighbours.fetchProfilePhoto) return;
     engine::NodeRef root = s.root;
-    neighbours.fetchProfilePhoto(facebookId, [this, index, root](std::string sprite) {
-        if (!root) return;  // the table went away meanwhile
+    std::weak_ptr<bool> alive = alive_;
+    auto show = [this, index, root, alive](std::string sprite) {
+        if (alive.expired() || !root) return;  // the table went away meanwhile
         if (auto* pic = slot(index).picture)
             pic->sprite = sprite.empty() ? "defaultLeaderBoardIcon" : sprite;
-    });
+    };
+    if (neighbours.fetchProfilePhoto) return neighbours.fetchProfilePhoto(facebookId, show);
+    fetchSocialPhoto(facebookId, show);
+}
+
+void GameLogicIkiliManager::fetchSocialPhoto(const std::string& facebookId,
+                                             std::function<void(std::string)> done) {
+    // A seat property is a peer's text: only a plain id may reach the graph path.
+    if (!backend::wire::isSocialId(facebookId)) return done("");
+    backend::IStandIns* standIns = nullptr;
+    try {
+        standIns = &services::online::StandIns();
+    } catch (const std::logic_error&) {
+        return done("");
+    }
+    const std::string token = account::AccountDataScript::record().FBOOK_ACCESS_TOKEN.value_or("");
+    standIns->graphGet(
+        "/" + facebookId + "/picture?g&width=128&height=128&redirect=false", token,
+        [done](const nlohmann::json& reply) {
+            const auto data = reply.find("data");
+            if (data == reply.end() || !data->is_object() || !data->contains("url") ||
+                !(*data)["url"].is_string())
+                return done("");
+            services::pictures::Pictures().Fetch(
+                (*data)["url"].get<std::string>(),
+                [done](std::optional<services::pictures::Picture> pic) {
+                    if (!pic) return done("");
+                    auto cut = services::pictures::CutFromLowerLeft(engine::ctx(), *pic, 128, 128);
+                    done(cut ? cut->sprite : pic->sprite);
+                });
+        },
+        [done](const backend::Error&) { done(""); });
 }
 
 engine::Node* GameLogicIkiliManager::makeCard(engine::Node* parent, int id, bool faceDown) {

@@ -10,6 +10,7 @@
 #include "account/AccountDataScript.h"
 #include "match/GameLogicIkiliManager.h"
 #include "platform/services/OnlineServices.h"
+#include "platform/services/pictures/PictureLoader.h"
 #include "support/OnlineHarness.h"
 
 namespace zintu::match::testing {
@@ -20,6 +21,37 @@ using services::rooms::MessageInfo;
 using services::rooms::Properties;
 using services::rooms::Target;
 using test::OnlineClients;
+
+// The social network's picture answers: a known id has a photo, any other fails.
+struct PhotoStandIns : backend::IStandIns {
+    std::vector<std::string> graphPaths;
+    void socialLogin(const std::string&, const std::string&, const std::string&,
+                     backend::Result<backend::SocialLogin>, backend::Failure fail) override {
+        fail({"NotHere", "", 0});
+    }
+    void graphGet(const std::string& path, const std::string&, backend::Result<nlohmann::json> ok,
+                  backend::Failure fail) override {
+        graphPaths.push_back(path);
+        if (path.rfind("/1000222/picture", 0) == 0)
+            ok({{"data", {{"url", "http://pictures.test/1000222.bmp"}}}});
+        else
+            fail({"GraphError", "unknown user", 400});
+    }
+    void appleSignIn(const std::string&, backend::Result<std::string>,
+                     backend::Failure fail) override {
+        fail({"NotHere", "", 0});
+    }
+    void purchase(const std::string&, const std::string&, backend::Result<std::string>,
+                  backend::Failure fail) override {
+        fail({"NotHere", "", 0});
+    }
+};
+
+struct PhotoLoader : services::pictures::PictureLoader {
+    void Fetch(const std::string& url, services::pictures::OnPicture done) override {
+        done(services::pictures::Picture{"photo:" + url, 128, 128});
+    }
+};
 
 struct Entry : services::rooms::RoomListener {
     void OnJoinedRoom() override { SetNewRoom(); }
@@ -53,6 +85,10 @@ class OnlineTable : public ::testing::Test {
                 r.PLAYFAB_ID = c->playerId;
                 r.BC_COIN = 5000;
                 r.GAME_START_COIN = 100;
+                auto standIns = std::make_unique<PhotoStandIns>();
+                (c == &a ? aPhotos : bPhotos) = standIns.get();
+                online::InstallStandIns(std::move(standIns));
+                services::pictures::InstallPictures(std::make_unique<PhotoLoader>());
                 online::Rooms().addListener(log);
                 online::Rooms().addListener(entry);
                 ASSERT_TRUE(online::Rooms().connect({"ZintuHDOnlineServer", c->ticket}));
@@ -60,7 +96,8 @@ class OnlineTable : public ::testing::Test {
                     {{"DisplayName", c->name == "ayse" ? "Ayşe" : "Bora"},
                      {"PLAYFAB_ID", c->playerId},
                      {"BC_COIN", c->name == "ayse" ? 5000 : 1250000},
-                     {"LEVEL", c->name == "ayse" ? 7 : 12}});
+                     {"LEVEL", c->name == "ayse" ? 7 : 12},
+                     {"FACEBOOK_ID", c->name == "ayse" ? "?" : "1000222"}});
             });
         }
         ASSERT_TRUE(net->pumpUntil(
@@ -154,6 +191,7 @@ class OnlineTable : public ::testing::Test {
     Client& a = net->add("ayse");
     Client& b = net->add("bora");
     Entry aEntry, bEntry;
+    PhotoStandIns *aPhotos = nullptr, *bPhotos = nullptr;
     CallLog aLog, bLog;
     offline::SeededRandom draws{20261227};
 };

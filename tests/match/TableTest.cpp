@@ -71,6 +71,8 @@ TEST_F(OnlineTable, SeatsAndTheSeatDisplayOnBothDevices) {
         {&b, 0, "Bora", 1250000, "12"},
         {&b, 2, "Ayşe", 5000, "7"},
     };
+    // Bora's social photo reaches the other device through the seat message; Ayşe has none.
+    const std::string photo = "photo:http://pictures.test/1000222.bmp";
     for (const auto& r : rows) {
         net->with(*r.device, [&] {
             SeatSlot& s = m(*r.device).slot(r.slot);
@@ -79,15 +81,54 @@ TEST_F(OnlineTable, SeatsAndTheSeatDisplayOnBothDevices) {
             EXPECT_EQ(s.coin->text, UIManagerIhaleliIhalesizEsli::FormatBCoinText(r.coins))
                 << r.device->name << " slot " << r.slot;
             EXPECT_EQ(s.level->text, r.level) << r.device->name << " slot " << r.slot;
-            EXPECT_EQ(s.picture->sprite, "defaultPlayerIcon");
+            const bool boraOnOther = r.device == &a && r.slot == 2;
+            const bool boraOwn = r.device == &b && r.slot == 0;
+            if (boraOnOther || boraOwn) {
+                EXPECT_EQ(s.picture->sprite, photo) << r.device->name << " slot " << r.slot;
+            } else {
+                EXPECT_EQ(s.picture->sprite, "defaultPlayerIcon")
+                    << r.device->name << " slot " << r.slot;
+            }
         });
     }
+    // For seat 1 seen from seat 1 the coin label is slot 0's.
+    net->with(b, [&] {
+        online::Rooms().setRoomProperties({{"SEAT1_BC_COIN", std::string("1250100")}});
+        m(b).UpdateLabels(1, -100);
+        EXPECT_EQ(m(b).slot(0).coin->text, UIManagerIhaleliIhalesizEsli::FormatBCoinText(1250000));
+    });
     // The coin labels follow the seat's published coins.
     net->with(b, [&] {
         online::Rooms().setRoomProperties({{"SEAT0_BC_COIN", std::string("4900")}});
         m(b).UpdateLabels(0, 0);
         EXPECT_EQ(m(b).slot(2).coin->text, UIManagerIhaleliIhalesizEsli::FormatBCoinText(4900));
     });
+}
+
+TEST_F(OnlineTable, SeatPhotosByTheSocialIdTheSeatCarries) {
+    seatBoth(false);
+    struct Case {
+        const char* what;
+        std::string facebookID;
+        std::string sprite;
+        bool asked;  // the social network was asked
+    } cases[] = {
+        {"a photo", "1000222", "photo:http://pictures.test/1000222.bmp", true},
+        {"no photo", "null", "defaultPlayerIcon", false},
+        {"a hidden photo", "?", "defaultPlayerIcon", false},
+        {"an id the network does not know", "1000333", "defaultLeaderBoardIcon", true},
+        {"a path in place of an id", "1000222/../../me", "defaultLeaderBoardIcon", false},
+    };
+    for (const auto& c : cases) {
+        const auto asked = aPhotos->graphPaths.size();
+        net->with(a, [&] {
+            m(a).slot(2).picture->sprite = "before";
+            m(a).onSeatUpdatedPlayerOtherPlayer(1, b.playerId, 10, "Bora", c.facebookID);
+        });
+        net->pumpFor(0.1);
+        EXPECT_EQ(m(a).slot(2).picture->sprite, c.sprite) << c.what;
+        EXPECT_EQ(aPhotos->graphPaths.size() > asked, c.asked) << c.what;
+    }
 }
 
 TEST_F(OnlineTable, TheCardObjectsOnTheTableCarryThePointsOfTheirFaces) {
@@ -118,9 +159,6 @@ TEST_F(OnlineTable, TheCardObjectsOnTheTableCarryThePointsOfTheirFaces) {
     EXPECT_EQ(m(a).rules.playersTotalPoints[0], 4);
     EXPECT_EQ(m(b).rules.playersTotalPoints[0], 4);
     net->with(b, [&] { EXPECT_TRUE(cardsUnder(m(b).pileHolder()).empty()); });
-    // The 2 of clubs laid by seat 1 lands with its 2 points on both tables.
-    const Deck d = knownDeck();
-    (void)d;
 }
 
 TEST_F(OnlineTable, OneClaimOneAnswer) {
