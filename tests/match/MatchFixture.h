@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <tuple>
 
 #include "account/AccountDataScript.h"
@@ -71,37 +72,62 @@ struct CallLog : services::rooms::RoomListener {
     }
 };
 
+// A deck that gives a known opening: table 2, 3, 4 of diamonds under the 10 of diamonds; seat 0
+// holds the Jack of diamonds, the 5 of hearts, 7 and 8 of diamonds; seat 1 the 5 of diamonds,
+// the 9 of diamonds, the 9 of hearts and the Queen of diamonds.
+inline Deck knownDeck() {
+    Deck d{};
+    const std::vector<std::pair<int, int>> fixed = {{51, 0}, {50, 1},  {49, 2},  {48, 8},
+                                                    {47, 9}, {46, 16}, {45, 5},  {44, 6},
+                                                    {43, 3}, {42, 7},  {41, 20}, {40, 10}};
+    std::vector<bool> used(52);
+    for (auto [pos, id] : fixed) {
+        d[pos] = id;
+        used[id] = true;
+    }
+    int next = 0;
+    for (int pos = 0; pos < 40; ++pos) {
+        while (used[next]) ++next;
+        d[pos] = next;
+        used[next] = true;
+    }
+    return d;
+}
+
 class OnlineTable : public ::testing::Test {
   protected:
     using Client = OnlineClients::Client;
 
     void SetUp() override {
-        ASSERT_TRUE(net->loginAsGuest(a));
-        ASSERT_TRUE(net->loginAsGuest(b));
-        for (auto [c, entry, log] :
-             {std::tuple{&a, &aEntry, &aLog}, std::tuple{&b, &bEntry, &bLog}}) {
-            net->with(*c, [&, c = c, entry = entry, log = log] {
-                auto& r = account::AccountDataScript::record();
-                r.PLAYFAB_ID = c->playerId;
-                r.BC_COIN = 5000;
-                r.GAME_START_COIN = 100;
-                auto standIns = std::make_unique<PhotoStandIns>();
-                (c == &a ? aPhotos : bPhotos) = standIns.get();
-                online::InstallStandIns(std::move(standIns));
-                services::pictures::InstallPictures(std::make_unique<PhotoLoader>());
-                online::Rooms().addListener(log);
-                online::Rooms().addListener(entry);
-                ASSERT_TRUE(online::Rooms().connect({"ZintuHDOnlineServer", c->ticket}));
-                online::Rooms().setLocalPlayerProperties(
-                    {{"DisplayName", c->name == "ayse" ? "Ayşe" : "Bora"},
-                     {"PLAYFAB_ID", c->playerId},
-                     {"BC_COIN", c->name == "ayse" ? 5000 : 1250000},
-                     {"LEVEL", c->name == "ayse" ? 7 : 12},
-                     {"FACEBOOK_ID", c->name == "ayse" ? "?" : "1000222"}});
-            });
-        }
+        prepare(a, aEntry, aLog, "Ayşe", 5000, 7, "?");
+        prepare(b, bEntry, bLog, "Bora", 1250000, 12, "1000222");
         ASSERT_TRUE(net->pumpUntil(
             [&] { return rooms(a).connectedAndReady() && rooms(b).connectedAndReady(); }));
+        aPhotos = photosOf[&a];
+    }
+
+    // Signed in, with its player properties, connecting to the room service.
+    void prepare(Client& c, Entry& entry, CallLog& log, const std::string& displayName, int coins,
+                 int level, const std::string& facebookId) {
+        ASSERT_TRUE(net->loginAsGuest(c));
+        net->with(c, [&] {
+            auto& r = account::AccountDataScript::record();
+            r.PLAYFAB_ID = c.playerId;
+            r.BC_COIN = 5000;
+            r.GAME_START_COIN = 100;
+            auto standIns = std::make_unique<PhotoStandIns>();
+            photosOf[&c] = standIns.get();
+            online::InstallStandIns(std::move(standIns));
+            services::pictures::InstallPictures(std::make_unique<PhotoLoader>());
+            online::Rooms().addListener(&log);
+            online::Rooms().addListener(&entry);
+            ASSERT_TRUE(online::Rooms().connect({"ZintuHDOnlineServer", c.ticket}));
+            online::Rooms().setLocalPlayerProperties({{"DisplayName", displayName},
+                                                      {"PLAYFAB_ID", c.playerId},
+                                                      {"BC_COIN", coins},
+                                                      {"LEVEL", level},
+                                                      {"FACEBOOK_ID", facebookId}});
+        });
     }
 
     services::rooms::RoomService& rooms(Client& c) {
@@ -115,10 +141,10 @@ class OnlineTable : public ::testing::Test {
 
     // Both at the table, seats 0 (a) and 1 (b). With autoStart the master starts the match as
     // the second player enters; without, the master's start is held for the test to send.
-    void seatBoth(bool autoStart, int finishNum = 40, bool bluff = true) {
+    void seatBoth(bool autoStart, int finishNum = 40, bool bluff = true, int maxPlayers = 2) {
         net->with(a, [&] {
             services::rooms::RoomOptions o;
-            o.maxPlayers = 2;
+            o.maxPlayers = maxPlayers;
             o.customRoomProperties = {
                 {"C0", 100}, {"C2", 0}, {"BLOF_ENABLED", bluff ? 1 : 0}, {"FINISH_NUM", finishNum}};
             ASSERT_TRUE(online::Rooms().createRoom("table-1", o, {}));
@@ -191,7 +217,8 @@ class OnlineTable : public ::testing::Test {
     Client& a = net->add("ayse");
     Client& b = net->add("bora");
     Entry aEntry, bEntry;
-    PhotoStandIns *aPhotos = nullptr, *bPhotos = nullptr;
+    PhotoStandIns* aPhotos = nullptr;
+    std::map<Client*, PhotoStandIns*> photosOf;
     CallLog aLog, bLog;
     offline::SeededRandom draws{20261227};
 };

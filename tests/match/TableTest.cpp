@@ -19,28 +19,6 @@ using namespace zintu::match::testing;
 using account::UIManagerIhaleliIhalesizEsli;
 using services::rooms::Value;
 
-// A deck that gives a known opening: table 2, 3, 4 of diamonds under the 10 of diamonds; seat 0
-// holds the Jack of diamonds, the 5 of hearts, 7 and 8 of diamonds; seat 1 the 5 of diamonds,
-// the 9 of diamonds, the 9 of hearts and the Queen of diamonds.
-Deck knownDeck() {
-    Deck d{};
-    const std::vector<std::pair<int, int>> fixed = {{51, 0}, {50, 1},  {49, 2},  {48, 8},
-                                                    {47, 9}, {46, 16}, {45, 5},  {44, 6},
-                                                    {43, 3}, {42, 7},  {41, 20}, {40, 10}};
-    std::vector<bool> used(52);
-    for (auto [pos, id] : fixed) {
-        d[pos] = id;
-        used[id] = true;
-    }
-    int next = 0;
-    for (int pos = 0; pos < 40; ++pos) {
-        while (used[next]) ++next;
-        d[pos] = next;
-        used[next] = true;
-    }
-    return d;
-}
-
 std::vector<const offline::Card*> cardsUnder(engine::Node* holder) {
     std::vector<const offline::Card*> out;
     for (const auto& n : holder->children())
