@@ -103,7 +103,12 @@ struct SeatSlot {
     engine::Text* name = nullptr;
     engine::Text* coin = nullptr;
     engine::Text* level = nullptr;
+    engine::Text* stake = nullptr;  // the stake taken, shown a moment after the opening deal
 };
+
+// The stake label's text: the negative stake as a plain number up to 99999, in the short coin
+// form from 100000 on.
+std::string StakeLabelText(int stake);
 
 class GameLogicIkiliManager : public services::rooms::RoomListener {
   public:
@@ -163,7 +168,11 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
     // ---- the table view ----
     // Binds the seat slots, pile and hands to this table node (made when absent).
     void bindTable(engine::Node* tableRoot);
-    SeatSlot& slot(int index) { return slots_[index == 2 ? 1 : 0]; }
+    // A slot's widgets; all empty once the table's nodes are gone (a scene change).
+    SeatSlot& slot(int index) {
+        if (!table_) return noSlot_ = SeatSlot{};
+        return slots_[index == 2 ? 1 : 0];
+    }
     engine::Node* pileHolder() const { return pile_.get(); }
     engine::Node* ownHandHolder() const { return ownHand_.get(); }
     engine::Node* opponentHandHolder() const { return opponentHand_.get(); }
@@ -215,6 +224,7 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
     void finishHand();
     void AfterStartAnimation(bool decrease);
     void DecreasePlayerCoin(bool decrease);
+    void PlayDecreaseCoinAnimation(int i);
     void OpenPlayerBar(int seat);
     void StartEndRoundCoroutine();
     void StartEndGameCoroutine();
@@ -234,6 +244,7 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
     services::rooms::RoomService* attached_ = nullptr;
     std::deque<Queued> cardQueue_;
     std::array<SeatSlot, 2> slots_;
+    SeatSlot noSlot_;
     engine::NodeRef table_, pile_, ownHand_, opponentHand_;
     std::shared_ptr<engine::Node> ownTable_;  // the table made here when the scene has none
     std::uint64_t matchNumber_ = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "account/AccountDataScript.h"
+#include "account/UIManagerIhaleliIhalesizEsli.h"
 #include "match/GameLogicIkiliManager.h"
 #include "offline/Card.h"
 #include "platform/engine/Context.h"
@@ -179,6 +180,26 @@ void GameLogicIkiliManager::DecreasePlayerCoin(bool decrease) {
     auto& app = engine::ctx();
     if (r) app.prefs().setString("LastPlayedRoomName", r->roomName());
     app.prefs().setString("LastPlayedRoomStartTime", engine::toIso8601(app.wallClock().nowUtc()));
+    for (int i = 0; i < 2; ++i) PlayDecreaseCoinAnimation(i);
+}
+
+std::string StakeLabelText(int stake) {
+    if (stake <= 99999) return std::to_string(-static_cast<std::int64_t>(stake));
+    return account::UIManagerIhaleliIhalesizEsli::FormatBCoinText(-stake);
+}
+
+void GameLogicIkiliManager::PlayDecreaseCoinAnimation(int i) {
+    engine::Text* label = slot(i == 0 ? 0 : 2).stake;
+    if (!label) return;
+    engine::NodeRef node = label->nodePtr();
+    const std::string step = "stakeLabel" + std::to_string(i);
+    auto& sch = engine::ctx().scheduler();
+    sch.cancelInvoke(this, step);
+    label->text = StakeLabelText(AccountDataScript::record().GAME_START_COIN);
+    // Shown for the rise and three seconds, then faded away.
+    sch.invoke(this, step, 0.5 + 3.0 + 0.5, [node] {
+        if (auto* t = node ? node->get<engine::Text>() : nullptr) t->text = "";
+    });
 }
 
 void GameLogicIkiliManager::OpenPlayerBar(int seat) {

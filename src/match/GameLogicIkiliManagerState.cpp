@@ -227,12 +227,18 @@ void GameLogicIkiliManager::bindTable(engine::Node* tableRoot) {
         s.name = textOf("Name", {pics[i].x + 150, pics[i].y + 25});
         s.coin = textOf("Gold", {pics[i].x + 160, pics[i].y - 25});
         s.level = textOf("Level", {pics[i].x, pics[i].y - 75});
+        s.stake = textOf("StakeLabel", {pics[i].x + 160, pics[i].y + 75});
     }
     auto holder = [&](const char* name, engine::Vec2 at) {
         engine::Node* h = tableRoot->find(name);
         return h ? h : build::place(tableRoot, name, at, {600, 200});
     };
     pile_ = holder("throwedCards", {375, 700});
+    // The back key asks the match whether a match runs and whether the pass summary is up.
+    if (auto* ui = account::UIManagerIhaleliIhalesizEsli::instance()) {
+        ui->neighbours.isGameStarted = [] { return current().rules.isGameStarted; };
+        ui->neighbours.isHandFinishScreen = [] { return current().common.isHandFinishScreen; };
+    }
     ownHand_ = holder("us", {375, 220});
     opponentHand_ = holder("opponent", {375, 1000});
 }

@@ -9,6 +9,8 @@
 #include "account/UIManagerIhaleliIhalesizEsli.h"
 #include "match/MatchFixture.h"
 #include "offline/Card.h"
+#include "platform/engine/Context.h"
+#include "platform/engine/Locale.h"
 #include "platform/engine/Widgets.h"
 
 namespace {
@@ -81,6 +83,43 @@ TEST_F(OnlineTable, SeatsAndTheSeatDisplayOnBothDevices) {
         m(b).UpdateLabels(0, 0);
         EXPECT_EQ(m(b).slot(2).coin->text, UIManagerIhaleliIhalesizEsli::FormatBCoinText(4900));
     });
+}
+
+TEST(StakeLabel, PlainUpTo99999ThenTheShortCoinForm) {
+    EXPECT_EQ(StakeLabelText(500), "-500");
+    EXPECT_EQ(StakeLabelText(99999), "-99999");
+    EXPECT_EQ(StakeLabelText(100000), UIManagerIhaleliIhalesizEsli::FormatBCoinText(-100000));
+    EXPECT_EQ(StakeLabelText(1), "-1");
+}
+
+TEST_F(OnlineTable, EachDeviceTakesItsStakeAfterTheOpeningDealAndMarksTheRoom) {
+    seatBoth(false);
+    startWith(knownDeck(), 0);
+    for (auto* c : {&a, &b}) {
+        net->with(*c, [&] {
+            EXPECT_EQ(m(*c).slot(0).stake->text, "-100") << c->name;
+            EXPECT_EQ(m(*c).slot(2).stake->text, "-100") << c->name;
+            EXPECT_EQ(engine::ctx().prefs().getString("LastPlayedRoomName"), "table-1");
+            EXPECT_TRUE(
+                engine::parseIso8601(engine::ctx().prefs().getString("LastPlayedRoomStartTime")));
+        });
+    }
+    net->pumpFor(4.5);
+    net->with(a, [&] { EXPECT_EQ(m(a).slot(0).stake->text, ""); });
+}
+
+TEST_F(OnlineTable, ADeviceShortOfTheStakeLeavesInsteadOfStarting) {
+    seatBoth(false);
+    int left = 0;
+    m(b).neighbours.onBackToLobby = [&](bool done) { left += done ? 1 : 0; };
+    net->with(b, [] { account::AccountDataScript::record().BC_COIN = 99; });
+    net->with(a, [&] {
+        const Deck d = knownDeck();
+        online::Rooms().rpc(names::kMatchChannel, names::kStartNewGame, Target::AllViaServer,
+                            startNewGameArgs({d.begin(), d.end()}, 100, 0));
+    });
+    ASSERT_TRUE(net->pumpUntil([&] { return left == 1 && m(a).rules.isGameStarted; }));
+    EXPECT_FALSE(m(b).rules.isGameStarted);
 }
 
 TEST_F(OnlineTable, SeatPhotosByTheSocialIdTheSeatCarries) {
@@ -379,6 +418,9 @@ TEST_F(OnlineTable, AWholeMatchByScriptedMovesKeepsBothDevicesEqual) {
                 net->with(*c, [&] { m(*c).DeliverPlayerCards(1.0f); });
             ASSERT_TRUE(net->pumpUntil([&] { return bothCanAct(); }, 20));
             ++redeals;
+            // A later deck takes no stake.
+            for (auto* c : {&a, &b})
+                net->with(*c, [&] { EXPECT_EQ(m(*c).slot(0).stake->text, ""); });
             continue;
         }
         ASSERT_TRUE(net->pumpUntil([&] { return bothCanAct(); }, 20))
