@@ -63,6 +63,8 @@ struct PhotonCommonGame {
     bool isCardThrowingScreen = false;
     bool isSlidingActive = false;
     int PlayTimeLimitInSecond = 21;
+    // The switch to the scene "Offline" is under way.
+    bool changingToOfflineLevel = false;
 
     static constexpr int RelativeSeatPlanMapIkili[4][4] = {
         {0, 1, -1, -1}, {1, 0, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}};
@@ -133,6 +135,16 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
     void SetNewRoom();
     void InGameScriptStartNewGame();
 
+    // Leaves the room service and, once it reports not connected, loads the scene "Offline".
+    void LoadOfflineLevel();
+    // The per-kind table objects: only the two-player one is played online.
+    engine::NodeRef IKILI_GAME_MANAGER, DORTLU_GAME_MANAGER, ESLI_GAME_MANAGER;
+    void activeGameObjectForGameMod();
+    void deactiveAllGameModeObjects();
+    // The own player properties the lobby needs before a join: "DisplayName", "PLAYFAB_ID",
+    // "BC_COIN".
+    bool isPhotonPlayerPropertiesSaved() const;
+
     // ---- start and decks (master client) ----
     void StartGame();
     void MasterCreateNewGame();
@@ -176,6 +188,9 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
     engine::Node* pileHolder() const { return pile_.get(); }
     engine::Node* ownHandHolder() const { return ownHand_.get(); }
     engine::Node* opponentHandHolder() const { return opponentHand_.get(); }
+
+    // The end of a hand deal: the turn opens; the stake is taken when decrease is set.
+    void AfterStartAnimation(bool decrease);
 
     // ---- what tests and the benchmark read ----
     std::vector<std::uint64_t> appliedHashes;  // the rules hash after every applied call
@@ -222,7 +237,6 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
     void CheckQueue();
     void afterNext(Next next, bool answerWaits);
     void finishHand();
-    void AfterStartAnimation(bool decrease);
     void DecreasePlayerCoin(bool decrease);
     void PlayDecreaseCoinAnimation(int i);
     void OpenPlayerBar(int seat);

@@ -14,6 +14,7 @@
 #include "platform/services/backend/wire.h"
 #include "platform/services/pictures/PictureLoader.h"
 #include "shared/SceneBuild.h"
+#include "shop/AdManager.h"
 
 namespace zintu::match {
 
@@ -197,6 +198,41 @@ void GameLogicIkiliManager::drop(const MatchCall* call, const std::string& metho
 
 void GameLogicIkiliManager::applied() {
     appliedHashes.push_back(hashOf(rules));
+}
+
+void GameLogicIkiliManager::deactiveAllGameModeObjects() {
+    for (auto* n : {&IKILI_GAME_MANAGER, &DORTLU_GAME_MANAGER, &ESLI_GAME_MANAGER})
+        if (*n) (*n)->setActive(false);
+}
+
+void GameLogicIkiliManager::activeGameObjectForGameMod() {
+    deactiveAllGameModeObjects();
+    if (common.gameMode == GameMode::Ikili && IKILI_GAME_MANAGER)
+        IKILI_GAME_MANAGER->setActive(true);
+}
+
+bool GameLogicIkiliManager::isPhotonPlayerPropertiesSaved() const {
+    auto* r = rooms();
+    if (!r) return false;
+    const auto props = r->localPlayer().customProperties;
+    return props.count("DisplayName") && props.count("PLAYFAB_ID") && props.count("BC_COIN");
+}
+
+void GameLogicIkiliManager::LoadOfflineLevel() {
+    auto& app = engine::ctx();
+    app.prefs().deleteKey("LastPlayedRoomName");
+    // Consent runs again in the offline scene.
+    if (auto* ads = shop::AdManager::instance()) ads->isCMPInit = false;
+    common.changingToOfflineLevel = true;
+    if (auto* r = rooms()) r->disconnect();
+    auto& sch = app.scheduler();
+    sch.cancelInvoke(this, "toOffline");
+    sch.invokeRepeating(this, "toOffline", 0, 0, [this] {
+        auto* r = rooms();
+        if (r && r->connected()) return;
+        engine::ctx().scheduler().cancelInvoke(this, "toOffline");
+        engine::ctx().scenes().load("Offline");
+    });
 }
 
 // ---- the table view ------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "match/MatchFixture.h"
+#include "platform/engine/Context.h"
 #include "platform/engine/Widgets.h"
 
 namespace {
@@ -123,6 +124,30 @@ TEST_F(OnlineTable, AStrangerEnteringARunningMatchIsKickedAndNothingElseChanges)
         for (const auto& why : m(*d).dropped)
             EXPECT_EQ(why.rfind(names::kKickPlayer, 0), 0u) << why;
     net->remove(c);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OnlineTable, TheSwitchToOfflineLoadsTheSceneOnceAfterTheDisconnect) {
+    seatBoth(false);
+    int built = 0;
+    bool connectedWhenBuilt = true;
+    net->with(a, [&] {
+        engine::ctx().prefs().setString("LastPlayedRoomName", "table-1");
+        engine::ctx().scenes().registerScene("Offline", 0, [&](engine::Node&) {
+            ++built;
+            connectedWhenBuilt = rooms(a).connected();
+        });
+        m(a).LoadOfflineLevel();
+        EXPECT_TRUE(m(a).common.changingToOfflineLevel);
+        EXPECT_FALSE(engine::ctx().prefs().hasKey("LastPlayedRoomName"));
+    });
+    ASSERT_TRUE(net->pumpUntil([&] { return built == 1; }));
+    EXPECT_FALSE(connectedWhenBuilt);
+    net->pumpFor(1);
+    EXPECT_EQ(built, 1);
 }
 
 }  // namespace
