@@ -202,9 +202,11 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
                  const services::rooms::MessageInfo& info);
 
   private:
+    // A call waiting its turn, with what its sender held when it arrived (a leaver's last
+    // move still counts after its seat was freed behind it).
     struct Queued {
         MatchCall call;
-        std::string sender;
+        int senderSeat = -1;
         bool senderIsMaster = false;
     };
 
@@ -221,7 +223,7 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
     offline::RandomSource& rulesDraws();
 
     // Messages
-    void dispatch(const MatchCall& call, const std::string& sender, bool senderIsMaster);
+    void dispatch(const MatchCall& call, int senderSeat, bool senderIsMaster);
     void onSeatUpdated(const MatchCall& c);
     void onStartNewGame(const MatchCall& c);
     void onStartNewHand(const MatchCall& c);
@@ -235,7 +237,7 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
     void applyAnswer(const Queued& q, bool challenge);
     void applyNewDeck(const Queued& q);
     void CheckQueue();
-    void afterNext(Next next, bool answerWaits);
+    void afterNext(Next next);
     void finishHand();
     void DecreasePlayerCoin(bool decrease);
     void PlayDecreaseCoinAnimation(int i);

@@ -42,11 +42,10 @@ void GameLogicIkiliManager::receive(const std::string& channel, const std::strin
         drop(&*call, method, *refusal);
         return;
     }
-    dispatch(*call, info.senderUserId, v.senderIsMaster);
+    dispatch(*call, v.senderSeat, v.senderIsMaster);
 }
 
-void GameLogicIkiliManager::dispatch(const MatchCall& c, const std::string& sender,
-                                     bool senderIsMaster) {
+void GameLogicIkiliManager::dispatch(const MatchCall& c, int senderSeat, bool senderIsMaster) {
     const bool inGame = atTable();
     switch (c.kind) {
         case CallKind::SeatUpdated:
@@ -68,7 +67,7 @@ void GameLogicIkiliManager::dispatch(const MatchCall& c, const std::string& send
             }
             if (common.isReconnectedPlayer || common.PlayerSeatNumber < 0 || !rules.isGameStarted)
                 return drop(&c, "", "not in a running match");
-            enqueueOrApply({c, sender, senderIsMaster});
+            enqueueOrApply({c, senderSeat, senderIsMaster});
             return;
         case CallKind::ResumeWithoutCard:
             if (!inGame) return;
@@ -78,12 +77,12 @@ void GameLogicIkiliManager::dispatch(const MatchCall& c, const std::string& send
             return;
         case CallKind::ArrangeCardsAgain:
             if (common.isReconnectedPlayer) return;
-            enqueueOrApply({c, sender, senderIsMaster});
+            enqueueOrApply({c, senderSeat, senderIsMaster});
             return;
         case CallKind::OkButton:
         case CallKind::ShowBlofCard:
             if (common.isReconnectedPlayer) return;
-            enqueueOrApply({c, sender, senderIsMaster});
+            enqueueOrApply({c, senderSeat, senderIsMaster});
             return;
         case CallKind::ReadyOnGameFinish:
             if (common.PlayerSeatNumber < 0) {

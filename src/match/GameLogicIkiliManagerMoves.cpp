@@ -322,14 +322,6 @@ void GameLogicIkiliManager::applyQueued(const Queued& q) {
 void GameLogicIkiliManager::applyCard(const Queued& q) {
     canSendBotRpc = true;
     const MatchCall& c = q.call;
-    // The sender's right to the seat is checked again now: the seat may have become a
-    // computer seat (or stopped being one) since the call arrived.
-    const bool holds = seatOf(q.sender) == c.seat;
-    const bool forBot = q.senderIsMaster && common.isBot[c.seat];
-    if (!holds && !forBot) {
-        drop(&c, "", "sender does not hold that seat");
-        return CheckQueue();
-    }
     if (auto why = moveRefusal(rules, c.seat, c.card, c.flag)) {
         drop(&c, "", *why);
         return CheckQueue();
@@ -351,12 +343,12 @@ void GameLogicIkiliManager::applyCard(const Queued& q) {
         const Next next = r.next;
         engine::ctx().scheduler().invoke(this, "slide", t, [this, next] {
             finishHand();
-            afterNext(next, false);
+            afterNext(next);
             CheckQueue();
         });
         return;
     }
-    afterNext(r.next, r.next == Next::AnswerFirst);
+    afterNext(r.next);
     CheckQueue();
 }
 
@@ -365,7 +357,7 @@ void GameLogicIkiliManager::finishHand() {
     clearPile();
 }
 
-void GameLogicIkiliManager::afterNext(Next next, bool /*answerWaits*/) {
+void GameLogicIkiliManager::afterNext(Next next) {
     auto& sch = engine::ctx().scheduler();
     switch (next) {
         case Next::TurnPasses:
@@ -405,7 +397,8 @@ void GameLogicIkiliManager::applyAnswer(const Queued& q, bool challenge) {
         return CheckQueue();
     }
     const int answerer = rules.throwCardPlayerSeatID;
-    const bool holds = seatOf(q.sender) == answerer;
+    // Who answers is known only now: the seat to move once the claim has been applied.
+    const bool holds = q.senderSeat == answerer;
     const bool forBot = q.senderIsMaster && common.isBot[answerer];
     if (!holds && !forBot) {
         drop(&q.call, "", "sender does not hold the answering seat");
@@ -429,12 +422,12 @@ void GameLogicIkiliManager::applyAnswer(const Queued& q, bool challenge) {
         common.canThrow = false;
         engine::ctx().scheduler().invoke(this, "slide", kSlideSeconds, [this, next] {
             finishHand();
-            afterNext(next, false);
+            afterNext(next);
             CheckQueue();
         });
         return;
     }
-    afterNext(next, false);
+    afterNext(next);
     CheckQueue();
 }
 

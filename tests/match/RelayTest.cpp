@@ -67,6 +67,25 @@ TEST_F(OnlineTable, CallsArrivingDuringACaptureSlideWaitAndKeepTheirOrder) {
     EXPECT_EQ(s.throwCardPlayerSeatID, 1);
 }
 
+TEST_F(OnlineTable, ALeaversLastMoveWaitingBehindASlideIsStillApplied) {
+    seatBoth(false);
+    startWith(knownDeck(), 0);
+    net->with(a, [&] { ASSERT_TRUE(m(a).sendPlayerCard(0, 9, false)); });
+    ASSERT_TRUE(net->pumpUntil([&] { return m(a).common.isSlidingActive; }));
+    const auto appliedBefore = m(a).appliedHashes.size();
+    const services::rooms::MessageInfo fromB{rooms(b).localPlayer().actorNumber, b.playerId};
+    net->with(a, [&] {
+        m(a).receive(names::kMatchChannel, names::kCardReceived, cardArgs(1, 3, false), fromB);
+    });
+    // Its leave is handled while the move still waits.
+    net->with(b, [&] { ASSERT_TRUE(online::Rooms().leaveRoom()); });
+    ASSERT_TRUE(net->pumpUntil([&] { return m(a).common.isBot[1]; }));
+    EXPECT_TRUE(m(a).common.isSlidingActive);
+    ASSERT_TRUE(net->pumpUntil([&] { return m(a).appliedHashes.size() == appliedBefore + 1; }));
+    EXPECT_TRUE(m(a).dropped.empty());
+    EXPECT_EQ(m(a).rules.cardsOnDeskID, (std::vector<int>{3}));
+}
+
 TEST_F(OnlineTable, AnOpponentLeavingBeforeTheMatchEmptiesItsSeat) {
     seatBoth(false);
     net->with(b, [&] { ASSERT_TRUE(online::Rooms().leaveRoom()); });
