@@ -461,6 +461,7 @@ TEST_F(OnlineTable, AWholeMatchByScriptedMovesKeepsBothDevicesEqual) {
     EXPECT_GT(redeals, 0);
     EXPECT_GT(accepted, 0);
     EXPECT_GT(challenged, 0);
+    EXPECT_GT(trueClaims, 0);
 
     // After every applied call both devices held the same rules state.
     EXPECT_EQ(m(a).appliedHashes, m(b).appliedHashes);
