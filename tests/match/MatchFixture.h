@@ -97,6 +97,9 @@ inline Deck knownDeck() {
 class OnlineTable : public ::testing::Test {
   protected:
     using Client = OnlineClients::Client;
+    // Over the room fakes on a virtual clock, or over a zintu-server in this process.
+    explicit OnlineTable(bool overServer = false)
+        : net(overServer ? OnlineClients::realServer() : OnlineClients::fakes()) {}
 
     void SetUp() override {
         prepare(a, aEntry, aLog, "Ayşe", 5000, 7, "?");
@@ -213,7 +216,7 @@ class OnlineTable : public ::testing::Test {
         });
     }
 
-    std::unique_ptr<OnlineClients> net = OnlineClients::fakes();
+    std::unique_ptr<OnlineClients> net;
     Client& a = net->add("ayse");
     Client& b = net->add("bora");
     Entry aEntry, bEntry;
