@@ -1,0 +1,276 @@
+#pragma once
+// The online two-player match of one app: this device's table state, the match calls over the
+// room client, seating and the seat display, the move relay and the face-down answers, the
+// decks. One per app context (GameLogicIkiliManager::current()), so two clients in one process
+// each hold their own. The card-level rules are the plain functions of MatchRules; this class
+// checks every call at the one boundary (MatchProtocol), applies it to the rules and schedules
+// the table's presentation around the result.
+//
+//   GameLogicIkiliManagerState.cpp     the slot, queries, seat map, labels, the table view
+//   GameLogicIkiliManagerMessages.cpp  receiving: decode, check, dispatch; room events
+//   GameLogicIkiliManagerSeating.cpp   entering a room, seats, the seat display, kicks
+//   GameLogicIkiliManagerMoves.cpp     starting, decks, sending and applying moves, answers
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "match/MatchProtocol.h"
+#include "match/MatchRules.h"
+#include "platform/engine/Node.h"
+#include "platform/engine/Random.h"
+#include "platform/services/rooms/RoomService.h"
+
+namespace zintu::engine {
+class Image;
+class Text;
+}  // namespace zintu::engine
+namespace zintu::offline {
+class Card;
+}
+
+namespace zintu::match {
+
+enum class GameMode { Ikili = 0, Dortlu = 1, Esli = 2 };
+
+// This device's view of the table beside the rules state.
+struct PhotonCommonGame {
+    GameMode gameMode = GameMode::Ikili;
+    int PlayerSeatNumber = -1;
+    std::array<bool, 4> isBot{};
+    std::array<int, 4> playerGiftIndex{};
+    int totalCardCountOnDesk = 52;
+    bool isNewPlayersWaiting = true;
+    bool isNewGameRequestSent = false;
+    bool isWaitingForNewHand = false;
+    bool isHandFinishScreen = false;
+    bool isGameFinishScreen = false;
+    bool canThrow = false;
+    int isBloflu = 0;
+    // The own player armed a face-down card for the next play (local only; the shared
+    // "a claim is pending" is the rules' claimPending).
+    bool blofArmed = false;
+    bool isPlayerInBlofSelection = false;
+    int usedBotThrow = 0;
+    bool isReconnectedPlayer = false;
+    bool isReconnectedPlayerWaitingForGameState = false;
+    bool isCardProcessing = false;
+    bool isResumeGameAlreadyWorking = false;
+    bool isCardThrowingScreen = false;
+    bool isSlidingActive = false;
+    int PlayTimeLimitInSecond = 21;
+    // The switch to the scene "Offline" is under way.
+    bool changingToOfflineLevel = false;
+
+    static constexpr int RelativeSeatPlanMapIkili[4][4] = {
+        {0, 1, -1, -1}, {1, 0, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}};
+    static int getSeatPlanMap(int seatNumber, int index);
+};
+
+// Calls into parts of the Online half built elsewhere (lobby, leaving, returning, gifts, chat,
+// panels); each runs only when set.
+struct MatchNeighbours {
+    std::function<bool()> isInGameScreen;          // at a table or joining one
+    std::function<bool()> isNewGameTimerFinished;  // the lobby's pre-game count has ended
+    std::function<void()> stopGameStartTimer;
+    std::function<void(bool done)> onBackToLobby;
+    std::function<void(bool othersLeft)> onRoomClosedWarning;
+    std::function<void()> showRoomClosedNotification;
+    std::function<void(int tab)> searchTable;
+    std::function<void()> restartDiscountTimer;
+    // The returner's branches and the resume states.
+    std::function<void(const std::string& name, int seat)> onReturningPlayerEntered;
+    std::function<void()> ResumeTheGame;
+    std::function<void(const MatchCall&)> onResumeState;
+    // Ready after a match, gifts, quick chat: their calls once they passed the boundary.
+    std::function<void(const MatchCall&)> onReady;
+    std::function<void(const MatchCall&)> onGift;
+    std::function<void(const MatchCall&)> onChat;
+    int giftCount = 0;
+    std::array<int, 4> sentencesPerTab{};
+    // A social photo as a sprite name ("" when there is none); unset: the social network's
+    // picture through the picture loader.
+    std::function<void(const std::string& facebookId, std::function<void(std::string sprite)>)>
+        fetchProfilePhoto;
+};
+
+// The table's nodes this part draws: the two seat slots, the pile, the hands.
+struct SeatSlot {
+    engine::NodeRef root;
+    engine::Image* picture = nullptr;
+    engine::Text* name = nullptr;
+    engine::Text* coin = nullptr;
+    engine::Text* level = nullptr;
+    engine::Text* stake = nullptr;  // the stake taken, shown a moment after the opening deal
+};
+
+// The stake label's text: the negative stake as a plain number up to 99999, in the short coin
+// form from 100000 on.
+std::string StakeLabelText(int stake);
+
+class GameLogicIkiliManager : public services::rooms::RoomListener {
+  public:
+    static GameLogicIkiliManager& current();
+    GameLogicIkiliManager();
+    ~GameLogicIkiliManager() override;
+    GameLogicIkiliManager(const GameLogicIkiliManager&) = delete;
+    GameLogicIkiliManager& operator=(const GameLogicIkiliManager&) = delete;
+
+    PhotonCommonGame common;
+    RulesState rules;
+    MatchNeighbours neighbours;
+    bool canSendBotRpc = true;  // the send gate: one own move in flight
+    int shuffleCount = 0;
+    std::array<bool, 4> readyPlayers{};
+    // Draws that decide the match (the master's shuffle and first mover) and draws that only
+    // change looks (tilts, offsets), kept apart so looks never shift a match.
+    offline::RandomSource* rulesRandom = nullptr;  // null: the context's random source
+    engine::Random visualRandom{0x5eed};
+
+    // ---- entry points for the lobby ----
+    void SetNewRoom();
+    void InGameScriptStartNewGame();
+
+    // Leaves the room service and, once it reports not connected, loads the scene "Offline".
+    void LoadOfflineLevel();
+    // The per-kind table objects: only the two-player one is played online.
+    engine::NodeRef IKILI_GAME_MANAGER, DORTLU_GAME_MANAGER, ESLI_GAME_MANAGER;
+    void activeGameObjectForGameMod();
+    void deactiveAllGameModeObjects();
+    // The own player properties the lobby needs before a join: "DisplayName", "PLAYFAB_ID",
+    // "BC_COIN".
+    bool isPhotonPlayerPropertiesSaved() const;
+
+    // ---- start and decks (master client) ----
+    void StartGame();
+    void MasterCreateNewGame();
+    void DeliverPlayerCards(float arrangeTime);
+
+    // ---- own moves and answers ----
+    // False, sending nothing, when the gate is closed or the move fails the rules here.
+    bool sendPlayerCard(int playerID, int cardID, bool isBlof);
+    bool RPC_OnClickOkButton();
+    bool RPC_OnClickShowBlofCard();
+
+    // ---- seating ----
+    static int findEmptySeat(const services::rooms::RoomService& rooms);
+    std::string SetPlayerRoomCustomProperties(const services::rooms::Player& player,
+                                              const std::string& seatText);
+    void SetPlayerSeatNumber(const services::rooms::Player& player);
+    void UnsetPlayerSeatNumber(const services::rooms::Player& player);
+    void onSeatUpdatedPlayerOwn(int seatNumber, int loopStart);
+    void onSeatUpdatedPlayerOtherPlayer(int seatNumber, const std::string& player_name, int BC_COIN,
+                                        const std::string& player_display_name,
+                                        const std::string& facebookID);
+    void UpdateLabels(int seat, int coin);
+    int getReconnectedPlayerSeatID(const std::string& player_name) const;
+    std::string getMasterName() const;
+    bool areAllPlayersBot() const;
+
+    // ---- room events ----
+    void OnRemoteCall(const std::string& channel, const std::string& method, const Args& args,
+                      const services::rooms::MessageInfo& info) override;
+    void OnPlayerEnteredRoom(const services::rooms::Player& player) override;
+    void OnPlayerLeftRoom(const services::rooms::Player& player) override;
+
+    // ---- the table view ----
+    // Binds the seat slots, pile and hands to this table node (made when absent).
+    void bindTable(engine::Node* tableRoot);
+    // A slot's widgets; all empty once the table's nodes are gone (a scene change).
+    SeatSlot& slot(int index) {
+        if (!table_) return noSlot_ = SeatSlot{};
+        return slots_[index == 2 ? 1 : 0];
+    }
+    engine::Node* pileHolder() const { return pile_.get(); }
+    engine::Node* ownHandHolder() const { return ownHand_.get(); }
+    engine::Node* opponentHandHolder() const { return opponentHand_.get(); }
+
+    // The end of a hand deal: the turn opens; the stake is taken when decrease is set.
+    void AfterStartAnimation(bool decrease);
+
+    // ---- what tests and the benchmark read ----
+    std::vector<std::uint64_t> appliedHashes;  // the rules hash after every applied call
+    std::vector<std::string> dropped;          // why each dropped call was refused
+    int sentCalls = 0;
+
+    // The receiving side without the room client: the boundary, then the handler.
+    void receive(const std::string& channel, const std::string& method, const Args& args,
+                 const services::rooms::MessageInfo& info);
+
+  private:
+    // A call waiting its turn, with what its sender held when it arrived (a leaver's last
+    // move still counts after its seat was freed behind it).
+    struct Queued {
+        MatchCall call;
+        int senderSeat = -1;
+        bool senderIsMaster = false;
+    };
+
+    services::rooms::RoomService* rooms() const;
+    void attachRooms();
+    bool atTable() const;
+    bool isMaster() const;
+    int seatOf(const std::string& userId) const;
+    std::string roomText(const std::string& key) const;
+    void markSeat(int seat, const std::string& value);
+    bool send(const char* method, services::rooms::Target target, const Args& args);
+    void drop(const MatchCall* call, const std::string& method, const std::string& why);
+    void applied();
+    offline::RandomSource& rulesDraws();
+
+    // Messages
+    void dispatch(const MatchCall& call, int senderSeat, bool senderIsMaster);
+    void onSeatUpdated(const MatchCall& c);
+    void onStartNewGame(const MatchCall& c);
+    void onStartNewHand(const MatchCall& c);
+    void onKickPlayer(const MatchCall& c);
+    void onKickToAnotherRoom();
+
+    // Moves
+    void enqueueOrApply(Queued q);
+    void applyQueued(const Queued& q);
+    void applyCard(const Queued& q);
+    void applyAnswer(const Queued& q, bool challenge);
+    void applyNewDeck(const Queued& q);
+    void CheckQueue();
+    void afterNext(Next next);
+    void finishHand();
+    void DecreasePlayerCoin(bool decrease);
+    void PlayDecreaseCoinAnimation(int i);
+    void OpenPlayerBar(int seat);
+    void StartEndRoundCoroutine();
+    void StartEndGameCoroutine();
+    void setIfPlayersBot();
+
+    // View
+    void resetSlot(int index);
+    void showBotSlot(int index, int seat);
+    void showPhoto(int index, const std::string& facebookId);
+    void fetchSocialPhoto(const std::string& facebookId, std::function<void(std::string)> done);
+    void rebuildHands();
+    engine::Node* makeCard(engine::Node* parent, int id, bool faceDown);
+    void layPileCard(int id, bool faceDown);
+    void clearPile();
+    void clearTableObjects();
+
+    services::rooms::RoomService* attached_ = nullptr;
+    std::deque<Queued> cardQueue_;
+    std::array<SeatSlot, 2> slots_;
+    SeatSlot noSlot_;
+    engine::NodeRef table_, pile_, ownHand_, opponentHand_;
+    std::shared_ptr<engine::Node> ownTable_;  // the table made here when the scene has none
+    std::uint64_t matchNumber_ = 0;
+    std::uint64_t stakeTakenForMatch_ = 0;
+    bool answerSentForClaim_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The current app's match, for the lobby's hook.
+void SetNewRoom();
+void InGameScriptStartNewGame();
+
+}  // namespace zintu::match
