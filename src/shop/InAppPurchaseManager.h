@@ -177,6 +177,7 @@ class InAppPurchaseManager : public engine::Component {
     void ShowStoreAgain();
     bool DiscountPanelShowing() const;
     void ShowBusy(bool on);
+    services::store::PurchaseProcessingResult KeepForLater(const services::store::Product& p);
     void Validate(const services::store::Product& purchased, const std::string& player);
     // The presentation of a credited purchase (coins, ads and the store are already done).
     void ShowCredited(const std::string& productId, int coins, bool attempt);

@@ -110,19 +110,8 @@ void InAppPurchaseManager::BuyProductID(const std::string& productId) {
 }
 
 store::PurchaseProcessingResult InAppPurchaseManager::ProcessPurchase(const store::Product& p) {
-    const std::string& id = p.definition.id;
-    // A delivery of another product than the one chosen is still paid for: it is credited by
-    // its own product. One whose coins are not known here waits with the store.
-    auto coins = CoinsForProduct(marketpacks_json(), AccountDataScript::record().offerCoins, id);
     if (isInAppProcessing) attemptTransaction_ = p.transactionID;
-    if (!coins || !p.hasReceipt()) {
-        context().log().info("purchase of " + id + " kept for later");
-        if (attemptTransaction_ == p.transactionID) {
-            attemptTransaction_.clear();
-            ShowNotCredited(true, false);
-        }
-        return store::PurchaseProcessingResult::Pending;
-    }
+    if (!p.hasReceipt()) return KeepForLater(p);
     const bool known = validating_.count(p.transactionID) ||
                        std::any_of(toValidate_.begin(), toValidate_.end(), [&](const auto& q) {
                            return q.transactionID == p.transactionID;
@@ -131,18 +120,34 @@ store::PurchaseProcessingResult InAppPurchaseManager::ProcessPurchase(const stor
     return store::PurchaseProcessingResult::Pending;
 }
 
+store::PurchaseProcessingResult InAppPurchaseManager::KeepForLater(const store::Product& p) {
+    context().log().info("purchase of " + p.definition.id + " kept for later");
+    if (!attemptTransaction_.empty() && attemptTransaction_ == p.transactionID) {
+        attemptTransaction_.clear();
+        ShowNotCredited(true, false);
+    }
+    return store::PurchaseProcessingResult::Pending;
+}
+
 void InAppPurchaseManager::Update() {
     if (toValidate_.empty()) return;
     const auto& r = AccountDataScript::record();
     // Only for a signed-in player whose balance arrived: the answer's balance must not be
-    // overwritten by the sign-in's own.
+    // overwritten by the sign-in's own, and the title data now says what each pack holds.
     if (!r.PLAYFAB_ID || r.PLAYFAB_ID->empty() || !r.isCoinLoaded) return;
     if (!account::OnlineServices::current().backendInUse()) return;
     const std::string player = *r.PLAYFAB_ID;
     auto batch = std::move(toValidate_);
     toValidate_.clear();
+    const auto packs = marketpacks_json();
     for (auto& p : batch) {
         if (refusedForThis_.count(p.transactionID + "/" + player)) continue;
+        // A delivery of another product than the one chosen is still paid for: it is credited
+        // by its own product. One whose coins are not known here waits with the store.
+        if (!CoinsForProduct(packs, r.offerCoins, p.definition.id)) {
+            KeepForLater(p);
+            continue;
+        }
         Validate(p, player);
     }
 }
