@@ -215,6 +215,9 @@ void InAppPurchaseManager::OnDiscountPanelOpened() {
                 FirstCharacter(price) + engine::formatNumber(static_cast<double>(*before), "n2",
                                                              Venkor::Localization::Language());
         if (auto* t = discountedPrice.get()) t->text = price;
+        // The panel can open before the store was ever shown: its buy button shows the price too.
+        if (inAppPriceTexts.size() > 9)
+            if (auto* t = inAppPriceTexts[9].get()) t->text = price;
         const std::string& lang = Venkor::Localization::Language();
         if (auto* t = discountCoinsText.get())
             t->text = engine::formatNumber(r.offerCoins, "n0", lang);

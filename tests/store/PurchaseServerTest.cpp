@@ -196,3 +196,52 @@ TEST_F(PurchaseServerTest, APurchaseCutOffBeforeItsCreditIsCreditedAtTheNextStar
 }
 
 }  // namespace
+
+namespace {
+
+// Today's offer: the discount pack bought from the discount panel.
+TEST_F(PurchaseServerTest, TheDiscountPackBoughtFromTheOfferPanelPaysTheOffersCoins) {
+    const std::string id = playerId();
+    const long long before = serverBalance(id);
+    int badgeClosed = 0;
+    in([&] {
+        account::AccountNeighbours::current().closeDiscountWarningPanel = [&] { ++badgeClosed; };
+        auto& r = account::AccountDataScript::record();
+        r.isOfferActive = true;
+        r.discountRate = "60";
+        store().OnDiscountPanelOpened();
+    });
+    in([&] { c->harness->advance(0.8); });
+    ASSERT_TRUE(shown("DiscountPanel"));
+    EXPECT_EQ(text("DiscountPanel/Body/DiscountPack/Price"), "₺49.99");
+    EXPECT_EQ(text("DiscountPanel/Body/DiscountPack/chip_indirim/Text"), "₺49.99");
+    EXPECT_EQ(text("DiscountPanel/Body/DiscountPack/Coins"), "1,200,000");
+    ASSERT_TRUE(tap("DiscountPanel/Body/DiscountPack/chip_indirim"));
+    ASSERT_TRUE(tap(kDialog + "Buy"));
+    ASSERT_TRUE(net->pumpUntil([&] { return serverBalance(id) == before + 1200000; }));
+    ASSERT_TRUE(net->pumpUntil([&] { return !shown("DiscountPanel"); }));
+    EXPECT_EQ(record().BC_COIN, before + 1200000);
+    EXPECT_EQ(in([] { return engine::ctx().prefs().getInt("DAILY_OFFER_BOUGHT", 0); }), 1);
+    EXPECT_TRUE(store().isDiscountPurchased);
+    EXPECT_EQ(badgeClosed, 1);
+    EXPECT_FALSE(shown("InAppPurchasePanel"));  // the store does not open
+    EXPECT_EQ(text("InAppPurchaseCompletedPanel/Text"), "1,200,000 THANKS FOR PURCHASING COINS!");
+}
+
+// The store hands over another product than the one chosen: it is still paid, by its own coins.
+TEST_F(PurchaseServerTest, ADeliveryOfAnotherProductIsCreditedByItsOwnProduct) {
+    const std::string id = playerId();
+    const long long before = serverBalance(id);
+    const std::string receipt = receiptFor(*record().PLAYFAB_SESSION_TICKET, "chip_3000", *c);
+    openStore();
+    ASSERT_TRUE(tap(kPack + "chip_100"));
+    ASSERT_TRUE(tap(kDialog + "Cancel"));
+    in([&] { store().isInAppProcessing = true; });  // as if the chip_100 purchase were under way
+    deliver("chip_3000", receipt);
+    ASSERT_TRUE(net->pumpUntil([&] { return serverBalance(id) == before + 300000; }));
+    ASSERT_TRUE(net->pumpUntil([&] { return record().BC_COIN == before + 300000; }));
+    EXPECT_EQ(text("InAppPurchaseCompletedPanel/Text"), "300,000 THANKS FOR PURCHASING COINS!");
+    EXPECT_TRUE(storeSdk().unfinished().empty());
+}
+
+}  // namespace
