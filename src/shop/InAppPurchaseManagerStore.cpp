@@ -142,7 +142,10 @@ void InAppPurchaseManager::Awake() {
 }
 
 void InAppPurchaseManager::Start() {
-    if (!m_StoreController()) InitializePurchasing();
+    // A controller kept from an earlier Online scene still reports to that scene's component:
+    // this one registers again, so it hears the store and learns that it is ready.
+    if (m_StoreController()) ForgetStoreController();
+    InitializePurchasing();
     ChangeGiftTabOnStart(0);
 }
 

@@ -128,6 +128,22 @@ TEST_F(StorePanelsTest, PackLabelsAndPricesFollowTheTitleData) {
     EXPECT_EQ(ctx().prefs().getInt("INAPPBTN", 0), 1);
 }
 
+// Every entry into the Online scene has its own store component; the store kept from the last
+// entry must report to the new one.
+TEST_F(StorePanelsTest, AStoreKeptFromTheLastSceneServesTheNextOne) {
+    ASSERT_NE(InAppPurchaseManager::m_StoreController(), nullptr);
+    ASSERT_TRUE(ctx().scenes().loadNow("Online"));
+    advanceFrames(2);
+    signedInAs("0123456789ABCDEF", 1000);
+    ASSERT_TRUE(advanceUntil([&] { return store().isInit; }));
+    account::LoginManager::run().targets.marketpacks_json = kPacks;
+    ui()->ShopBtnClick();
+    EXPECT_EQ(text("InAppPurchasePanel/Body/Packs/chip_100/Price/Text"), "₺9.99");
+    services::store::StoreStandInOf()->DeliverPurchase("chip_100", "receipt");
+    advance(0.5);
+    EXPECT_EQ(transport->sentTo("ValidateReceipt").size(), 1u);
+}
+
 TEST_F(StorePanelsTest, OwedCoinsCreditedAtSignInShowTheirPlusN) {
     r().canAddOfflineCoins = true;
     account::AccountDataScript::OnPlayFabErrorAddCoin(1250, {"ConnectionError", "", 0});
