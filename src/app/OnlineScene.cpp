@@ -19,6 +19,7 @@
 #include "shared/SceneBuild.h"
 #include "shared/SoundPlayer.h"
 #include "shop/InfoPanels.h"
+#include "shop/ShopScene.h"
 
 namespace zintu::app {
 
@@ -491,45 +492,22 @@ Node* buildLanguagePanel(Builder& b, LocalizationManager& loc) {
     return p;
 }
 
+// Scene labels for the shop's builders.
+shop::LabelMaker labelMaker(Builder& b) {
+    return [&b](Node* parent, const std::string& name, int index, Vec2 pos, Vec2 size,
+                int fontSize) { return b.label(parent, name, index, pos, size, fontSize); };
+}
+
 Node* buildStore(Builder& b) {
     Node* p = b.modal("InAppPurchasePanel", {700, 1160});
-    Node* body = b.bodyOf(p);
-    b.label(body, "Title", L::kStore, {375, 1190}, {500, 70}, 44, kInk);
-    b.label(body, "YourChips", L::kYourChips, {300, 1110}, {300, 44}, 26, kInk);
-    build::image(body, "CoinIcon", "coin", {470, 1110}, {40, 40}, Color::white(),
-                 build::Slicing::ByName);
-    build::bestFit(build::text(body, "TotalGold", "", {580, 1110}, {180, 44}, 28,
-                               TextAnchor::MiddleLeft, kInk));
-    const char* coins[] = {"100", "275", "450", "1.350", "3.000", "10.000", "50.000", "200.000"};
-    for (int i = 0; i < 8; ++i) {
-        const Vec2 at{210.f + 330.f * (i % 2), 980.f - 205.f * (i / 2)};
-        Image* tile = build::image(body, "Pack" + std::to_string(i), "panelLight", at, {300, 185},
-                                   Color::white(), build::Slicing::ByName);
-        build::image(&tile->node(), "Coin", "coin", {at.x - 90, at.y + 35}, {60, 60},
-                     Color::white(), build::Slicing::ByName);
-        build::bestFit(build::text(&tile->node(), "Coins", coins[i], {at.x + 40, at.y + 35},
-                                   {170, 50}, 30, TextAnchor::MiddleCenter, kDark));
-        Button* buy = b.labelButton(&tile->node(), "BuyButton", "button_green", {at.x, at.y - 45},
-                                    {220, 64}, 115, 24, nullptr);
-        (void)buy;
-    }
-    b.label(body, "AdsNotice", 118, {375, 180}, {600, 40}, 22, kInk);
+    shop::BuildStorePanel(p, b.bodyOf(p), labelMaker(b));
     b.closeButton(p, {680, 1200});
     return p;
 }
 
 Node* buildWheel(Builder& b) {
     Node* p = b.modal("WheelOfFortunePanel", {680, 1000});
-    Node* body = b.bodyOf(p);
-    b.label(body, "Title", L::kDailyWheel, {375, 1100}, {500, 70}, 42, kInk);
-    build::image(body, "Wheel", "prizeWheel", {375, 720}, {520, 520}, Color::white(),
-                 build::Slicing::ByName);
-    build::image(body, "Pointer", "wheelPointer", {375, 1000}, {70, 90}, Color::white(),
-                 build::Slicing::ByName);
-    b.labelButton(body, "SpinButton", "button_orange", {375, 370}, {360, 96}, L::kSpinTheWheel, 32,
-                  nullptr);
-    b.label(body, "Renewed", 120, {375, 270}, {600, 44}, 22, kInk);
-    b.closeButton(p, {670, 1130});
+    shop::BuildWheelPanel(p, b.bodyOf(p), labelMaker(b));
     return p;
 }
 
@@ -611,6 +589,7 @@ void buildOnlineScene(Node& root) {
         return p;
     };
     ui.discountPanel = simple("DiscountPanel", 123, {640, 760});
+    shop::BuildDiscountPack(b.bodyOf(ui.discountPanel.get()), labelMaker(b));
     ui.supportPanel = simple("SupportPanel", 67, {660, 900});
     ui.badWordsWarningPanel = simple("BadWordsWarningPanel", 143, {600, 320});
     ui.inGameGiftPanel = simple("InGameGiftPanel", 127, {660, 700});
@@ -650,6 +629,9 @@ void buildOnlineScene(Node& root) {
                                   Color::white(), build::Slicing::ByName);
     spinner->node().setActive(false);
     ui.handGlassLeaderboard = &spinner->node();
+
+    shop::InstallShop(root, ui.playerGoldText ? &ui.playerGoldText->node() : nullptr,
+                      labelMaker(b));
 
     b.parkModals();
 

@@ -9,6 +9,7 @@
 #include "shared/FirebaseManager.h"
 #include "shared/Localization.h"
 #include "shop/HouseAds.h"
+#include "shop/InAppPurchaseManager.h"
 
 namespace zintu::shop {
 
@@ -176,6 +177,7 @@ void AdManager::OnSdkReady() {
     e.OnRewardedReceivedReward = [this, self](const ads::AdInfo&) {
         if (!self || !onlineRewardOwed_) return;
         onlineRewardOwed_ = false;
+        if (auto* store = InAppPurchaseManager::instance()) store->ShowRewardedVideoBonus();
         if (online.Reward) online.Reward();
         isRewardedLoaded = false;
     };

@@ -59,12 +59,14 @@ std::unique_ptr<OnlineClients> OnlineClients::fakes() {
     return net;
 }
 
-OnlineClients::Client& OnlineClients::add(const std::string& name) {
+OnlineClients::Client& OnlineClients::add(const std::string& name,
+                                          const std::filesystem::path& dataDir) {
     auto c = std::make_unique<Client>();
     c->name = name;
     Harness::Options ho;
     ho.profile = name;
     ho.seed = 1000 + static_cast<std::uint32_t>(clients_.size());
+    ho.dataDir = dataDir;
     c->harness = std::make_unique<Harness>(ho);
     auto& ctx = c->ctx();
     if (port_ != 0) {

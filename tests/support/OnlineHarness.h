@@ -14,6 +14,7 @@
 // every client's services are swapped for doubles (a scripted backend whose guest login gives a
 // ticket the fakes accept) and pumpUntil advances the virtual clock. Chat events arrive inside
 // Chat().Service(), which the test (like the game's chat pump) calls.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,8 +60,9 @@ class OnlineClients {
     // Drops a client (its connections close with it); later ones keep their places.
     void remove(Client& c);
 
-    // A new client with a profile of that name; its context is current afterwards.
-    Client& add(const std::string& name);
+    // A new client with a profile of that name; its context is current afterwards. With a data
+    // folder, the client keeps what an earlier client of that folder stored (a restart).
+    Client& add(const std::string& name, const std::filesystem::path& dataDir = {});
     Client& client(std::size_t i) { return *clients_.at(i); }
     std::size_t size() const { return clients_.size(); }
 

@@ -6,6 +6,7 @@
 #include "platform/services/notifications/LocalNotifications.h"
 #include "platform/services/rate/RatePrompt.h"
 #include "platform/services/social/SocialSdk.h"
+#include "platform/services/store/StoreService.h"
 
 namespace zintu::services::overlay {
 
@@ -59,6 +60,19 @@ LoginTexts LoginTextsFor(const std::string& lang) {
             "Name and password are required.",
             "Login refused.",
             "The server cannot be reached."};
+}
+
+struct PurchaseTexts {
+    const char* title;
+    const char* buy;
+    const char* cancel;
+    const char* failed;
+};
+PurchaseTexts PurchaseTextsFor(const std::string& lang) {
+    if (lang == "tr") return {"Satın alma", "SATIN AL", "VAZGEÇ", "Ödeme yapılamadı."};
+    if (lang == "de") return {"Kauf", "KAUFEN", "ABBRECHEN", "Zahlung fehlgeschlagen."};
+    if (lang == "fr") return {"Achat", "ACHETER", "ANNULER", "Le paiement a échoué."};
+    return {"Purchase", "BUY", "CANCEL", "The payment did not go through."};
 }
 
 Text& AddText(Node* n, int size, Color c, TextAnchor a, bool bold = false) {
@@ -145,7 +159,7 @@ bool Sync(Node* m, bool show) {
 }
 
 struct Overlays {
-    NodeRef root, alert, rate, login, toast;
+    NodeRef root, alert, rate, login, purchase, toast;
     int alertShown = 0;  // id of the alert the nodes show
     int hook = 0;
     Engine* engine = nullptr;
@@ -208,6 +222,22 @@ void Build(Overlays& o, AppContext& app) {
     });
     o.login = l->ref();
 
+    Node* pd = MakeModal(root, "Purchase", {640, 520});
+    Node* pdb = pd->find("Box");
+    Node* product = Place(pdb, "Product", {560, 60}, {0, 90});
+    AddText(product, 30, Color::rgba8(50, 50, 50), TextAnchor::MiddleCenter);
+    Node* price = Place(pdb, "Price", {560, 80}, {0, 20});
+    AddText(price, 48, Color::rgba8(30, 120, 60), TextAnchor::MiddleCenter, true);
+    Node* perr = Place(pdb, "Error", {560, 60}, {0, -50});
+    AddText(perr, 26, Color::rgba8(200, 40, 40), TextAnchor::MiddleCenter);
+    MakeButton(pdb, "Buy", "button_green", {250, 90}, {140, 40}, [] {
+        if (auto* s = store::StoreStandInOf()) s->ConfirmPayment();
+    });
+    MakeButton(pdb, "Cancel", "button_gray", {250, 90}, {-140, 40}, [] {
+        if (auto* s = store::StoreStandInOf()) s->CancelPurchase();
+    });
+    o.purchase = pd->ref();
+
     Node* t = root->addChild("Toast");
     t->setAnchors({0, 1}, {1, 1});
     t->setPivot({0.5f, 1});
@@ -239,10 +269,13 @@ void Frame(Overlays& o, AppContext& app) {
     auto* loginSdk = social::SocialStandInOf();
     auto* alertSdk = alert::AlertStandInOf();
     auto* rateSdk = rate::RateStandInOf();
+    auto* storeSdk = store::StoreStandInOf();
     // The back key answers the topmost dialog only.
     if (back) {
         if (loginSdk && loginSdk->loginDialog())
             answered = loginSdk->CancelLogin();
+        else if (storeSdk && storeSdk->purchaseDialog())
+            answered = storeSdk->CancelPurchase();
         else if (alertSdk && alertSdk->IsShowing())
             answered = alertSdk->Back();
         else if (rateSdk && rateSdk->IsShowing())
@@ -300,6 +333,22 @@ void Frame(Overlays& o, AppContext& app) {
             if (d->error == E::Refused && !d->detail.empty()) e += " " + d->detail;
             SetText(l, "Box/Error", e);
             l->find("Box/SignIn")->get<Button>()->interactable = !d->busy;
+        }
+    }
+    if (Node* pd = o.purchase.get()) {
+        const auto& d = storeSdk ? storeSdk->purchaseDialog() : std::nullopt;
+        const PurchaseTexts t = PurchaseTextsFor(lang);
+        if (Sync(pd, d.has_value())) {
+            SetText(pd, "Box/Title", t.title);
+            SetText(pd, "Box/Buy/Text", t.buy);
+            SetText(pd, "Box/Cancel/Text", t.cancel);
+        }
+        if (d) {
+            SetText(pd, "Box/Product", d->productId);
+            SetText(pd, "Box/Price", d->price);
+            SetText(pd, "Box/Error", d->failed ? t.failed : "");
+            pd->find("Box/Buy")->get<Button>()->interactable = !d->busy;
+            pd->find("Box/Cancel")->get<Button>()->interactable = !d->busy;
         }
     }
     if (Node* t = o.toast.get()) {
