@@ -11,17 +11,22 @@ namespace zintu::lobby {
 PhotonLobbyScript& InstallLobby(SceneKit& kit) {
     engine::Node* n = kit.root->addChild("PhotonLobbyScript");
     auto& lobby = n->add<PhotonLobbyScript>();
+    // Hooks already given (by a test, or by an earlier entry into the scene) stay; these reach
+    // the lobby of whichever scene entry is running.
     auto& an = account::AccountNeighbours::current();
-    an.connectToPhotonNetwork = [] { PhotonLobbyScript::ConnectToPhotonNetwork(); };
-    an.landLobbyIfWaiting = [] {
-        auto* l = PhotonLobbyScript::instance();
-        if (!l || !l->isPanelWaiting) return;
-        auto* login = account::LoginManager::instance();
-        l->ShowPanel(login && login->isDailyWheelPrize);
-    };
-    an.showLobbyPanel = [](bool useWheelOfFortune) {
-        if (auto* l = PhotonLobbyScript::instance()) l->ShowPanel(useWheelOfFortune);
-    };
+    if (!an.connectToPhotonNetwork)
+        an.connectToPhotonNetwork = [] { PhotonLobbyScript::ConnectToPhotonNetwork(); };
+    if (!an.landLobbyIfWaiting)
+        an.landLobbyIfWaiting = [] {
+            auto* l = PhotonLobbyScript::instance();
+            if (!l || !l->isPanelWaiting) return;
+            auto* login = account::LoginManager::instance();
+            l->ShowPanel(login && login->isDailyWheelPrize);
+        };
+    if (!an.showLobbyPanel)
+        an.showLobbyPanel = [](bool useWheelOfFortune) {
+            if (auto* l = PhotonLobbyScript::instance()) l->ShowPanel(useWheelOfFortune);
+        };
     // The table's leave button until the match brings its own: out of the room, mark deleted.
     if (kit.ui && !kit.ui->neighbours.onBackToLobbyButtonClick)
         kit.ui->neighbours.onBackToLobbyButtonClick = [] {

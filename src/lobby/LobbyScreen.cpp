@@ -218,7 +218,7 @@ void BuildWaitingTable(SceneKit& kit, PhotonLobbyScript& lobby, Node* s) {
                               build::Slicing::ByName);
     dim->node().stretchToParent();
     v.waitingDim = dim;
-    build::image(s, "Frame", "panel", {375, 700}, {680, 760}, Color::white(),
+    build::image(s, "Frame", "panel", {375, 690}, {680, 800}, Color::white(),
                  build::Slicing::ByName)
         ->raycastTarget = true;
     Text* status = build::bestFit(build::text(s, "RoomStatus", "", {375, 990}, {600, 110}, 34,
@@ -251,7 +251,7 @@ void BuildWaitingTable(SceneKit& kit, PhotonLobbyScript& lobby, Node* s) {
         build::text(s, "Pot", "", {470, 540}, {180, 50}, 32, TextAnchor::MiddleLeft, kGold));
     v.endGameCount = build::bestFit(build::text(s, "Target", "Bitiş\n51", {375, 450}, {300, 80}, 26,
                                                 TextAnchor::MiddleCenter, kInk));
-    Image* stock = build::image(s, "CardHolder", "cardBack", {620, 450}, {60, 84}, Color::white(),
+    Image* stock = build::image(s, "CardHolder", "cardBG", {620, 450}, {60, 84}, Color::white(),
                                 build::Slicing::ByName);
     v.cardHolder = stock;
     v.deckListCountText =
