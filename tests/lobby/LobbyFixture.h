@@ -47,6 +47,7 @@ class LobbyClients {
             r.PLAYFAB_ID = c.playerId;
             r.PLAYFAB_SESSION_TICKET = c.ticket;
             r.LOGIN_TYPE = account::AccountRecord::LOGIN_GUEST;
+            c.ctx().prefs().setInt("LOGIN_TYPE", r.LOGIN_TYPE);
             r.TRYING_LOGIN_TYPE = account::AccountRecord::LOGIN_GUEST;
             r.BC_COIN = coins;
             r.BC_WEEKLY = 0;
