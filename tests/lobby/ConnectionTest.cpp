@@ -227,3 +227,24 @@ TEST_F(LobbyConnection, ALoneMasterDoesNotStartButLetsTheMatchStartWhenSomeoneCo
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LobbyConnection, ASlowPingWarnsOnceAndTheTilesCountThePlayers) {
+    auto& ayse = t.open("ayse");
+    ASSERT_TRUE(t.signIn(ayse, 5000));
+    t.net->pumpFor(0.5);
+    EXPECT_EQ(ayse.harness->text("LobbyScreen/GameModesScrollView/Content/PlayNowTile/Players"),
+              "1 Player");
+    EXPECT_FALSE(t.screenShown(ayse, "PingWarningPanel"));
+    t.net->fakeRooms()->setPing(900);
+    ASSERT_TRUE(t.net->pumpUntil([&] { return t.screenShown(ayse, "PingWarningPanel"); }, 11));
+    t.net->pumpFor(1);  // the panel slides in
+    ASSERT_TRUE(ayse.harness->tap("PingWarningPanel/Body/OkButton"));
+    t.net->pumpFor(1);
+    EXPECT_FALSE(t.screenShown(ayse, "PingWarningPanel"));
+    t.net->pumpFor(25);
+    EXPECT_FALSE(t.screenShown(ayse, "PingWarningPanel"));  // once while the scene lives
+}
+
+}  // namespace
