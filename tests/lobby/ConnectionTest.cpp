@@ -248,3 +248,44 @@ TEST_F(LobbyConnection, ASlowPingWarnsOnceAndTheTilesCountThePlayers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LobbyConnection, AFullServiceSendsThePlayerToSignInWithTheThankYouText) {
+    auto& ayse = t.open("ayse");
+    // A room service that already holds its one allowed user.
+    services::rooms::FakeRoomServer full(1);
+    auto& other = t.net->add("other");
+    ASSERT_TRUE(t.net->loginAsGuest(other));
+    t.net->with(other, [&] {
+        engine::Dispatch* d = &other.ctx().dispatch();
+        services::online::InstallRooms(std::make_unique<services::rooms::RoomClient>(
+            full.connector(), [d](std::function<void()> fn) { d->post(std::move(fn)); }));
+        services::online::Rooms().connect(
+            {lobby::kGameVersion, services::rooms::FakeRoomServer::ticketFor(other.playerId)});
+    });
+    ASSERT_TRUE(t.net->pumpUntil([&] { return full.connectedUsers() == 1; }));
+    t.net->with(ayse, [&] {
+        engine::Dispatch* d = &ayse.ctx().dispatch();
+        services::online::InstallRooms(std::make_unique<services::rooms::RoomClient>(
+            full.connector(), [d](std::function<void()> fn) { d->post(std::move(fn)); }));
+        account::OnlineServices::current().rooms = &services::online::Rooms();
+    });
+    ASSERT_TRUE(t.net->loginAsGuest(ayse));
+    t.net->with(ayse, [&] {
+        auto& r = account::AccountDataScript::record();
+        r.PLAYFAB_ID = ayse.playerId;
+        r.PLAYFAB_SESSION_TICKET = services::rooms::FakeRoomServer::ticketFor(ayse.playerId);
+        r.isCoinLoaded = r.isStatsLoaded = true;
+        lobby::PhotonLobbyScript::ConnectToPhotonNetwork();
+    });
+    t.net->pumpFor(2);
+    EXPECT_TRUE(t.screenShown(ayse, "SignInScreen"));
+    EXPECT_FALSE(t.screenShown(ayse, "LobbyScreen"));
+    EXPECT_EQ(ayse.harness->text("SignInScreen/Status"),
+              "THANK YOU! We cannot connect you to our server right now. We have reached the "
+              "maximum number of users, please try again later.");
+    EXPECT_FALSE(t.lobbyOf(ayse).isInvoking("InvokeOnDisconnectedFromPhoton"));
+}
+
+}  // namespace
