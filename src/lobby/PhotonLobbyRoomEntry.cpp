@@ -235,6 +235,7 @@ void PhotonLobbyScript::leaveToLobby(bool deleteMark) {
     if (room && room->inRoom()) room->leaveRoom();
     isInGameScreen = false;
     isReconnecting = false;
+    RoomCreatorState::current().isPrivateRoom = false;
     if (deleteMark && !isCreateNewRoomForResumeAlone) {
         context().prefs().deleteKey("LastPlayedRoomName");
         if (n.CalculateDiscountTimer) n.CalculateDiscountTimer();

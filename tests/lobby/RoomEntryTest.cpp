@@ -116,3 +116,32 @@ TEST(RoomEntry, TheRatePromptAsksInThePlayersLanguage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RoomEntry, APrivateTableNeverStartsThroughTheCountEvenWithTwoPlayers) {
+    LobbyClients t(OnlineClients::fakes());
+    auto& ayse = t.open("ayse");
+    auto& bora = t.open("bora");
+    ASSERT_TRUE(t.signIn(ayse, 5000));
+    ASSERT_TRUE(t.signIn(bora, 5000));
+    int starts = 0;
+    // Ayşe makes a private table the way the creation panel does.
+    t.net->with(ayse, [&] {
+        lobby::LobbyNeighbours::current().InGameScriptStartNewGame = [&starts] { ++starts; };
+        lobby::TableSpec spec = lobby::QuickPlayTable(500, 2, "TWO PLAYERS");
+        spec.isPrivate = true;
+        lobby::PhotonLobbyScript::instance()->isInGameScreen = true;
+        services::online::Rooms().createRoom(ayse.playerId + "_12345", lobby::MakeRoomOptions(spec),
+                                             {lobby::kLobbyName});
+    });
+    ASSERT_TRUE(t.net->pumpUntil([&] { return t.inRoom(ayse); }));
+    joinByName(t, bora, t.roomOf(ayse));
+    ASSERT_TRUE(t.net->pumpUntil([&] { return t.rooms(ayse).roomPlayerCount() == 2; }));
+    t.net->pumpFor(12);
+    EXPECT_EQ(starts, 0);
+    EXPECT_TRUE(t.lobbyOf(ayse).isNewGameTimerFinished);  // the match's own start applies
+    EXPECT_TRUE(t.inRoom(bora));
+}
+
+}  // namespace
