@@ -8,6 +8,7 @@
 #include "account/Services.h"
 #include "account/UIManagerIhaleliIhalesizEsli.h"
 #include "app/App.h"
+#include "lobby/LobbyScreen.h"
 #include "offline/AllCardsHolder.h"
 #include "platform/engine/Widgets.h"
 #include "platform/services/rooms/RoomService.h"
@@ -218,106 +219,6 @@ void buildSignIn(Builder& b, Node* s) {
                       Color::rgba8(64, 40, 90), build::Slicing::ByName)
              ->node();
     ui.botBarLoginScreenIphoneXRatio->setActive(false);
-}
-
-void buildLobby(Builder& b, Node* s) {
-    auto& ui = b.ui;
-    Image* bar = build::image(s, "TopBar", "panelLight", {375, 1254}, {750, 160},
-                              Color::rgba8(64, 40, 90), build::Slicing::ByName);
-    ui.topBarInLobby = &bar->node();
-    Image* tallBar = build::image(s, "TopBarTall", "panelLight", {375, 1220}, {750, 228},
-                                  Color::rgba8(64, 40, 90), build::Slicing::ByName);
-    ui.topBarInLobbyIphoneXRatio = &tallBar->node();
-    tallBar->node().setActive(false);
-    // Player card.
-    Node* card = build::place(s, "PlayerCard", {220, 1254}, {420, 140});
-    Image* frame = build::image(card, "AvatarFrame", "avatarFrame", {80, 1254}, {116, 116},
-                                Color::white(), build::Slicing::ByName);
-    Image* mask = build::image(&frame->node(), "Mask", "circleMask", {80, 1254}, {100, 100},
-                               Color::white(), build::Slicing::ByName);
-    mask->node().add<engine::Mask>().circle = true;
-    mask->raycastTarget = false;
-    ui.profilePictureInLobby =
-        build::image(&mask->node(), "ProfileImage", "defaultPlayerIcon", {80, 1254}, {100, 100},
-                     Color::white(), build::Slicing::ByName);
-    build::bestFit(build::text(card, "PlayerName", "", {280, 1290}, {260, 40}, 28,
-                               TextAnchor::MiddleLeft, kInk));
-    ui.lobbyPlayerLevelText = build::bestFit(build::text(
-        card, "LevelText", "", {240, 1245}, {180, 34}, 24, TextAnchor::MiddleLeft, kInk));
-    build::image(card, "LevelBarBg", "barBg", {280, 1212}, {260, 20}, Color::white(),
-                 build::Slicing::ByName);
-    Image* levelBar = build::image(card, "LevelBar", "bar", {280, 1212}, {260, 20}, Color::white(),
-                                   build::Slicing::ByName);
-    levelBar->type = engine::ImageType::Filled;
-    levelBar->fillMethod = engine::FillMethod::Horizontal;
-    levelBar->setFillAmount(0);
-    ui.levelBar = levelBar;
-    build::image(s, "CoinIcon", "coin", {470, 1290}, {44, 44}, Color::white(),
-                 build::Slicing::ByName);
-    ui.playerGoldText = build::bestFit(build::text(s, "PlayerGold", "", {580, 1290}, {180, 44}, 32,
-                                                   TextAnchor::MiddleLeft, kGold));
-    ui.shopBtn = b.labelButton(s, "ShopButton", "button_orange", {560, 1222}, {200, 60}, L::kStore,
-                               24, [&ui] { ui.ShopBtnClick(); });
-    b.button(s, "SettingsButton", "settingsIcon", {700, 1290}, {70, 70},
-             [&ui] { ui.OpenCloseSettingsPanel(); });
-    // The discount badge of today's offer.
-    Node* badge = build::place(s, "DiscountWarning", {690, 1150}, {110, 110});
-    build::image(badge, "Badge", "glowRing", {690, 1150}, {110, 110}, Color::rgba8(255, 90, 60),
-                 build::Slicing::ByName);
-    b.label(badge, "Text", 122, {690, 1150}, {100, 40}, 18);
-    badge->setActive(false);
-    ui.discountWarning = badge;
-    // Game modes: a row of tiles in a scroll view.
-    b.label(s, "GameModesTitle", L::kGameModes, {375, 1110}, {500, 50}, 30, kGold);
-    Node* view = build::place(s, "GameModesScrollView", {375, 820}, {750, 480});
-    auto& scroll = view->add<engine::ScrollRect>();
-    scroll.horizontal = true;
-    scroll.vertical = false;
-    Node* content = view->addChild("Content");
-    content->setAnchors({0, 0}, {0, 1});
-    content->setPivot({0, 0.5f});
-    content->setSizeDelta({1100, 0});
-    content->setAnchoredPosition({0, 0});
-    scroll.content = content;
-    auto& layout = content->add<engine::LayoutGroup>();
-    layout.kind = engine::LayoutGroup::Kind::Horizontal;
-    layout.spacing = 30;
-    layout.padding.left = 40;
-    layout.childAlignment = TextAnchor::MiddleLeft;
-    ui.gameModesScrollViewLayout = &layout;
-    const int tiles[] = {L::kPlayNow, L::kOpenTable, L::kSearchTable};
-    const char* sprites[] = {"button_green", "button_blue", "button_orange"};
-    for (int i = 0; i < 3; ++i) {
-        Button* tile = b.button(content, "Tile" + std::to_string(i), sprites[i], {0, 820},
-                                {300, 400}, nullptr);
-        Text* t = b.label(&tile->node(), "Text", tiles[i], {0, 880}, {260, 120}, 34);
-        t->node().setAnchoredPosition({0, 60});
-        Text* count = build::bestFit(build::text(&tile->node(), "Players", " ", {0, 700}, {260, 40},
-                                                 22, TextAnchor::MiddleCenter, kInk));
-        count->node().setAnchoredPosition({0, -140});
-        ui.scrollViewTexts.emplace_back(count);
-        ui.lobbyButtons.emplace_back(tile);
-    }
-    b.label(s, "OnlinePlayers", L::kOnlinePlayers, {375, 545}, {500, 40}, 24);
-    ui.roomStatusText = build::bestFit(build::text(s, "RoomStatus", "", {375, 500}, {600, 40}, 24,
-                                                   TextAnchor::MiddleCenter, kInk));
-    // Bottom row.
-    struct Slot {
-        const char* name;
-        int label;
-        const char* sprite;
-    } row[] = {{"WheelButton", L::kDailyWheel, "button_orange"},
-               {"LeadersButton", L::kLeaders, "button_blue"},
-               {"FriendsButton", 35, "button_green"},
-               {"SupportButton", 67, "button_gray"}};
-    for (int i = 0; i < 4; ++i) {
-        Button* btn = b.labelButton(s, row[i].name, row[i].sprite, {100.f + 183.f * i, 120},
-                                    {170, 110}, row[i].label, 24, nullptr);
-        ui.lobbyButtons.emplace_back(btn);
-        if (i == 3) ui.supportBtn = btn->nodePtr();
-    }
-    ui.shopBtn_2 = b.labelButton(s, "ShopButton2", "button_orange", {375, 280}, {420, 90},
-                                 L::kStore, 30, [&ui] { ui.ShopBtnClick(); });
 }
 
 void buildTable(Builder& b, Node* s) {
@@ -560,19 +461,21 @@ void buildOnlineScene(Node& root) {
     Node* signIn = b.screen("SignInScreen");
     buildSignIn(b, signIn);
     signIn->setActive(true);  // every entry into the scene starts here
-    Node* lobby = b.screen("LobbyScreen");
-    buildLobby(b, lobby);
+    // The lobby lends the scene's label and panel makers for its frames.
+    lobby::SceneKit kit{&root, &ui, b.login,
+                        [&b](Node* p, const std::string& n, int i, Vec2 at, Vec2 size, int font) {
+                            return b.label(p, n, i, at, size, font);
+                        },
+                        [&b](const std::string& n, Vec2 size) { return b.modal(n, size); }};
+    auto& photonLobby = lobby::InstallLobby(kit);
+    Node* lobbyScreen = b.screen("LobbyScreen");
+    lobby::BuildLobbyScreen(kit, photonLobby, lobbyScreen);
     Node* table = b.screen("TableScreen");
     buildTable(b, table);
     ui.panelZintuGame = table;
 
     Node* waiting = b.screen("WaitingOverlay");
-    Image* dim = build::image(waiting, "Dim", "white", {375, 667}, {750, 1334}, Color(0, 0, 0, 0),
-                              build::Slicing::ByName);
-    dim->node().stretchToParent();
-    b.label(waiting, "Text", L::kSearchingOpponent, {375, 700}, {600, 60}, 36);
-    build::image(waiting, "Spinner", "spinner", {375, 580}, {100, 100}, Color::white(),
-                 build::Slicing::ByName);
+    lobby::BuildWaitingTable(kit, photonLobby, waiting);
 
     Node* chat = buildChat(b);
     ui.chatPanel = chat;
@@ -603,6 +506,7 @@ void buildOnlineScene(Node& root) {
         b.bodyOf(levelUp), "Info", "", {375, 640}, {540, 160}, 30, TextAnchor::MiddleCenter, kInk));
     buildSettings(b, loc);
     ui.languageSelectionPanel = buildLanguagePanel(b, loc);
+    lobby::BuildLobbyPanels(kit, photonLobby);
     // The remote info file's announcement; its social-login switches go to the account.
     shop::BuildOnlineInfoPanel(root, [](bool blocked, bool link) {
         AccountDataScript::record().FB_API_BLOCKED = blocked;
@@ -640,7 +544,7 @@ void buildOnlineScene(Node& root) {
     switcher.fadePanelList[UIManagerIhaleliIhalesizEsli::kSignInScreen] =
         screenEntry("SignIn", signIn);
     switcher.fadePanelList[UIManagerIhaleliIhalesizEsli::kLobbyScreen] =
-        screenEntry("Lobby", lobby);
+        screenEntry("Lobby", lobbyScreen);
     switcher.fadePanelList[UIManagerIhaleliIhalesizEsli::kWaitingScreen] =
         screenEntry("WaitingForPlayers", waiting);
     switcher.fadePanelList[UIManagerIhaleliIhalesizEsli::kWheelScreen] =

@@ -46,6 +46,8 @@ class RealShopTest : public ::testing::Test {
             ctx.prefs().setString("Language", lang);
             // The consent form the run's ad manager would show first is not what these try.
             ctx.settings().set("consent.required", false);
+            // This player answered the rate prompt long ago; the lobby would raise it over the store.
+            ctx.prefs().setString("platform.rate.state", "rated");
             services::overlay::InstallServiceOverlays(ctx);
             app::installScenes(ctx);
             ASSERT_TRUE(ctx.scenes().loadNow("Online"));

@@ -26,6 +26,8 @@ const nlohmann::json kPacks = {
 class StorePanelsTest : public test::AccountTest {
   protected:
     void SetUp() override {
+        // This player answered the rate prompt long ago; the lobby would raise it over the store.
+        ctx().prefs().setString("platform.rate.state", "rated");
         services::overlay::InstallServiceOverlays(ctx());
         openOnline();
         signedInAs("0123456789ABCDEF", 1000);
