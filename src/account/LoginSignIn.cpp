@@ -271,7 +271,8 @@ void LoginManager::onGuestLoginClicked() {
 void LoginManager::onFacebookLoginClicked() {
     auto& r = AccountDataScript::record();
     if (r.FB_API_BLOCKED) {
-        OpenLoginPanelButtons();  // the blocked panel belongs to the house ads
+        OpenLoginPanelButtons();
+        if (auto& open = AccountNeighbours::current().openFacebookBlockedInfoPanel) open(false);
         return;
     }
     status("Giriş yapılıyor...");
@@ -365,6 +366,7 @@ void LoginManager::LinkWithFacebook() {
     auto& r = AccountDataScript::record();
     if (r.FB_API_BLOCKED) {
         OpenLoginPanelButtons();
+        if (auto& open = AccountNeighbours::current().openFacebookBlockedInfoPanel) open(true);
         return;
     }
     auto* sw = FadeInFadeOutPanel::instance();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "account/AccountDataScript.h"
+#include "account/AccountOnlineInstall.h"
 #include "account/LoginManager.h"
 #include "account/Services.h"
 #include "account/UIManagerIhaleliIhalesizEsli.h"
@@ -644,6 +645,7 @@ void buildOnlineScene(Node& root) {
     spinner->node().setActive(false);
     ui.handGlassLeaderboard = &spinner->node();
 
+    account::InstallAccountOnline(root, ui);
     b.parkModals();
 
     // The screen list, indexed by screen number; numbers no screen uses stay empty.
