@@ -4,6 +4,7 @@
 #include <random>
 
 #include "account/AccountDataScript.h"
+#include "account/LocalNotificationManager.h"
 #include "account/LoginManager.h"
 #include "account/Services.h"
 #include "account/UIManagerIhaleliIhalesizEsli.h"
@@ -434,7 +435,11 @@ void LoginManager::DisplayUserName(const social::GraphResult& result) {
     try {
         if (const std::string email = text("email"); !email.empty()) {
             r.EMAIL_ADDRESS = email;
-            if (r.IS_NEWLY_CREATED) AccountDataScript::SavePlayerEMail();
+            if (r.IS_NEWLY_CREATED) {
+                AccountDataScript::SavePlayerEMail();
+                if (auto* reminder = LocalNotificationManager::instance())
+                    reminder->PostDailyPrizeWheelNotification(86520);
+            }
         }
     } catch (const std::exception&) {
     }
