@@ -58,37 +58,42 @@ void InstallAccountOnline(Node& root, UIManagerIhaleliIhalesizEsli& ui) {
         BuildCrossPromotionTile(&layout->node(), {300, 400});
     BuildFacebookBlockedPanel(&root);
 
+    // Hooks another part (or a test) already set are left as they are; ours reach the
+    // components of whichever scene entry is running.
     auto& n = AccountNeighbours::current();
-    n.pushKey = [](const std::string& token) {
+    auto fill = [](auto& hook, auto fn) {
+        if (!hook) hook = std::move(fn);
+    };
+    fill(n.pushKey, [](const std::string& token) {
         if (auto* c = CrashlyticsInit::instance()) c->PushKey(token);
-    };
-    n.checkPendingGameInvitation = [] {
+    });
+    fill(n.checkPendingGameInvitation, [] {
         if (auto* c = CrashlyticsInit::instance()) c->CheckPendingGameInvitation();
-    };
-    n.readSpecialOfferTitleData = [](const std::map<std::string, std::string>& td) {
+    });
+    fill(n.readSpecialOfferTitleData, [](const std::map<std::string, std::string>& td) {
         if (auto* o = DailySpecialOffer::instance()) o->ReadSpecialOfferTitleData(td);
-    };
-    n.initializeSpecialOffer = [] {
+    });
+    fill(n.initializeSpecialOffer, [] {
         if (auto* o = DailySpecialOffer::instance()) o->InitializeSpecialOffer();
-    };
-    n.checkDailyOffer = [] {
+    });
+    fill(n.checkDailyOffer, [] {
         if (auto* o = DailySpecialOffer::instance()) o->CheckDailyOffer();
-    };
-    n.cancelDecreaseTimeAndWriteOnText = [] {
+    });
+    fill(n.cancelDecreaseTimeAndWriteOnText, [] {
         if (auto* o = DailySpecialOffer::instance()) o->CancelDecreaseTimeAndWriteOnText();
-    };
-    n.closeDiscountWarningPanel = [] {
+    });
+    fill(n.closeDiscountWarningPanel, [] {
         if (auto* o = DailySpecialOffer::instance()) o->CloseDiscountWarningPanel();
-    };
-    n.loadFacebookImgInLobby = [] { LoadFacebookImgInLobby(); };
-    n.showLinkWithFbButton = [] { ShowLinkWithFbButton(); };
-    n.loadInGamePlayerResultFacebookBlocked = [](const nlohmann::json& reply) {
-        LoadInGamePlayerResultFacebookBlocked(reply);
-    };
-    n.loadPlayerInfoOnErrorFacebookBlocked = [] { LoadPlayerInfoOnErrorFacebookBlocked(); };
-    n.sendItDownFacebookBlockedInfoPanel = [] { SendItDownFacebookBlockedInfoPanel(); };
-    n.openFacebookBlockedInfoPanel = [](bool link) { OpenFacebookBlockedPanel(link); };
-    n.initializeOtherGameAd = [](const nlohmann::json& record) { InitializeOtherGameAd(record); };
+    });
+    fill(n.loadFacebookImgInLobby, [] { LoadFacebookImgInLobby(); });
+    fill(n.showLinkWithFbButton, [] { ShowLinkWithFbButton(); });
+    fill(n.loadInGamePlayerResultFacebookBlocked,
+         [](const nlohmann::json& reply) { LoadInGamePlayerResultFacebookBlocked(reply); });
+    fill(n.loadPlayerInfoOnErrorFacebookBlocked, [] { LoadPlayerInfoOnErrorFacebookBlocked(); });
+    fill(n.sendItDownFacebookBlockedInfoPanel, [] { SendItDownFacebookBlockedInfoPanel(); });
+    fill(n.openFacebookBlockedInfoPanel, [](bool link) { OpenFacebookBlockedPanel(link); });
+    fill(n.initializeOtherGameAd,
+         [](const nlohmann::json& record) { InitializeOtherGameAd(record); });
 
     if (auto* loc = root.findDeep("Services")
                         ? root.findDeep("Services")->get<LocalizationManager>()

@@ -136,6 +136,10 @@ void DailySpecialOffer::InitDiscountPanelVariables() {
     setText(widgets.discountBonusTextNew, DottedCoins(r.offerCoins, c));
     setText(widgets.beforeDiscountText, DottedCoins(CoinsBeforeOffer(r.offerCoins, rate), c));
     setText(widgets.discountedText, context().get<OfferSlot>().discountedText);
+    // The buy button carries the price it charges.
+    if (auto* b = widgets.buyButton.get())
+        if (engine::Node* label = b->node().find("Text"))
+            if (auto* t = label->get<engine::Text>()) t->text = r.itemPrize;
 }
 
 void DailySpecialOffer::InitDiscountWarning() {
