@@ -293,3 +293,42 @@ TEST_F(SpecialOfferTest, TheCountdownEndsAt2159AndClosesTheBadge) {
 }
 
 }  // namespace
+
+namespace {
+
+bool logged(engine::AppContext& app, const std::string& text) {
+    for (const auto& rec : app.log().records())
+        if (rec.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// Back in the lobby after a table: the countdown counts from the clock again, not from where it
+// stopped; without an offer end it reports and starts nothing.
+TEST_F(SpecialOfferTest, BackInTheLobbyTheCountdownIsCountedAgain) {
+    signInAt("2026-12-23T20:00:00", offerOn({"Wednesday"}));
+    advance(1.2);
+    offerComponent().StopTimerForDiscount();  // entering a room
+    ctx().wallClock().setFixed(utcOfLocal("2026-12-23T21:00:00"), kTurkey);
+    advance(0.5);
+    EXPECT_EQ(badgeCountdown(), "01:58:58");  // stopped where it was
+    offerComponent().CalculateDiscountTimer();
+    EXPECT_TRUE(offerComponent().isDiscountTimerActive);
+    EXPECT_EQ(badgeCountdown(), "00:59:00");
+    advance(1.05);
+    EXPECT_EQ(badgeCountdown(), "00:58:59");  // one tick a second, not two
+    advance(1.0);
+    EXPECT_EQ(badgeCountdown(), "00:58:58");
+
+    offerComponent().StopTimerForDiscount();
+    r().endTime = "04/20/2018 9:00:00 PM";
+    offerComponent().CalculateDiscountTimer();
+    EXPECT_FALSE(offerComponent().isDiscountTimerActive);
+    EXPECT_TRUE(logged(ctx(), "error_lobbyDiscountTimer"));
+}
+
+TEST_F(SpecialOfferTest, ABadRateIsReportedAsAPriceError) {
+    signInAt("2026-12-23T12:00:00", offerOn({"Wednesday"}, "150"));
+    EXPECT_TRUE(logged(ctx(), "error_discountPrice"));
+}
+
+}  // namespace
