@@ -37,6 +37,7 @@ struct LoginRunState {
     bool isLogin = false;  // the first login result of the run arrived
     int XP = 0;            // the separate experience total of UpdateXP
     bool isXPUpdated = false;
+    bool photoSwitchHidden = false;  // the operator hid the photo at the last sign-in
     TitleDataTargets targets;
 };
 

@@ -210,6 +210,8 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
     }
     if (gate.gate == VersionGate::CanResume)
         if (auto* p = updateGameVersionPanel_canResume.get()) p->setActive(true);
+    if (gate.houseAdApplied && t.otherGameAdProperties && n.initializeOtherGameAd)
+        n.initializeOtherGameAd(*t.otherGameAdProperties);
     if (gate.inAppApplied && ui)
         for (auto* btn : {ui->shopBtn.get(), ui->shopBtn_2.get()})
             if (btn) btn->interactable = r.IS_IN_APP_ACTIVE == 1;
@@ -254,6 +256,7 @@ void LoginManager::onLoginResult(const backend::wire::LoginResult& result) {
         if (prefs.hasKey("IS_FBOOK_PHOTO_BAN")) pref = prefs.getInt("IS_FBOOK_PHOTO_BAN");
         const PhotoPlan photo = PlanPhotoState(ud, pref);
         r.IS_FBOOK_PHOTO_BAN = photo.hidden;
+        run().photoSwitchHidden = photo.switchHidden;
         if (photo.writePref) prefs.setInt("IS_FBOOK_PHOTO_BAN", *photo.writePref);
     }
     if (r.LOGIN_TYPE == AccountRecord::LOGIN_FACEBOOK) {

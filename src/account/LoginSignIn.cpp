@@ -4,6 +4,7 @@
 #include <random>
 
 #include "account/AccountDataScript.h"
+#include "account/LocalNotificationManager.h"
 #include "account/LoginManager.h"
 #include "account/Services.h"
 #include "account/UIManagerIhaleliIhalesizEsli.h"
@@ -272,7 +273,8 @@ void LoginManager::onGuestLoginClicked() {
 void LoginManager::onFacebookLoginClicked() {
     auto& r = AccountDataScript::record();
     if (r.FB_API_BLOCKED) {
-        OpenLoginPanelButtons();  // the blocked panel belongs to the house ads
+        OpenLoginPanelButtons();
+        if (auto& open = AccountNeighbours::current().openFacebookBlockedInfoPanel) open(false);
         return;
     }
     status("Giriş yapılıyor...");
@@ -366,6 +368,7 @@ void LoginManager::LinkWithFacebook() {
     auto& r = AccountDataScript::record();
     if (r.FB_API_BLOCKED) {
         OpenLoginPanelButtons();
+        if (auto& open = AccountNeighbours::current().openFacebookBlockedInfoPanel) open(true);
         return;
     }
     auto* sw = FadeInFadeOutPanel::instance();
@@ -433,7 +436,11 @@ void LoginManager::DisplayUserName(const social::GraphResult& result) {
     try {
         if (const std::string email = text("email"); !email.empty()) {
             r.EMAIL_ADDRESS = email;
-            if (r.IS_NEWLY_CREATED) AccountDataScript::SavePlayerEMail();
+            if (r.IS_NEWLY_CREATED) {
+                AccountDataScript::SavePlayerEMail();
+                if (auto* reminder = LocalNotificationManager::instance())
+                    reminder->PostDailyPrizeWheelNotification(86520);
+            }
         }
     } catch (const std::exception&) {
     }

@@ -78,8 +78,12 @@ struct AccountNeighbours {
     std::function<void()> initializeSpecialOffer;
     std::function<void()> checkDailyOffer;
 
-    // Sign-in: the social-sign-in-blocked panel sent down when it exists and is open.
+    // Sign-in: the social-sign-in-blocked panel sent down when it exists and is open; opened by
+    // the social button (false) or the link button (true) while social sign-in is blocked.
     std::function<void()> sendItDownFacebookBlockedInfoPanel;
+    std::function<void(bool linkVariant)> openFacebookBlockedInfoPanel;
+    // Cross-promotion: the tile filled from the sign-in's "HOUSE_GAME_AD" record.
+    std::function<void(const nlohmann::json& record)> initializeOtherGameAd;
     // Leaderboards: the friends, overall and weekly lists emptied at every sign-in.
     std::function<void()> clearLeaderBoardLists;
     // Chat: the invitation chat connected (called only while the title data switches it on).

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "account/AccountDataScript.h"
+#include "account/AccountOnlineInstall.h"
 #include "account/LoginManager.h"
 #include "account/Services.h"
 #include "account/UIManagerIhaleliIhalesizEsli.h"
@@ -534,6 +535,7 @@ void buildOnlineScene(Node& root) {
     spinner->node().setActive(false);
     ui.handGlassLeaderboard = &spinner->node();
 
+    account::InstallAccountOnline(root, ui);
     shop::InstallShop(root, ui.playerGoldText ? &ui.playerGoldText->node() : nullptr,
                       labelMaker(b));
 
