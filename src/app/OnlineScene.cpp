@@ -18,6 +18,7 @@
 #include "shared/PanelAnimator.h"
 #include "shared/SceneBuild.h"
 #include "shared/SoundPlayer.h"
+#include "social/BoardsScene.h"
 
 namespace zintu::app {
 
@@ -639,6 +640,13 @@ void buildOnlineScene(Node& root) {
     toast.waitTime = 3;
     notice->setActive(false);
     ui.checkYourInternetConnectionNotification = notice;
+    social::buildBoards(
+        root, ui, loc,
+        {[&b](Node* parent, const std::string& name, int label, Vec2 pos, Vec2 size, int fontSize) {
+             return b.label(parent, name, label, pos, size, fontSize);
+         },
+         [&b](const std::string& name, Vec2 size) { return b.modal(name, size); }});
+    social::InstallBoards();
     Image* spinner = build::image(&root, "HandGlassLeaderboard", "spinner", {375, 667}, {110, 110},
                                   Color::white(), build::Slicing::ByName);
     spinner->node().setActive(false);
