@@ -48,13 +48,15 @@ class CardWatcher : public engine::Component {
 // A row of a board: child 0 name, 1 place, 2 picture frame with the picture, 3 coin icon,
 // 4 coins. Named by its place.
 Node* boardRow(Node* parent, const std::string& name, float y, const std::string& place) {
-    Image* bg = build::image(parent, name, "panelLight", {375, y}, {640, kSlotHeight - 8},
+    Image* bg = build::image(parent, name, "panel", {375, y}, {640, kSlotHeight - 8},
                              Color::white(), build::Slicing::ByName);
     Node* row = &bg->node();
     plain(row, "Name", "", {360, y}, {300, 44}, 26, TextAnchor::MiddleLeft, Color::white());
     plain(row, "Place", place, {95, y}, {70, 44}, 26, TextAnchor::MiddleCenter, kGold);
-    Image* frame = build::image(row, "PictureFrame", "avatarFrame", {175, y}, {62, 62});
-    build::image(&frame->node(), "Picture", "defaultLeaderBoardIcon", {175, y}, {54, 54});
+    Image* frame = build::image(row, "PictureFrame", "circleMask", {175, y}, {58, 58});
+    frame->node().add<engine::Mask>().circle = true;
+    frame->raycastTarget = false;
+    build::image(&frame->node(), "Picture", "defaultLeaderBoardIcon", {175, y}, {58, 58});
     build::image(row, "CoinIcon", "coin", {545, y}, {34, 34});
     plain(row, "Coins", "", {620, y}, {110, 40}, 24, TextAnchor::MiddleLeft, kGold);
     return row;
@@ -104,7 +106,7 @@ BoardParts buildBoard(Node* body, const std::string& name, bool withOwnRow,
     if (withOwnRow) {
         p.own = build::place(p.board, "Player", {375, 160}, {660, 90});
         p.ownRow = boardRow(p.own, "OwnRow", 160, "");
-        if (auto* img = p.ownRow->get<Image>()) img->setColor(Color::rgba8(255, 226, 150));
+        if (auto* img = p.ownRow->get<Image>()) img->setColor(Color::rgba8(255, 214, 130));
     }
     return p;
 }
@@ -116,6 +118,7 @@ void tabButton(Node* body, const std::string& name, int label, float x,
                               build::Slicing::ByName);
     build::clickable(&img->node(), std::move(onTap));
     Text* t = tools.label(&img->node(), "Text", label, {x, 1110}, {170, 56}, 24);
+    t->wrap = false;  // a long word shrinks instead of breaking
     t->node().stretchToParent();
     button = img;
     caption = t;
@@ -306,7 +309,10 @@ void buildBoards(Node& root, UIManagerIhaleliIhalesizEsli& ui, LocalizationManag
 }
 
 void InstallBoards() {
-    account::AccountNeighbours::current().clearLeaderBoardLists = [] {
+    // Kept when already filled (the same call, or a test's recorder).
+    auto& hook = account::AccountNeighbours::current().clearLeaderBoardLists;
+    if (hook) return;
+    hook = [] {
         if (auto* l = LeaderBoardLoader::instance()) l->ClearLists();
     };
 }

@@ -78,7 +78,7 @@ class FriendsAndLeaderBoard : public engine::Component {
     NodeRef leaderBoardPanel;
     Ref<engine::Image> btnAllLeaderBoards, btnWeeklyLeaderboards, btnFriendsLeaderboard;
     Ref<engine::Text> LBAllText, LBWeeklyText, LBFriendsText;
-    std::string activeTabSprite = "tabActive", disabledTabSprite = "tabInactive";
+    std::string activeTabSprite = "tabActive", disabledTabSprite = "tabDisabled";
     engine::Color activeTabColor = engine::Color::rgba8(40, 36, 52);
     engine::Color disabledTabColor = engine::Color::rgba8(250, 246, 236);
     NodeRef leaderboardsPanel, weeklyBoard, friendsParent;

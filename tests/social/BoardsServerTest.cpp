@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "account/AccountDataScript.h"
 #include "account/LoginManager.h"
@@ -193,6 +194,35 @@ TEST_F(BoardsOnServer, AllTimeWeeklyAndFriendsBoardsWithTheOwnRow) {
         EXPECT_EQ(me.harness->text("SpecificFriendPanel/Body/Frame/TotalGold"), "1,000");
         EXPECT_FALSE(me.harness->isActive("SpecificFriendPanel/Body/Frame/BlockFriendBtn"));
     });
+
+    // The friend row's card blocks the friend on the server.
+    auto& friend3 = net->client(3);
+    net->with(me, [&] {
+        me.harness->tap("SpecificFriendPanel/Body/CloseButton");
+        me.harness->advance(1);
+        social::OpenFriendCard({friend3.playerId, "undefined", "", "NoTag", "Can"});
+    });
+    net->pumpFor(1);
+    net->with(me, [&] { me.harness->tap("SpecificFriendPanel/Body/Frame/BlockFriendBtn"); });
+    ASSERT_TRUE(net->pumpUntil([&] {
+        return net->with(me, [&] {
+            return me.harness->text("SpecificFriendPanel/Body/Frame/BlockFriendBtn/Text");
+        }) == "REMOVE BLOCK";
+    }));
+    std::vector<std::string> tags;
+    bool listed = false;
+    net->with(me, [&] {
+        online::Backend().executeCloudFunction(
+            "loadFriendList", nullptr,
+            [&](const nlohmann::json& result) {
+                for (auto& r : backend::wire::parseRecords(result).value_or(social::Records{}))
+                    if (r.size() > 3 && r[0] == friend3.playerId) tags.push_back(r[3]);
+                listed = true;
+            },
+            [&](const backend::Error&) { listed = true; });
+    });
+    ASSERT_TRUE(net->pumpUntil([&] { return listed; }));
+    EXPECT_EQ(tags, std::vector<std::string>{"Block"});
 }
 
 TEST_F(BoardsOnServer, TheWeekRollingOverEmptiesTheWeeklyBoard) {

@@ -277,5 +277,75 @@ TEST_F(Replies, TheWeeklyRulesShowThisWeeksPrizes) {
     EXPECT_NE(rules.find("4-10.Player 500.000 COIN"), std::string::npos) << rules;
 }
 
+TEST_F(Replies, WhichOpeningsAskTheBackendAgain) {
+    ASSERT_NO_FATAL_FAILURE(openBoard({{"AAA", 900}}));
+    const std::size_t first = asked().size();
+    // The all-time tab again: its list is shown without asking.
+    ASSERT_TRUE(tap("LeaderBoardPanel/Body/AllTab"));
+    EXPECT_EQ(asked().size(), first);
+    EXPECT_EQ(slotName(1), "AAA");
+    // The weekly tab asks at every opening.
+    ASSERT_TRUE(tap("LeaderBoardPanel/Body/WeeklyTab"));
+    answer(held->calls.size() - 1, records({"WEEKLY-5/0", "COUNT/0"}));
+    advance(3);
+    ASSERT_TRUE(tap("LeaderBoardPanel/Body/WeeklyTab"));
+    EXPECT_EQ(asked().size(), first + 2);
+    EXPECT_EQ(asked().back(), "loadLeaderboardGlobal:BC_WEEKLY");
+    // The tabs are hidden while the board reloads, and back with its reply.
+    EXPECT_FALSE(isActive("LeaderBoardPanel/Body/AllTab"));
+    answer(held->calls.size() - 1, records({"WEEKLY-5/0", "COUNT/0"}));
+    advance(3);
+    // A sign-in empties the lists: the all-time tab asks again.
+    account::AccountNeighbours::current().clearLeaderBoardLists();
+    advance(3);
+    ASSERT_TRUE(tap("LeaderBoardPanel/Body/AllTab"));
+    EXPECT_EQ(asked().size(), first + 3);
+    EXPECT_EQ(asked().back(), "loadLeaderboardGlobal:BC_COIN");
+}
+
+TEST_F(Replies, TheBackKeyClosesTheCardBeforeTheBoard) {
+    ASSERT_NO_FATAL_FAILURE(openBoard({{"AAA", 900}}));
+    ASSERT_TRUE(tap("LeaderBoardPanel/Body/AllTimeBoard/Players/Content/1"));
+    advance(1);
+    ASSERT_TRUE(isActive("SpecificFriendPanel"));
+    pressBack();
+    advance(1);
+    EXPECT_FALSE(isActive("SpecificFriendPanel"));
+    EXPECT_TRUE(isActive("LeaderBoardPanel"));
+    answer(held->calls.size() - 1, stats(1, 1, 0, 5));  // too late: the card stays closed
+    EXPECT_FALSE(isActive("SpecificFriendPanel"));
+    pressBack();
+    advance(1);
+    EXPECT_FALSE(isActive("LeaderBoardPanel"));
+}
+
+TEST_F(Replies, ARefusedBlockPutsTheTagBack) {
+    std::vector<std::string> moved;
+    social::BoardsHooks::current().friendTagChanged =
+        [&](const std::string& id, const std::string& tag) { moved.push_back(id + ":" + tag); };
+    social::OpenFriendCard({"F1", "undefined", "", "NoTag", "Bora"});
+    advance(1);
+    EXPECT_EQ(card("BlockFriendBtn/Text"), "BLOCK");
+    auto tagsSent = [&] {
+        std::vector<std::string> out;
+        for (const auto& c : held->calls)
+            if (c.call == "SetFriendTags") out.push_back(c.body["Tags"].dump());
+        return out;
+    };
+    ASSERT_TRUE(tap("SpecificFriendPanel/Body/Frame/BlockFriendBtn"));
+    refuse(held->calls.size() - 1);
+    EXPECT_EQ(card("BlockFriendBtn/Text"), "BLOCK");
+    EXPECT_TRUE(moved.empty());
+    // The next tap asks for the block again, not for its removal.
+    ASSERT_TRUE(tap("SpecificFriendPanel/Body/Frame/BlockFriendBtn"));
+    EXPECT_EQ(tagsSent(), (std::vector<std::string>{R"(["Block"])", R"(["Block"])"}));
+    answer(held->calls.size() - 1, json::object());
+    EXPECT_EQ(card("BlockFriendBtn/Text"), "REMOVE BLOCK");
+    EXPECT_EQ(moved, std::vector<std::string>{"F1:Block"});
+    ASSERT_TRUE(tap("SpecificFriendPanel/Body/Frame/BlockFriendBtn"));
+    EXPECT_EQ(tagsSent().back(), R"(["NoTag"])");
+    social::BoardsHooks::current().friendTagChanged = nullptr;
+}
+
 }  // namespace
 }  // namespace zintu::test
