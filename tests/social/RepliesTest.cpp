@@ -11,8 +11,10 @@
 #include "platform/engine/Scenes.h"
 #include "platform/engine/Widgets.h"
 #include "platform/services/backend/BackendClient.h"
+#include "shared/SceneBuild.h"
 #include "social/BoardsScene.h"
 #include "social/LeaderBoardLoader.h"
+#include "social/ScrollViewPointerHandler.h"
 #include "support/EngineHarness.h"
 
 namespace zintu::test {
@@ -345,6 +347,30 @@ TEST_F(Replies, ARefusedBlockPutsTheTagBack) {
     ASSERT_TRUE(tap("SpecificFriendPanel/Body/Frame/BlockFriendBtn"));
     EXPECT_EQ(tagsSent().back(), R"(["NoTag"])");
     social::BoardsHooks::current().friendTagChanged = nullptr;
+}
+
+TEST_F(Replies, PullingTheFriendListPastItsTopReloadsIt) {
+    int reloads = 0;
+    social::BoardsHooks::current().reloadFriendList = [&] { ++reloads; };
+    // A friend list as the friends screen builds one: a list that watches its own pull.
+    engine::Node* list = build::place(&root(), "FriendList", {375, 600}, {600, 600});
+    auto& scroll = list->add<engine::ScrollRect>();
+    scroll.horizontal = false;
+    engine::Node* content = list->addChild("Content");
+    content->setAnchors({0, 1}, {1, 1});
+    content->setPivot({0.5f, 1});
+    content->setSizeDelta({0, 400});
+    scroll.content = content;
+    build::image(content, "Row", "panel", {375, 850}, {580, 80});
+    list->add<social::ScrollViewPointerHandler>().scrollRectFriendList = &scroll;
+    advanceFrames(2);
+    drag({375, 850}, {375, 650}, 6);  // 200 of 600: not far enough
+    advance(0.2);
+    EXPECT_EQ(reloads, 0);
+    drag({375, 850}, {375, 550}, 6);  // 300 of 600: p = 1.5
+    advance(0.2);
+    EXPECT_EQ(reloads, 1);
+    social::BoardsHooks::current().reloadFriendList = nullptr;
 }
 
 }  // namespace
