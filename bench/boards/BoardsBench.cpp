@@ -1,6 +1,7 @@
 // The boards over loopback with 100,000 players in the statistics: 64 concurrent clients with
 // keep-alive connections ask for the all-time board, the weekly board or a player's stats card.
-// Reports requests per second and p50/p99 latency in microseconds.
+// The asking players sit near the bottom of the boards, the dearest place to count. Reports
+// requests per second and p50/p99 latency in microseconds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

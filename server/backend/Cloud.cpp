@@ -192,6 +192,10 @@ void Backend::addSocialCalls() {
 }
 
 void Backend::addCloudFunctions() {
+    // The boards, the stats card and the friend list only read: many can run at once.
+    readFunctions_ = {std::string(wire::fn::loadFriendList), std::string(wire::fn::loadFriendStats),
+                      std::string(wire::fn::loadLeaderboardGlobal),
+                      std::string(wire::fn::loadLeaderboardFriend)};
     functions_.emplace(std::string(wire::fn::loadFriendList), [](Call& c, const json& body) {
         textParam(body, false);
         std::vector<std::string> records{isoTime(c.now)};
