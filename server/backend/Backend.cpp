@@ -195,7 +195,11 @@ HttpResponse Backend::handle(const HttpRequest& req) {
             wantsTitle = call.withTitleData;
             return d;
         };
-        json data = it->second.readOnly ? ctx_.db->read(run) : ctx_.db->transaction(run);
+        bool readOnly = it->second.readOnly;
+        if (name == wire::call::ExecuteCloudScript && body.contains("FunctionName") &&
+            body["FunctionName"].is_string())
+            readOnly = readFunctions_.contains(body["FunctionName"].get<std::string>());
+        json data = readOnly ? ctx_.db->read(run) : ctx_.db->transaction(run);
         if (wantsTitle && !title)
             title = ctx_.db->transaction([this](Conn& db) { return titleCopy(db); });
         for (auto& f : afterCommit) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,8 @@ class Backend {
     std::shared_ptr<const TitleCopy> title_;
     std::map<std::string, Route, std::less<>> routes_;
     std::map<std::string, Handler, std::less<>> functions_;
+    // Cloud functions that only read: they run on a reader like addRead's calls.
+    std::set<std::string, std::less<>> readFunctions_;
 };
 
 // Store helpers used by several calls.

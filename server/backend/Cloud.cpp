@@ -192,6 +192,10 @@ void Backend::addSocialCalls() {
 }
 
 void Backend::addCloudFunctions() {
+    // The boards, the stats card and the friend list only read: many can run at once.
+    readFunctions_ = {std::string(wire::fn::loadFriendList), std::string(wire::fn::loadFriendStats),
+                      std::string(wire::fn::loadLeaderboardGlobal),
+                      std::string(wire::fn::loadLeaderboardFriend)};
     functions_.emplace(std::string(wire::fn::loadFriendList), [](Call& c, const json& body) {
         textParam(body, false);
         std::vector<std::string> records{isoTime(c.now)};
@@ -232,10 +236,15 @@ void Backend::addCloudFunctions() {
         if (!mine) {
             records.push_back("?");
         } else {
-            auto r = c.db.query(
-                "SELECT COUNT(*) FROM stats WHERE name = ?1 AND (?2 = 0 OR week = ?3) AND "
-                "(value > ?4 OR (value = ?4 AND account_id < ?5))",
-                stat, weekly ? 1 : 0, week, *mine, c.player);
+            // Two texts, not one with "(weekly OR ...)": each then counts inside one index.
+            auto r = weekly ? c.db.query(
+                                  "SELECT COUNT(*) FROM stats WHERE name = ?1 AND week = ?2 AND "
+                                  "(value > ?3 OR (value = ?3 AND account_id < ?4))",
+                                  stat, week, *mine, c.player)
+                            : c.db.query(
+                                  "SELECT COUNT(*) FROM stats WHERE name = ?1 AND "
+                                  "(value > ?2 OR (value = ?2 AND account_id < ?3))",
+                                  stat, *mine, c.player);
             r.step();
             // The client reads the gain between the first and second "-", so a minus sign
             // would make the record unreadable: a losing week shows as no gain.
@@ -243,10 +252,14 @@ void Backend::addCloudFunctions() {
                 weekly ? "WEEKLY-" + std::to_string(std::max<std::int64_t>(*mine, 0)) : stat;
             records.push_back(wire::joinRecord({head, std::to_string(r.i64(0))}));
         }
-        auto s = c.db.query(
-            "SELECT account_id, value FROM stats WHERE name = ?1 AND (?2 = 0 OR week = ?3) "
-            "ORDER BY value DESC, account_id LIMIT ?4",
-            stat, weekly ? 1 : 0, week, kBoardSize);
+        auto s = weekly ? c.db.query(
+                              "SELECT account_id, value FROM stats WHERE name = ?1 AND week = ?2 "
+                              "ORDER BY value DESC, account_id LIMIT ?3",
+                              stat, week, kBoardSize)
+                        : c.db.query(
+                              "SELECT account_id, value FROM stats WHERE name = ?1 "
+                              "ORDER BY value DESC, account_id LIMIT ?2",
+                              stat, kBoardSize);
         std::vector<std::pair<std::string, std::int64_t>> top;
         while (s.step()) top.emplace_back(s.text(0), s.i64(1));
         records.push_back(wire::joinRecord({"COUNT", std::to_string(top.size())}));

@@ -190,6 +190,7 @@ CREATE TABLE IF NOT EXISTS stats (
   account_id TEXT NOT NULL REFERENCES accounts(id), name TEXT NOT NULL,
   value INTEGER NOT NULL, week INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (account_id, name));
 CREATE INDEX IF NOT EXISTS stats_board ON stats(name, value DESC);
+CREATE INDEX IF NOT EXISTS stats_weekly_board ON stats(name, week, value DESC, account_id);
 CREATE TABLE IF NOT EXISTS user_data (
   account_id TEXT NOT NULL REFERENCES accounts(id), key TEXT NOT NULL, value TEXT NOT NULL,
   updated INTEGER NOT NULL, PRIMARY KEY (account_id, key));

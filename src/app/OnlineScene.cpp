@@ -22,6 +22,7 @@
 #include "shared/SoundPlayer.h"
 #include "shop/InfoPanels.h"
 #include "shop/ShopScene.h"
+#include "social/BoardsScene.h"
 
 namespace zintu::app {
 
@@ -530,6 +531,13 @@ void buildOnlineScene(Node& root) {
     toast.waitTime = 3;
     notice->setActive(false);
     ui.checkYourInternetConnectionNotification = notice;
+    social::buildBoards(
+        root, ui, loc,
+        {[&b](Node* parent, const std::string& name, int label, Vec2 pos, Vec2 size, int fontSize) {
+             return b.label(parent, name, label, pos, size, fontSize);
+         },
+         [&b](const std::string& name, Vec2 size) { return b.modal(name, size); }});
+    social::InstallBoards();
     Image* spinner = build::image(&root, "HandGlassLeaderboard", "spinner", {375, 667}, {110, 110},
                                   Color::white(), build::Slicing::ByName);
     spinner->node().setActive(false);

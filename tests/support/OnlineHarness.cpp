@@ -26,6 +26,10 @@ OnlineClients::~OnlineClients() {
 }
 
 std::unique_ptr<OnlineClients> OnlineClients::realServer() {
+    return realServer(server::systemNow);
+}
+
+std::unique_ptr<OnlineClients> OnlineClients::realServer(std::function<std::int64_t()> now) {
     std::unique_ptr<OnlineClients> net(new OnlineClients());
     net->serverDir_ = std::make_unique<TempDir>();
     server::Options o;
@@ -33,6 +37,7 @@ std::unique_ptr<OnlineClients> OnlineClients::realServer() {
     o.port = 0;
     o.threads = 2;
     o.dataDir = net->serverDir_->path() / "server";
+    o.now = std::move(now);
     net->server_ = std::make_unique<server::ZintuServer>(o);
     net->port_ = net->server_->start();
     return net;

@@ -49,6 +49,8 @@ class OnlineClients {
     };
 
     static std::unique_ptr<OnlineClients> realServer();
+    // The same on a clock the test moves (unix seconds), e.g. to roll the week over.
+    static std::unique_ptr<OnlineClients> realServer(std::function<std::int64_t()> now);
     // Clients of a server that runs elsewhere (another process) on this loopback port.
     static std::unique_ptr<OnlineClients> serverAt(std::uint16_t port);
     static std::unique_ptr<OnlineClients> fakes();
