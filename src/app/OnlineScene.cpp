@@ -8,6 +8,7 @@
 #include "account/LoginManager.h"
 #include "account/Services.h"
 #include "account/UIManagerIhaleliIhalesizEsli.h"
+#include "app/OnlineWiring.h"
 #include "app/App.h"
 #include "lobby/LobbyScreen.h"
 #include "offline/AllCardsHolder.h"
@@ -544,6 +545,7 @@ void buildOnlineScene(Node& root) {
     ui.handGlassLeaderboard = &spinner->node();
 
     account::InstallAccountOnline(root, ui);
+    connectOnlineParts();
     shop::InstallShop(root, ui.playerGoldText ? &ui.playerGoldText->node() : nullptr,
                       labelMaker(b));
 

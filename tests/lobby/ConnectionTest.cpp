@@ -187,10 +187,13 @@ TEST_F(LobbyConnection, TheMastersCountStartsAPublicTableWithTwoPlayersOnTheTent
     ASSERT_TRUE(t.signIn(ayse, 5000));
     ASSERT_TRUE(t.signIn(bora, 5000));
     int starts = 0, boraStarts = 0;
+    // The lobby's own count: no match at the table (it starts a full table by itself).
     t.net->with(ayse, [&] {
+        lobby::LobbyNeighbours::current().SetNewRoom = [](const lobby::RoomValues&) {};
         lobby::LobbyNeighbours::current().InGameScriptStartNewGame = [&starts] { ++starts; };
     });
     t.net->with(bora, [&] {
+        lobby::LobbyNeighbours::current().SetNewRoom = [](const lobby::RoomValues&) {};
         lobby::LobbyNeighbours::current().InGameScriptStartNewGame = [&boraStarts] {
             ++boraStarts;
         };

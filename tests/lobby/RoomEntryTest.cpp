@@ -126,8 +126,10 @@ TEST(RoomEntry, APrivateTableNeverStartsThroughTheCountEvenWithTwoPlayers) {
     ASSERT_TRUE(t.signIn(ayse, 5000));
     ASSERT_TRUE(t.signIn(bora, 5000));
     int starts = 0;
-    // Ayşe makes a private table the way the creation panel does.
+    // Ayşe makes a private table the way the creation panel does; the lobby's count alone, with
+    // no match at the table (it starts a full table by itself).
     t.net->with(ayse, [&] {
+        lobby::LobbyNeighbours::current().SetNewRoom = [](const lobby::RoomValues&) {};
         lobby::LobbyNeighbours::current().InGameScriptStartNewGame = [&starts] { ++starts; };
         lobby::TableSpec spec = lobby::QuickPlayTable(500, 2, "TWO PLAYERS");
         spec.isPrivate = true;

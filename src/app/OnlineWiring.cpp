@@ -1,0 +1,84 @@
+#include "app/OnlineWiring.h"
+
+#include "account/DailySpecialOffer.h"
+#include "lobby/LobbyNeighbours.h"
+#include "lobby/LobbyScreen.h"
+#include "lobby/PhotonLobbyScript.h"
+#include "match/GameLogicIkiliManager.h"
+#include "shop/InAppPurchaseManager.h"
+#include "shop/WheelOfFortune.h"
+#include "social/BoardsScene.h"
+
+namespace zintu::app {
+
+namespace {
+template <class Hook, class Fn>
+void fill(Hook& hook, Fn&& fn) {
+    if (!hook) hook = std::forward<Fn>(fn);
+}
+}  // namespace
+
+void connectOnlineParts() {
+    using account::DailySpecialOffer;
+    using lobby::PhotonLobbyScript;
+    using shop::InAppPurchaseManager;
+
+    // Lobby -> match: the room entered and the master's start.
+    auto& ln = lobby::LobbyNeighbours::current();
+    fill(ln.SetNewRoom, [](const lobby::RoomValues&) { match::SetNewRoom(); });
+    fill(ln.InGameScriptStartNewGame, [] { match::InGameScriptStartNewGame(); });
+
+    // Match -> lobby: the waiting table's state and the ways back out.
+    auto& mn = match::GameLogicIkiliManager::current().neighbours;
+    fill(mn.isInGameScreen, [] {
+        auto* l = PhotonLobbyScript::instance();
+        return l && l->isInGameScreen;
+    });
+    fill(mn.isNewGameTimerFinished, [] {
+        auto* l = PhotonLobbyScript::instance();
+        return l && l->isNewGameTimerFinished;
+    });
+    fill(mn.stopGameStartTimer, [] {
+        if (auto* l = PhotonLobbyScript::instance()) l->StopGameStartTimer();
+    });
+    fill(mn.onRoomClosedWarning, [](bool othersLeft) {
+        if (auto* l = PhotonLobbyScript::instance()) l->onRoomClosedWarning(othersLeft);
+    });
+    fill(mn.onBackToLobby, [](bool deleteMark) {
+        if (auto* l = PhotonLobbyScript::instance()) l->leaveToLobby(deleteMark);
+    });
+
+    // Lobby -> store and special offer.
+    fill(ln.isInAppProcessing, [] {
+        auto* s = InAppPurchaseManager::instance();
+        return s && s->isInAppProcessing;
+    });
+    fill(ln.isStoreInitialised, [] {
+        auto* s = InAppPurchaseManager::instance();
+        return s && s->isInit;
+    });
+    fill(ln.OnDiscountPanelOpened, [] {
+        if (auto* s = InAppPurchaseManager::instance()) s->OnDiscountPanelOpened();
+    });
+    fill(ln.StopTimerForDiscount, [] {
+        if (auto* o = DailySpecialOffer::instance()) o->StopTimerForDiscount();
+    });
+    fill(ln.StartTimerForDiscount, [] {
+        if (auto* o = DailySpecialOffer::instance()) o->StartTimerForDiscount();
+    });
+    fill(ln.CalculateDiscountTimer, [] {
+        if (auto* o = DailySpecialOffer::instance()) o->CalculateDiscountTimer();
+    });
+    fill(mn.restartDiscountTimer, [] {
+        if (auto* o = DailySpecialOffer::instance()) o->CalculateDiscountTimer();
+    });
+
+    // The lobby's buttons into the boards and the wheel.
+    auto& entries = lobby::LobbyEntries::current();
+    fill(entries.openLeaderboards, [] { social::OpenLeaderBoards(); });
+    fill(entries.openWheel, [] {
+        if (auto* w = shop::WheelOfFortune::instance()) w->InitWheelOfFortune();
+    });
+}
+
+}  // namespace zintu::app

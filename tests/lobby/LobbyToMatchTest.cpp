@@ -1,0 +1,52 @@
+// The road from the lobby into a match as two players take it: both press play, quick play seats
+// them at one table, and the match starts and deals on both devices alike.
+#include <gtest/gtest.h>
+
+#include "LobbyFixture.h"
+#include "match/GameLogicIkiliManager.h"
+#include "match/MatchRules.h"
+
+namespace zintu::test {
+namespace {
+
+match::GameLogicIkiliManager& matchOf(LobbyClients& t, LobbyClients::Client& c) {
+    return t.net->with(c, []() -> match::GameLogicIkiliManager& {
+        return match::GameLogicIkiliManager::current();
+    });
+}
+
+int cardsInHand(const match::RulesState& s, int seat) {
+    int n = 0;
+    for (int card : s.playerCards[static_cast<std::size_t>(seat)]) n += card != -1;
+    return n;
+}
+
+TEST(LobbyToMatch, TwoPlayersPressPlayAndTheMatchDealsToBoth) {
+    LobbyClients t(OnlineClients::realServer());
+    auto& ayse = t.open("ayse");
+    auto& bora = t.open("bora");
+    ASSERT_TRUE(t.signIn(ayse, 5000));
+    // Bora's ceiling (a fifth of his coins) reaches the stake Ayşe's table is made with.
+    ASSERT_TRUE(t.signIn(bora, 50000));
+    ASSERT_TRUE(t.tapPlay(ayse));
+    ASSERT_TRUE(t.net->pumpUntil([&] { return t.inRoom(ayse); }));
+    ASSERT_TRUE(t.tapPlay(bora));
+    ASSERT_TRUE(t.net->pumpUntil([&] { return t.inRoom(bora); }));
+    EXPECT_EQ(t.roomOf(bora), t.roomOf(ayse));
+
+    auto dealt = [&](LobbyClients::Client& c) {
+        const auto& s = matchOf(t, c).rules;
+        return s.isGameStarted && cardsInHand(s, 0) == 4 && cardsInHand(s, 1) == 4;
+    };
+    ASSERT_TRUE(t.net->pumpUntil([&] { return dealt(ayse) && dealt(bora); }, 20));
+    EXPECT_TRUE(t.net->pumpUntil([&] {
+        return match::hashOf(matchOf(t, ayse).rules) == match::hashOf(matchOf(t, bora).rules);
+    }));
+    // Each took a seat of its own.
+    const int seatA = matchOf(t, ayse).common.PlayerSeatNumber;
+    const int seatB = matchOf(t, bora).common.PlayerSeatNumber;
+    EXPECT_TRUE((seatA == 0 && seatB == 1) || (seatA == 1 && seatB == 0)) << seatA << " " << seatB;
+}
+
+}  // namespace
+}  // namespace zintu::test
