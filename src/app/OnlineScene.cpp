@@ -19,6 +19,7 @@
 #include "shared/SceneBuild.h"
 #include "shared/SoundPlayer.h"
 #include "shop/InfoPanels.h"
+#include "social/FriendsAndLeaderBoard.h"
 
 namespace zintu::app {
 
@@ -629,6 +630,8 @@ void buildOnlineScene(Node& root) {
         AccountDataScript::record().FB_API_BLOCKED = blocked;
         AccountDataScript::record().FB_LINK = link;
     });
+
+    social::BuildFriendsAndChat(root);
 
     // Notices.
     Node* notice = root.addChild("CheckYourInternetConnectionNotification");

@@ -1,0 +1,106 @@
+// The friends screen (both lists) and the invitation panel drawn in each language, for looking
+// at (build/release/screenshots/friends_*.png), from a friend-list reply as the backend sends it.
+#include <SDL.h>
+
+#include <filesystem>
+
+#include "account/AccountFixture.h"
+#include "platform/engine/Widgets.h"
+#include "platform/render/Offscreen.h"
+#include "social/FriendDetailsController.h"
+#include "social/FriendsAndLeaderBoard.h"
+
+using namespace zintu;
+namespace fs = std::filesystem;
+using social::FriendDetailsController;
+using social::FriendsAndLeaderBoard;
+
+namespace {
+
+class FriendsScreens : public test::AccountTest {
+  protected:
+    void Screenshot(const std::string& name) {
+        static render::Graphics* graphics = new render::Graphics();
+        render::Offscreen target(*graphics);
+        SDL_Surface* s = target.draw(ctx().scenes().roots());
+        ASSERT_NE(s, nullptr);
+        const fs::path dir = fs::path(ZINTU_BINARY_DIR) / "screenshots";
+        fs::create_directories(dir);
+        std::string error;
+        EXPECT_TRUE(render::savePng(s, (dir / (name + ".png")).string(), &error)) << error;
+    }
+    std::vector<std::string> rows(engine::NodeRef FriendsAndLeaderBoard::*box) {
+        std::vector<std::string> out;
+        for (auto& row : (FriendsAndLeaderBoard::instance()->*box)->children())
+            if (row->tag() == "Friend" && !row->destroyPending())
+                out.push_back(row->find("Name")->get<engine::Text>()->text);
+        return out;
+    }
+};
+
+TEST_F(FriendsScreens, BothListsAndTheInvitationInEveryLanguage) {
+    for (const char* lang : {"tr", "en", "de", "fr"}) {
+        openOnline(lang);
+        signedInAs("0123456789ABCDEF", 1234567);
+        r().PHOTON_CHAT_MESSAGING_FOR_INVITE = 1;
+        auto* f = FriendsAndLeaderBoard::instance();
+        ASSERT_NE(f, nullptr);
+        f->myFriendsPanel->setActive(true);
+        f->LoadFriendListResult({
+            "2026-12-27T20:00:00Z",
+            "AAAAAAAAAA11111/2026-12-27T19:45:00Z/fb1/NoTag/Deniz Ak/2500000",
+            "BBBBBBBBBB22222/2026-12-27T19:10:00Z/undefined/NoTag//1500",
+            "CCCCCCCCCC33333/2026-12-20T08:00:00Z/fb3/NoTag/Ece Nur Tan/75000",
+            "DDDDDDDDDD44444/2026-12-27T19:59:00Z/fb4/Block/Mert Can/320",
+            "EEEEEEEEEE55555/2026-12-27T19:45:00Z/undefined/NoTag//0",
+        });
+        advance(1.2);
+        const std::string guest = lang == std::string("tr")   ? "Misafir"
+                                  : lang == std::string("de") ? "Gast"
+                                  : lang == std::string("fr") ? "Invité"
+                                                              : "Guest";
+        // Newest login first; of two at 19:45 the later entry is on top; the blocked friend
+        // only under its tab.
+        EXPECT_EQ(rows(&FriendsAndLeaderBoard::myFriendsContent),
+                  (std::vector<std::string>{guest + "_55555", "Deniz", guest + "_22222", "Ece"}))
+            << lang;
+        EXPECT_EQ(rows(&FriendsAndLeaderBoard::blockedFriendContent),
+                  std::vector<std::string>{"Mert"});
+        // Reachable by chat within half an hour of the server time.
+        auto& list = FriendDetailsController::instance()->friendsList;
+        EXPECT_TRUE(list[0].playButton->interactable);
+        EXPECT_FALSE(list[1].playButton->interactable);  // 50 minutes
+        EXPECT_FALSE(list[2].playButton->interactable);
+        Screenshot(std::string("friends_list_") + lang);
+        f->ChangeTabToBlocked();
+        advance(0.3);
+        Screenshot(std::string("friends_blocked_") + lang);
+        f->ChangeTabToFriends();
+        f->myFriendsPanel->setActive(false);
+
+        social::InvitationFacts facts;
+        facts.verifiedSender = "AAAAAAAAAA11111";
+        facts.fields = social::SplitFields("GameInvitation/AAAAAAAAAA11111_12345/Deniz Ak/2/Ikili");
+        facts.ownVersion = r().APP_VERSION_NUMBER;
+        f->ApplyInvitationPlan(social::PlanInvitation(facts));
+        advance(0.3);
+        EXPECT_TRUE(f->gameInvitationPanel->activeInHierarchy());
+        Screenshot(std::string("friends_invitation_") + lang);
+        f->gameInvitationPanel->setActive(false);
+    }
+}
+
+TEST_F(FriendsScreens, AnEmptyOrUnreadableListSaysNobodyIsThere) {
+    openOnline("en");
+    signedInAs("0123456789ABCDEF", 10);
+    auto* f = FriendsAndLeaderBoard::instance();
+    for (const std::vector<std::string>& reply :
+         {std::vector<std::string>{"2026-12-27T20:00:00Z"}, std::vector<std::string>{},
+          std::vector<std::string>{"2026-12-27T20:00:00Z", "X/when/undefined/NoTag//1"}}) {
+        f->LoadFriendListResult(reply);
+        EXPECT_EQ(f->listLoadingText->text, "THERE IS NO ONE IN YOUR FRIENDS LIST!");
+        EXPECT_TRUE(rows(&FriendsAndLeaderBoard::myFriendsContent).empty());
+    }
+}
+
+}  // namespace
