@@ -41,7 +41,8 @@ class FriendsAndLeaderBoard : public engine::Component {
 
     // ---- the friends screen (set by the scene) ----
     NodeRef myFriendsContent, blockedFriendContent, scrollviewFriendsRect,
-        scrollviewBlockedFriendsRect, scrollReloadFriendsTextTransform, handGlass;
+        scrollviewBlockedFriendsRect, scrollReloadFriendsTextTransform, handGlass, friendsTab,
+        blockedTab;
     std::vector<NodeRef> friendGoList;
     float checkAroundMinutes = 30;
     std::chrono::system_clock::time_point currentServerTime{};
@@ -82,6 +83,7 @@ class FriendsAndLeaderBoard : public engine::Component {
     engine::Node* makeRow(int i);
     void placeRow(int i);
     void resizeContainers();
+    void showTab(bool blocked);
 };
 
 // Builds the friends screen and the friend panels under `root`, with their components, and

@@ -126,14 +126,23 @@ void FriendsAndLeaderBoard::resizeContainers() {
         c->setSize({c->rectSize().x, 150.f * rowsIn(c) + 80.f});
 }
 
+void FriendsAndLeaderBoard::showTab(bool blocked) {
+    if (auto* n = scrollviewFriendsRect.get()) n->setActive(!blocked);
+    if (auto* n = scrollviewBlockedFriendsRect.get()) n->setActive(blocked);
+    auto look = [](engine::Node* tab, bool on) {
+        if (auto* img = tab ? tab->get<engine::Image>() : nullptr)
+            img->sprite = on ? "tabActive" : "tabDisabled";
+    };
+    look(friendsTab.get(), !blocked);
+    look(blockedTab.get(), blocked);
+}
+
 void FriendsAndLeaderBoard::ChangeTabToFriends() {
-    if (auto* n = scrollviewFriendsRect.get()) n->setActive(true);
-    if (auto* n = scrollviewBlockedFriendsRect.get()) n->setActive(false);
+    showTab(false);
 }
 
 void FriendsAndLeaderBoard::ChangeTabToBlocked() {
-    if (auto* n = scrollviewFriendsRect.get()) n->setActive(false);
-    if (auto* n = scrollviewBlockedFriendsRect.get()) n->setActive(true);
+    showTab(true);
 }
 
 void FriendsAndLeaderBoard::CompareLastLoginsAndReSortFriends() {

@@ -194,12 +194,14 @@ void BuildFriendsAndChat(Node& root) {
     build::clickable(&close->node(), [] {
         if (auto* f = FriendsAndLeaderBoard::instance()) f->CloseFriendsScreen();
     });
-    button(body, "FriendsTab", "tabActive", {210, 1110}, {300, 70}, "textList_35", [] {
-        if (auto* f = FriendsAndLeaderBoard::instance()) f->ChangeTabToFriends();
-    });
-    button(body, "BlockedTab", "tabDisabled", {540, 1110}, {300, 70}, "textList_146", [] {
-        if (auto* f = FriendsAndLeaderBoard::instance()) f->ChangeTabToBlocked();
-    });
+    fal.friendsTab =
+        &button(body, "FriendsTab", "tabActive", {210, 1110}, {300, 70}, "textList_35", [] {
+             if (auto* f = FriendsAndLeaderBoard::instance()) f->ChangeTabToFriends();
+         })->node();
+    fal.blockedTab =
+        &button(body, "BlockedTab", "tabDisabled", {540, 1110}, {300, 70}, "textList_146", [] {
+             if (auto* f = FriendsAndLeaderBoard::instance()) f->ChangeTabToBlocked();
+         })->node();
     fal.scrollviewFriendsRect = list(body, "ScrollViewFriends", fal.myFriendsContent);
     fal.scrollviewBlockedFriendsRect =
         list(body, "ScrollViewBlockedFriends", fal.blockedFriendContent);
