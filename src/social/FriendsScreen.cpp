@@ -91,7 +91,8 @@ class PullToReload : public engine::Component {
         if (scroll->dragging() && !tracking_) {
             tracking_ = true;
             startY_ = p.y;
-            atTop_ = scroll->verticalNormalizedPosition() >= 0.99f;
+            auto* c = scroll->content.get();
+            atTop_ = c && c->anchoredPosition().y <= 1;
         } else if (!scroll->dragging() && tracking_) {
             tracking_ = false;
             // y grows upwards: pulling the list down moves the pointer down.

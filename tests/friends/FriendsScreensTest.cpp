@@ -7,8 +7,10 @@
 #include "account/AccountFixture.h"
 #include "platform/engine/Widgets.h"
 #include "platform/render/Offscreen.h"
+#include "social/ChatManager.h"
 #include "social/FriendDetailsController.h"
 #include "social/FriendsAndLeaderBoard.h"
+#include "social/SocialNeighbours.h"
 
 using namespace zintu;
 namespace fs = std::filesystem;
@@ -101,6 +103,110 @@ TEST_F(FriendsScreens, AnEmptyOrUnreadableListSaysNobodyIsThere) {
         EXPECT_EQ(f->listLoadingText->text, "THERE IS NO ONE IN YOUR FRIENDS LIST!");
         EXPECT_TRUE(rows(&FriendsAndLeaderBoard::myFriendsContent).empty());
     }
+}
+
+const std::vector<std::string> kReply{
+    "2026-12-27T20:00:00Z",
+    "AAAAAAAAAA11111/2026-12-27T19:45:00Z/fb1/NoTag/Deniz Ak/2500",
+    "BBBBBBBBBB22222/2026-12-27T19:50:00Z/undefined/NoTag//1500",
+    "CCCCCCCCCC33333/2026-12-27T19:55:00Z/undefined/Block//10",
+};
+
+nlohmann::json cloudReply(const std::vector<std::string>& entries) {
+    return {{"FunctionName", "loadFriendList"}, {"FunctionResult", {{"returnLogValue", entries}}}};
+}
+
+class FriendsScreenFlow : public FriendsScreens {
+  protected:
+    FriendsAndLeaderBoard* f = nullptr;
+    void SetUp() override {
+        openOnline("en");
+        signedInAs("0123456789ABCDEF", 10);
+        r().PHOTON_CHAT_MESSAGING_FOR_INVITE = 1;
+        f = FriendsAndLeaderBoard::instance();
+        transport->reply("ExecuteCloudScript", cloudReply(kReply));
+        social::OpenFriendsScreen();
+        advance(0.5);
+        ASSERT_EQ(rows(&FriendsAndLeaderBoard::myFriendsContent),
+                  (std::vector<std::string>{"Guest_22222", "Deniz"}));
+    }
+    const std::string kFriendsRows =
+        "Social/MyFriendsPanel/Body/ScrollViewFriends/MyFriendsContent/";
+};
+
+TEST_F(FriendsScreenFlow, TheListComesFromTheCloudFunctionAndReloadsByPulling) {
+    auto calls = transport->sentTo("ExecuteCloudScript");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].body.at("FunctionName"), "loadFriendList");
+    EXPECT_FALSE(calls[0].body.contains("FunctionParameter"));
+    EXPECT_FALSE(f->handGlass->activeSelf());
+
+    // A pull down from the top of the list asks again; the new reply replaces the rows.
+    transport->reply("ExecuteCloudScript", cloudReply({kReply[0], kReply[1]}));
+    drag({375, 800}, {375, 560}, 8);
+    advance(0.5);
+    EXPECT_EQ(transport->sentTo("ExecuteCloudScript").size(), 2u);
+    EXPECT_EQ(rows(&FriendsAndLeaderBoard::myFriendsContent), std::vector<std::string>{"Deniz"});
+    EXPECT_TRUE(rows(&FriendsAndLeaderBoard::blockedFriendContent).empty());
+
+    // A failed load: no rows, and the spinner does not stay up.
+    transport->fail("ExecuteCloudScript", {"ServiceUnavailable", "down", 503});
+    f->ReloadFriendList();
+    advance(0.5);
+    EXPECT_FALSE(f->handGlass->activeSelf());
+    EXPECT_TRUE(rows(&FriendsAndLeaderBoard::myFriendsContent).empty());
+}
+
+TEST_F(FriendsScreenFlow, ARefusedTagTakesTheRowBack) {
+    // Deniz (a social friend) is the active friend through the row; the backend refuses.
+    ASSERT_TRUE(tap(kFriendsRows + "0"));
+    EXPECT_EQ(FriendDetailsController::instance()->active()->PlayFabID, "AAAAAAAAAA11111");
+    transport->fail("SetFriendTags", {"InvalidParams", "no", 400});
+    f->BlockOrUnBlockActiveFriend();
+    EXPECT_EQ(rows(&FriendsAndLeaderBoard::blockedFriendContent),
+              (std::vector<std::string>{"Guest_33333", "Deniz"}));
+    advance(0.3);
+    EXPECT_EQ(rows(&FriendsAndLeaderBoard::myFriendsContent),
+              (std::vector<std::string>{"Guest_22222", "Deniz"}));
+    EXPECT_EQ(FriendDetailsController::instance()->friendsList[0].friendTag, "NoTag");
+    EXPECT_TRUE(f->youCantRemoveFaceFriendsPanel->activeSelf());
+    auto sent = transport->sentTo("SetFriendTags");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body.at("FriendPlayFabId"), "AAAAAAAAAA11111");
+    EXPECT_EQ(sent[0].body.at("Tags"), nlohmann::json::array({"Block"}));
+
+    // Accepted: the row stays under the blocked tab, newest login first there too.
+    f->BlockOrUnBlockActiveFriend();
+    advance(0.3);
+    EXPECT_EQ(rows(&FriendsAndLeaderBoard::blockedFriendContent),
+              (std::vector<std::string>{"Guest_33333", "Deniz"}));
+    EXPECT_EQ(rows(&FriendsAndLeaderBoard::myFriendsContent),
+              std::vector<std::string>{"Guest_22222"});
+}
+
+TEST_F(FriendsScreenFlow, ThePlayButtonInvitesOnlyWhenItMay) {
+    std::string opened;
+    int tableCreation = 0;
+    auto& n = social::SocialNeighbours::current();
+    n.inRoom = [] { return false; };
+    n.openTableCreationForFriend = [&] { ++tableCreation; };
+    n.openStatsCard = [&](const std::string& id) { opened = id; };
+    f->checkAroundMinutes = 12;  // Deniz (15 minutes ago) is out of reach now
+    f->FindOnlineFriends();
+    ASSERT_TRUE(tap(kFriendsRows + "0/PlayTogether"));
+    EXPECT_EQ(tableCreation, 0);
+    EXPECT_TRUE(f->myFriendsPanel->activeSelf());
+    // The row opens the card; a friend in reach gets a table made for the invitation.
+    ASSERT_TRUE(tap(kFriendsRows + "1"));
+    EXPECT_EQ(opened, "BBBBBBBBBB22222");
+    ASSERT_TRUE(tap(kFriendsRows + "1/PlayTogether"));
+    EXPECT_EQ(tableCreation, 1);
+    EXPECT_FALSE(f->myFriendsPanel->activeSelf());
+    EXPECT_EQ(FriendDetailsController::instance()->active()->PlayFabID, "BBBBBBBBBB22222");
+    // A blocked friend is not invited: the notice says so.
+    social::ChatManager::instance()->SelectFriendToPlay(2);
+    EXPECT_TRUE(f->warningYouAlreadyBlockedPanel->activeSelf());
+    EXPECT_EQ(tableCreation, 1);
 }
 
 }  // namespace
