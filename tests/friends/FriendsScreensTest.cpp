@@ -209,4 +209,76 @@ TEST_F(FriendsScreenFlow, ThePlayButtonInvitesOnlyWhenItMay) {
     EXPECT_EQ(tableCreation, 1);
 }
 
+// What each received text does on this screen, the sender being the chat service's verified id.
+TEST_F(FriendsScreenFlow, ReceivedTextsByTheirVerifiedSender) {
+    struct Case {
+        const char* what;
+        int chatSwitch;
+        std::string sender, text;
+        engine::NodeRef FriendsAndLeaderBoard::*panel;  // shown after, or null for none
+    };
+    using F = FriendsAndLeaderBoard;
+    const std::string deniz = "AAAAAAAAAA11111", blocked = "CCCCCCCCCC33333";
+    const Case cases[] = {
+        {"a request carrying its sender's id", 1, "X1", "FriendRequest/Xena/X1",
+         &F::friendRequestPanel},
+        {"a request naming another id", 1, "X1", "FriendRequest/Xena/" + deniz, nullptr},
+        {"a request with too few fields", 1, "X1", "FriendRequest/Xena", nullptr},
+        {"chat switched off", 0, "X1", "FriendRequest/Xena/X1", nullptr},
+        {"an acceptance never asked for", 1, "X1", "FriendRequestAccept/X1/Xena", nullptr},
+        {"a refusal", 1, "X1", "FriendRequestReject/Xena", &F::friendRequestResultPanel},
+        {"an invitation from someone not listed", 1, "X1", "GameInvitation/X1_1/Xena/2/Ikili",
+         &F::gameInvitationPanel},
+        {"an invitation from a blocked friend", 1, blocked, "GameInvitation/R_1/Mert/2/Ikili",
+         nullptr},
+        {"an invitation of another version", 1, deniz, "GameInvitation/R_1/Deniz/3/Ikili", nullptr},
+        {"a decline", 1, deniz, "GameRejectBusy", &F::friendRejectedInvitationPanel},
+        {"an accept word", 1, deniz, "GameAccept", nullptr},
+    };
+    auto* chat = social::ChatManager::instance();
+    using Panel = engine::NodeRef FriendsAndLeaderBoard::*;
+    const Panel panels[] = {&F::friendRequestPanel, &F::friendRequestResultPanel,
+                            &F::gameInvitationPanel, &F::friendRejectedInvitationPanel};
+    for (const auto& c : cases) {
+        for (Panel p : panels) (f->*p)->setActive(false);
+        r().PHOTON_CHAT_MESSAGING_FOR_INVITE = c.chatSwitch;
+        chat->OnPrivateMessage(c.sender, c.text, "");
+        for (Panel p : panels) EXPECT_EQ((f->*p)->activeSelf(), p == c.panel) << c.what;
+    }
+    EXPECT_TRUE(transport->sentTo("AddFriend").empty());
+    EXPECT_EQ(f->requestSenderPlayfabID, "X1");
+    // The invitation's decline, had there been a connection, goes to its sender.
+    EXPECT_EQ(f->friendInviterId, deniz);
+
+    // A gift notice only from a friend, and then the balance is read from the backend.
+    r().PHOTON_CHAT_MESSAGING_FOR_INVITE = 1;
+    const auto before = transport->sentTo("ExecuteCloudScript").size();
+    chat->OnPrivateMessage("X1", "GIFTCHIP/Xena/2", "");
+    advance(0.2);
+    EXPECT_EQ(transport->sentTo("ExecuteCloudScript").size(), before);
+    EXPECT_EQ(r().BC_COIN, 10);
+    transport->reply("ExecuteCloudScript",
+                     {{"FunctionName", "loadFriendStats"},
+                      {"FunctionResult",
+                       {{"returnLogValue", {"NUM_PLAYED/3", "NUM_WIN/1", "XP/40", "BC/2010"}}}}});
+    chat->OnPrivateMessage(deniz, "GIFTCHIP/Deniz/2", "");
+    advance(0.2);
+    auto asked = transport->sentTo("ExecuteCloudScript");
+    ASSERT_EQ(asked.size(), before + 1);
+    EXPECT_EQ(asked.back().body.at("FunctionName"), "loadFriendStats");
+    EXPECT_EQ(asked.back().body.at("FunctionParameter"), "0123456789ABCDEF");
+    EXPECT_EQ(r().BC_COIN, 2010);
+    EXPECT_EQ(ui()->playerGoldText->text, "2,010");
+}
+
+TEST_F(FriendsScreenFlow, WithTheChatSwitchOffNothingConnects) {
+    r().PHOTON_CHAT_MESSAGING_FOR_INVITE = 0;
+    auto* chat = social::ChatManager::instance();
+    account::AccountNeighbours::current().connectToChatServer();
+    chat->SendFriendRequest("X1");
+    chat->GiveInfoToFriendAboutGiftChip("AAAAAAAAAA11111");
+    EXPECT_FALSE(chat->hasClient);
+    EXPECT_TRUE(f->sentFriendRequestIds.empty());
+}
+
 }  // namespace
