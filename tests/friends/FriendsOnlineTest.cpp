@@ -33,14 +33,15 @@ class FriendsOnline : public ::testing::Test {
     std::map<Client*, bool> busy;
 
     // Signed in, in the Online scene, chat connected.
-    Client& player(const std::string& name) {
+    // hooks: the lobby and match stood in for by the test; without, the room service itself.
+    Client& player(const std::string& name, bool hooks = true) {
         Client& c = net->add(name);
         EXPECT_TRUE(net->loginAsGuest(c));
-        signIn(c, c.playerId, c.ticket, name);
+        signIn(c, c.playerId, c.ticket, name, hooks);
         return c;
     }
     void signIn(Client& c, const std::string& id, const std::string& ticket,
-                const std::string& name) {
+                const std::string& name, bool hooks = true) {
         net->with(c, [&] {
             c.ctx().prefs().setString("Language", "en");
             app::installScenes(c.ctx());
@@ -53,6 +54,11 @@ class FriendsOnline : public ::testing::Test {
             r.PHOTON_CHAT_MESSAGING_FOR_INVITE = 1;
             auto& n = SocialNeighbours::current();
             Client* self = &c;
+            if (!hooks) {
+                EXPECT_TRUE(online::Rooms().connect({"ZintuHDOnlineServer", ticket}));
+                account::AccountNeighbours::current().connectToChatServer();
+                return;
+            }
             n.joinRoomByName = [this, self](const std::string& room) {
                 joined[self].push_back(room);
             };
@@ -165,6 +171,54 @@ TEST_F(FriendsOnline, InvitationAcceptedAsksToJoinTheInvitersRoom) {
     ASSERT_TRUE(tap(b, "Social/GameInvitationPanel/Body/Accept"));
     EXPECT_EQ(joined[&b], std::vector<std::string>{a.playerId + "_12345"});
     EXPECT_FALSE(shown(b, &FriendsAndLeaderBoard::gameInvitationPanel));
+}
+
+TEST_F(FriendsOnline, AnAcceptedInvitationSeatsBothAtTheInvitersTable) {
+    Client& a = player("Ayse", false);
+    Client& b = player("Bora", false);
+    befriend(a, b);
+    auto ready = [&](Client& c) {
+        return in(c, [] { return online::Rooms().connectedAndReady(); });
+    };
+    ASSERT_TRUE(net->pumpUntil([&] { return ready(a) && ready(b); }));
+    const std::string table = a.playerId + "_54321";
+    in(a, [&] {
+        services::rooms::RoomOptions o;
+        o.maxPlayers = 2;
+        EXPECT_TRUE(online::Rooms().createRoom(table, o, services::rooms::TypedLobby{}));
+    });
+    ASSERT_TRUE(net->pumpUntil([&] { return in(a, [] { return online::Rooms().inRoom(); }); }));
+    ASSERT_EQ(friendIds(a).size(), 1u);
+    ASSERT_TRUE(
+        tap(a, "Social/MyFriendsPanel/Body/ScrollViewFriends/MyFriendsContent/0/PlayTogether"));
+    ASSERT_TRUE(waitShown(b, &FriendsAndLeaderBoard::gameInvitationPanel));
+    ASSERT_TRUE(tap(b, "Social/GameInvitationPanel/Body/Accept"));
+    ASSERT_TRUE(net->pumpUntil(
+        [&] { return in(a, [] { return online::Rooms().roomPlayerCount(); }) == 2; }));
+    in(b, [&] { EXPECT_EQ(online::Rooms().roomName(), table); });
+
+    // At the table, a friend seated there has no play button on the list.
+    in(a, [&] {
+        online::Rooms().setRoomProperties(
+            {{"SEAT1_PLAYFAB_ID", services::rooms::Value{b.playerId}}});
+    });
+    net->pumpFor(0.3);
+    friendIds(a);
+    EXPECT_FALSE(in(a, [] {
+        return FriendDetailsController::instance()->friendsList[0].playButton->node().activeSelf();
+    }));
+    // And an invitation reaching someone at a table is answered busy by itself.
+    in(b, [] {
+        FriendDetailsController::instance()->activeFriend = -1;
+        social::OpenFriendsScreen();
+    });
+    net->pumpFor(0.5);
+    in(b, [] {
+        FriendDetailsController::instance()->activeFriend = 0;
+        ChatManager::instance()->PlayTogether();
+    });
+    EXPECT_TRUE(waitShown(b, &FriendsAndLeaderBoard::friendRejectedInvitationPanel));
+    EXPECT_FALSE(shown(a, &FriendsAndLeaderBoard::gameInvitationPanel));
 }
 
 TEST_F(FriendsOnline, BusyAnswersByItselfAndADeclineReachesTheInviter) {
