@@ -21,6 +21,7 @@ class ChatManager : public engine::Component, public services::chat::ChatListene
 
     void Awake() override;
     void OnDestroy() override;
+    void OnApplicationQuit() override { Disconnect(); }
 
     // ---- connection (only while the chat switch of the title data is on) ----
     void ConnectToChatServer();

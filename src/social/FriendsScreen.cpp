@@ -2,6 +2,7 @@
 // tabs, the row template, the invitation, request and notice panels; and the account's chat
 // hook pointed at the chat manager.
 #include "account/Services.h"
+#include "account/UIManagerIhaleliIhalesizEsli.h"
 #include "platform/engine/Input.h"
 #include "shared/Localization.h"
 #include "shared/SceneBuild.h"
@@ -256,6 +257,15 @@ void BuildFriendsAndChat(Node& root) {
         notice(*host, "FriendCloseTableNotification", "textList_102", nullptr);
     fal.youCantRemoveFaceFriendsPanel = notice(*host, "YouCantRemoveFaceFriendsPanel",
                                                "BEKLENMEDİK BİR HATA İLE KARŞILAŞTIK", nullptr);
+
+    // The shell's back key closes these.
+    if (auto* shell = root.getInChildren<account::UIManagerIhaleliIhalesizEsli>(true)) {
+        auto& n = shell->neighbours;
+        n.friendRequestResultPanel = fal.friendRequestResultPanel;
+        n.friendRequestPanel = fal.friendRequestPanel;
+        n.myFriendsPanel = fal.myFriendsPanel;
+        n.gameInvitationPanel = fal.gameInvitationPanel;
+    }
 
     // The sign-in's chat connection (a hook already set, e.g. by a test, stays).
     auto& hook = account::AccountNeighbours::current().connectToChatServer;

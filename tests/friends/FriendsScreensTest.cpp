@@ -271,6 +271,19 @@ TEST_F(FriendsScreenFlow, ReceivedTextsByTheirVerifiedSender) {
     EXPECT_EQ(ui()->playerGoldText->text, "2,010");
 }
 
+TEST_F(FriendsScreenFlow, TheBackKeyClosesTheScreenAndTheInvitation) {
+    pressBack();
+    EXPECT_FALSE(f->myFriendsPanel->activeSelf());
+    social::InvitationFacts facts;
+    facts.verifiedSender = "AAAAAAAAAA11111";
+    facts.fields = social::SplitFields("GameInvitation/AAAAAAAAAA11111_1/Deniz/2/Ikili");
+    facts.ownVersion = r().APP_VERSION_NUMBER;
+    f->ApplyInvitationPlan(social::PlanInvitation(facts));
+    ASSERT_TRUE(f->gameInvitationPanel->activeSelf());
+    pressBack();
+    EXPECT_FALSE(f->gameInvitationPanel->activeSelf());
+}
+
 TEST_F(FriendsScreenFlow, WithTheChatSwitchOffNothingConnects) {
     r().PHOTON_CHAT_MESSAGING_FOR_INVITE = 0;
     auto* chat = social::ChatManager::instance();
