@@ -313,8 +313,18 @@ TEST_F(FriendsOnline, BlockingMovesTheRowAndStopsInvitations) {
 }
 
 TEST_F(FriendsOnline, ASecondDeviceOfTheAccountTakesTheChatOver) {
-    Client& a = player("Ayse");
+    Client& a = player("Ayse", false);
     in(a, [] { AccountDataScript::record().LOGIN_TYPE = account::AccountRecord::LOGIN_GUEST; });
+    // At a table when the other device comes.
+    ASSERT_TRUE(
+        net->pumpUntil([&] { return in(a, [] { return online::Rooms().connectedAndReady(); }); }));
+    in(a, [&] {
+        services::rooms::RoomOptions o;
+        o.maxPlayers = 2;
+        EXPECT_TRUE(
+            online::Rooms().createRoom(a.playerId + "_11111", o, services::rooms::TypedLobby{}));
+    });
+    ASSERT_TRUE(net->pumpUntil([&] { return in(a, [] { return online::Rooms().inRoom(); }); }));
     const std::string notice = "You are disconnected because you logged in from a different device";
     auto status = [&](Client& c) {
         return in(c, [] { return account::LoginManager::instance()->LabelStatus->text; });
@@ -327,6 +337,7 @@ TEST_F(FriendsOnline, ASecondDeviceOfTheAccountTakesTheChatOver) {
         EXPECT_EQ(AccountDataScript::record().LOGIN_TYPE, account::AccountRecord::LOGIN_NOT_EXIST);
         EXPECT_FALSE(online::Chat().CanChat());
     });
+    EXPECT_TRUE(net->pumpUntil([&] { return in(a, [] { return !online::Rooms().inRoom(); }); }));
     // The device that came last keeps the account and its chat.
     net->pumpFor(2);
     EXPECT_NE(status(other), notice);
