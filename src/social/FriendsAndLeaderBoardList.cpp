@@ -5,6 +5,7 @@
 
 #include "account/AccountDataScript.h"
 #include "account/Services.h"
+#include "platform/engine/Tween.h"
 #include "platform/services/backend/Backend.h"
 #include "platform/services/rooms/RoomService.h"
 #include "social/FriendDetailsController.h"
@@ -95,6 +96,14 @@ void FriendsAndLeaderBoard::LoadFriendListResult(const std::vector<std::string>&
     if (auto* hint = scrollReloadFriendsTextTransform.get()) hint->setAsFirstSibling();
     CompareLastLoginsAndReSortFriends();
     FindOnlineFriends();
+    // The rows fade in.
+    for (const auto& ref : friendGoList)
+        if (auto* row = ref.get()) {
+            auto* group = row->get<engine::CanvasGroup>();
+            if (!group) group = &row->add<engine::CanvasGroup>();
+            group->alpha = 0;
+            engine::tween::fade(group, 1.f, 1.0);
+        }
     // A friend already at this table cannot be invited to it.
     if (InRoomNow())
         if (auto* rooms = account::OnlineServices::current().roomsInUse())
