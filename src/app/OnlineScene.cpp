@@ -24,6 +24,7 @@
 #include "shop/InfoPanels.h"
 #include "shop/ShopScene.h"
 #include "social/BoardsScene.h"
+#include "social/FriendsAndLeaderBoard.h"
 
 namespace zintu::app {
 
@@ -515,6 +516,8 @@ void buildOnlineScene(Node& root) {
         AccountDataScript::record().FB_API_BLOCKED = blocked;
         AccountDataScript::record().FB_LINK = link;
     });
+
+    social::BuildFriendsAndChat(root);
 
     // Notices.
     Node* notice = root.addChild("CheckYourInternetConnectionNotification");

@@ -1,6 +1,7 @@
 #include "app/OnlineWiring.h"
 
 #include "account/DailySpecialOffer.h"
+#include "account/Services.h"
 #include "lobby/LobbyNeighbours.h"
 #include "lobby/LobbyScreen.h"
 #include "lobby/PhotonLobbyScript.h"
@@ -8,6 +9,8 @@
 #include "shop/InAppPurchaseManager.h"
 #include "shop/WheelOfFortune.h"
 #include "social/BoardsScene.h"
+#include "social/FriendsAndLeaderBoard.h"
+#include "social/SocialNeighbours.h"
 
 namespace zintu::app {
 
@@ -73,9 +76,22 @@ void connectOnlineParts() {
         if (auto* o = DailySpecialOffer::instance()) o->CalculateDiscountTimer();
     });
 
-    // The lobby's buttons into the boards and the wheel.
+    // Friends: an accepted invitation takes the player to the inviter's table the way the lobby
+    // seats a player, and the friends entry of the lobby.
+    auto& sn = social::SocialNeighbours::current();
+    fill(sn.joinRoomByName, [](const std::string& name) {
+        auto* l = PhotonLobbyScript::instance();
+        auto* rooms = account::OnlineServices::current().roomsInUse();
+        if (!l || !rooms) return;
+        if (auto& clean = lobby::LobbyNeighbours::current().CleanGame) clean();
+        l->openGamePanel("DİĞER OYUNCULAR \n BEKLENİYOR...", false);
+        rooms->joinRoom(name);
+    });
+
+    // The lobby's buttons into the boards, the friends screen and the wheel.
     auto& entries = lobby::LobbyEntries::current();
     fill(entries.openLeaderboards, [] { social::OpenLeaderBoards(); });
+    fill(entries.openFriends, [] { social::OpenFriendsScreen(); });
     fill(entries.openWheel, [] {
         if (auto* w = shop::WheelOfFortune::instance()) w->InitWheelOfFortune();
     });

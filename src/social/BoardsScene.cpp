@@ -288,9 +288,8 @@ void buildCard(FriendsAndLeaderBoard& f, LeaderBoardLoader& l, const BoardsScene
 
 void buildBoards(Node& root, UIManagerIhaleliIhalesizEsli& ui, LocalizationManager& loc,
                  const BoardsSceneTools& tools) {
-    Node* services = root.addChild("FriendsAndLeaderBoard");
-    auto& f = services->add<FriendsAndLeaderBoard>();
-    auto& l = services->add<LeaderBoardLoader>();
+    auto& f = FriendsAndLeaderBoardOn(root);
+    auto& l = f.node().add<LeaderBoardLoader>();
     buildLeaderBoardPanel(root, f, tools);
     buildCard(f, l, tools);
     ui.neighbours.leaderBoardPanel = f.leaderBoardPanel;

@@ -1,8 +1,11 @@
 #pragma once
-// The friends-and-leaderboards screen controller of the Online scene: the player stats card
-// (FriendsAndLeaderBoardCard.cpp) and the leaderboard panel with its three boards
-// (FriendsAndLeaderBoardBoards.cpp). The entry lists and the card's value labels live in
-// LeaderBoardLoader.
+// The friends-and-leaderboards screen controller of the Online scene, one component per scene:
+//   the player stats card: FriendsAndLeaderBoardCard.cpp
+//   the leaderboard panel with its three boards: FriendsAndLeaderBoardBoards.cpp
+//   invitations and friend requests: FriendsAndLeaderBoardFriends.cpp
+//   the friend list, rows, availability and the block tag: FriendsAndLeaderBoardList.cpp
+//   the friends screen's nodes: FriendsScreen.cpp
+// The entry lists and the card's value labels live in LeaderBoardLoader.
 //
 // Every request carries a sequence number and the id it asked for: a reply to an older request
 // is dropped, a reply for a card that was closed meanwhile does not open it, and an error hides
@@ -13,14 +16,17 @@
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Node.h"
+#include "platform/engine/Widgets.h"
 #include "shared/WidgetRef.h"
 #include "social/BoardRecords.h"
+#include "social/FriendRules.h"
 
 namespace zintu::engine {
 class Button;
@@ -96,7 +102,8 @@ class FriendsAndLeaderBoard : public engine::Component {
     void LoadInGamePlayerInfo(const std::string& playerId, const std::string& seatName,
                               const std::string& seatPicture);
     void LoadMyInfo();  // the own profile
-    void BlockFriendButton() { BlockOrUnBlockActiveFriend(); }
+    // The card's block button: the shown player's tag on the backend.
+    void BlockFriendButton();
     void CloseCard();
     bool cardShown() const;
     void CardClosed();  // the card panel was hidden, by whatever road
@@ -111,6 +118,55 @@ class FriendsAndLeaderBoard : public engine::Component {
     void SetAllButtonActive() { SetTab(Board::AllTime); }
     void SetWeeklyButtonActive() { SetTab(Board::Weekly); }
     void SetFriendsButtonActive() { SetTab(Board::Friends); }
+
+    // ---- invitation and friend-request state ----
+    std::string friendRoomName;          // the room of the last invitation sent or received
+    std::string friendInviterId;         // the verified sender of the last invitation received
+    std::string requestSenderPlayfabID;  // the verified sender of the last friend request
+    std::set<std::string> sentFriendRequestIds;
+
+    // ---- panels (set by the scene) ----
+    NodeRef gameInvitationPanel, friendRequestPanel, friendRequestResultPanel,
+        friendRejectedInvitationPanel, warningYouAlreadyBlockedPanel, friendCloseTableNotification,
+        youCantRemoveFaceFriendsPanel, myFriendsPanel;
+    WidgetRef<engine::Text> gameInvitationText, friendRequestText, friendRequestResultText,
+        listLoadingText;
+
+    // ---- the friends screen (set by the scene) ----
+    NodeRef myFriendsContent, blockedFriendContent, scrollviewFriendsRect,
+        scrollviewBlockedFriendsRect, scrollReloadFriendsTextTransform, handGlass, friendsTab,
+        blockedTab;
+    std::vector<NodeRef> friendGoList;
+    float checkAroundMinutes = 30;
+    int loadSequence = 0;  // the reply of an earlier load is dropped
+
+    // ---- invitations ----
+    // Takes an invitation's decision (chat or push): declines, or the panel.
+    void ApplyInvitationPlan(const InvitationPlan& plan);
+    void JoinFriendsGame();
+    void RejectFriendsGame();
+    void RejectBusyFriendsGame();
+    // ---- friend requests ----
+    void ApplyFriendRequest();
+    void RejectFriendRequest();
+    bool CheckAlreadyFriend(const std::string& playFabId);
+    void AddFriendToPlayfabAccount(const std::string& playFabId);
+    void ShowRequestResult(const std::string& text, bool toFront);
+
+    // ---- the friends screen ----
+    void OpenFriendsScreen();
+    void CloseFriendsScreen();
+    void LoadFriendList();
+    void ReloadFriendList() { LoadFriendList(); }
+    void LoadFriendListResult(const std::vector<std::string>& entries);
+    void ClearFriends();
+    void ChangeTabToFriends();
+    void ChangeTabToBlocked();
+    void CompareLastLoginsAndReSortFriends();
+    void FindOnlineFriends();
+    // The stats card's block button for the active friend: the tag and the row change at once;
+    // a refused tag takes both back.
+    void BlockOrUnBlockActiveFriend();
 
     // The fade-in waits this long before showing a reply.
     static constexpr double kFadeDelay = 1.5;
@@ -142,7 +198,6 @@ class FriendsAndLeaderBoard : public engine::Component {
     void ShowEntryStats(const CardRequest& req, const StatsValues& v);
     void ShowOpponentStats(const StatsValues* v);
     void PutSocialPicture(const std::string& socialId, bool defaultOnFailure);
-    void BlockOrUnBlockActiveFriend();
 
     // ---- boards ----
     std::array<std::uint64_t, 3> boardSeq_{};
@@ -159,9 +214,25 @@ class FriendsAndLeaderBoard : public engine::Component {
     void SetSpinner(bool shown);
     std::vector<NodeRef>& SlotsOf(Board b);
 
+    // ---- friend list ----
+    engine::Node* makeRow(int i);
+    void placeRow(int i);
+    void resizeContainers();
+    void showTab(bool blocked);
+
     // A callback that runs in this app while this component lives.
     template <class... A, class F>
     std::function<void(A...)> guarded(F fn);
 };
+
+// The scene's one controller, on the node "FriendsAndLeaderBoard" under `root` (made on first
+// use), which the boards and the friends screen both fill.
+FriendsAndLeaderBoard& FriendsAndLeaderBoardOn(engine::Node& root);
+
+// Builds the friends screen and the friend panels under `root`, with their components, and
+// connects the account's chat hook to them. One call in the scene assembly.
+void BuildFriendsAndChat(engine::Node& root);
+// The lobby's friends entry.
+void OpenFriendsScreen();
 
 }  // namespace zintu::social

@@ -15,6 +15,7 @@
 #include "social/FriendsAndLeaderBoard.h"
 #include "social/FriendsAndLeaderBoardGuard.h"
 #include "social/LeaderBoardLoader.h"
+#include "social/SocialSlot.h"
 
 namespace zintu::social {
 
@@ -66,11 +67,22 @@ FriendsAndLeaderBoard* FriendsAndLeaderBoard::instance() {
 
 void FriendsAndLeaderBoard::Awake() {
     context().get<ControllerSlot>().instance = this;
+    if (auto* s = socialSlot(); s && !s->friends) s->friends = this;
 }
 
 void FriendsAndLeaderBoard::OnDestroy() {
     auto& slot = context().get<ControllerSlot>();
     if (slot.instance == this) slot.instance = nullptr;
+    if (auto* s = socialSlot(); s && s->friends == this) s->friends = nullptr;
+}
+
+FriendsAndLeaderBoard& FriendsAndLeaderBoardOn(Node& root) {
+    Node* host = nullptr;
+    for (std::size_t i = 0; i < root.childCount() && !host; ++i)
+        if (root.child(i)->name() == "FriendsAndLeaderBoard") host = root.child(i);
+    if (!host) host = root.addChild("FriendsAndLeaderBoard");
+    if (auto* f = host->get<FriendsAndLeaderBoard>()) return *f;
+    return host->add<FriendsAndLeaderBoard>();
 }
 
 std::vector<engine::NodeRef>& FriendsAndLeaderBoard::SlotsOf(Board b) {

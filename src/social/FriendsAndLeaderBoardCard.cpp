@@ -399,7 +399,7 @@ void FriendsAndLeaderBoard::ShowOpponentStats(const StatsValues* v) {
 
 // ---- the block button ----
 
-void FriendsAndLeaderBoard::BlockOrUnBlockActiveFriend() {
+void FriendsAndLeaderBoard::BlockFriendButton() {
     auto* b = account::OnlineServices::current().backendInUse();
     if (!b || myFriendTemp.PlayFabID.empty()) return;
     const std::string previous = myFriendTemp.friendTag;
