@@ -37,6 +37,21 @@ void InstallAccountOnline(Node& root, UIManagerIhaleliIhalesizEsli& ui) {
             if (auto* o = DailySpecialOffer::instance(); o && o->hooks.buyDiscountPack)
                 o->hooks.buyDiscountPack();
         });
+        // Where the store has laid its discount pack into the panel (the pack, its prices and
+        // its buy button), this content only adds the countdown, below the pack's button.
+        if (Node* content = body->findDeep("DiscountContent");
+            content && body->findDeep("DiscountPack")) {
+            for (std::size_t i = 0; i < content->childCount(); ++i) {
+                Node* part = content->child(i);
+                const bool countdown =
+                    part->name().rfind("special_offer_remaining_seconds", 0) == 0;
+                part->setActive(countdown);
+            }
+            if (Node* n = content->findDeep("special_offer_remaining_seconds_2"))
+                n->setPosition(engine::Vec3(375, 480, 0));
+            if (Node* n = content->findDeep("special_offer_remaining_seconds_3"))
+                n->setPosition(engine::Vec3(375, 430, 0));
+        }
         if (Node* close = body->findDeep("CloseButton"))
             if (auto* b = close->get<engine::Button>())
                 b->onClick.addListener([] {
