@@ -8,6 +8,7 @@
 #include "account/Services.h"
 #include "account/UIManagerIhaleliIhalesizEsli.h"
 #include "app/App.h"
+#include "match/OnlineTableView.h"
 #include "offline/AllCardsHolder.h"
 #include "platform/engine/Widgets.h"
 #include "platform/services/rooms/RoomService.h"
@@ -398,6 +399,7 @@ void buildTable(Builder& b, Node* s) {
     b.label(waiting, "Text", L::kSearchingOpponent, {375, 667}, {560, 80}, 30, kInk);
     waiting->setActive(false);
     ui.otherPlayersWaitingPanel = waiting;
+    match::buildTableWidgets(s);
 }
 
 Node* buildSettings(Builder& b, LocalizationManager& loc) {

@@ -96,7 +96,7 @@ TEST_P(SceneTablesTest, FourTablesShareKeysAndOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneTablesTest,
-                         ::testing::Values(SceneShape{"online", 92, zintu::labels::online::kCount},
+                         ::testing::Values(SceneShape{"online", 94, zintu::labels::online::kCount},
                                            SceneShape{"offline", 2,
                                                       zintu::labels::offline::kCount}));
 
