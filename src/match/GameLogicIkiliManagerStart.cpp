@@ -45,16 +45,16 @@ void GameLogicIkiliManager::bindWidgets() {
     }
 }
 
-// Each seat's published coins drop by the stake once per match; only the device that is not
-// the master publishes, so two people lower them once.
+// The seat's published coins drop by the stake once per match. The room service lets a
+// player write only its own seat's coins, so every device lowers its own seat.
 void GameLogicIkiliManager::lowerSeatCoins() {
     auto* r = rooms();
-    if (!r || r->isMasterClient()) return;
+    if (!r) return;
     const int stake = AccountDataScript::record().GAME_START_COIN;
     Properties update;
     for (int k = 0; k < 2; ++k) {
         const std::string seat = "SEAT" + std::to_string(k);
-        if (roomText(seat) == "-1") continue;
+        if (k != common.PlayerSeatNumber || roomText(seat) == "-1") continue;
         const std::string key = seat + "_BC_COIN";
         std::int64_t coins = 0;
         if (const Value* v = r->roomProperty(key)) {
