@@ -52,7 +52,10 @@ void GameLogicIkiliManager::LoadEndRoundVariables() {
     const int own = common.PlayerSeatNumber;
     if (own < 0 || own > 1) return;
     auto& w = widgets_;
-    if (w.popUpRound) setText(w.popUpRound->find("Title"), localized("textList_87"));
+    if (w.popUpRound) {
+        setText(w.popUpRound->find("Title"), localized("textList_87"));
+        setColour(w.popUpRound->find("Title"), engine::Color::white());
+    }
     for (int i = 0; i < 2; ++i) {
         const int seat = i == 0 ? own : 1 - own;
         const SeatSlot& s = slot(i == 0 ? 0 : 2);
@@ -72,6 +75,7 @@ void GameLogicIkiliManager::LoadEndGameVariables() {
     if (w.popUpEnding) {
         w.popUpEnding->setActive(true);
         setText(w.popUpEnding->find("Title"), localized("textList_88"));
+        setColour(w.popUpEnding->find("Title"), engine::Color::white());
     }
     if (auto b = w.readyButton) {
         if (auto* btn = b->get<engine::Button>()) btn->interactable = true;
@@ -122,7 +126,7 @@ void GameLogicIkiliManager::LoadEndGameVariables() {
 
 void GameLogicIkiliManager::WinEffect(const std::string& s) {
     if (auto e = widgets_.endGameEffect) {
-        setSprite(e, "win");
+        setSprite(e, "effectRotating");
         e->setLocalScale({2, 2, 1});
         if (auto* img = e->get<engine::Image>()) img->setColor(engine::Color::rgba8(255, 220, 90));
     }
@@ -131,7 +135,7 @@ void GameLogicIkiliManager::WinEffect(const std::string& s) {
 
 void GameLogicIkiliManager::LostEffect() {
     if (auto e = widgets_.endGameEffect) {
-        setSprite(e, "lose");
+        setSprite(e, "effectDefault");
         e->setLocalScale({1, 1, 1});
         e->setLocalEulerAngles({0, 0, 0});
         if (auto* img = e->get<engine::Image>()) img->setColor(engine::Color::rgba8(200, 200, 220));

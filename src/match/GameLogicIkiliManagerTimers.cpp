@@ -159,10 +159,8 @@ void GameLogicIkiliManager::TimerTickNewGame() {
 // ---- bluff buttons -------------------------------------------------------------------------
 
 void GameLogicIkiliManager::OpenBlofButton() {
-    if (auto* f = faceOf(widgets_.blofButton)) {
+    if (auto* f = faceOf(widgets_.blofButton))
         if (auto* img = f->get<engine::Image>()) img->setColor(engine::Color::white());
-        if (auto* cap = f->find("Caption")) setText(cap, localized("textList_141"));
-    }
     slideTo(widgets_.blofButton, widgets_.openX, true);
 }
 
@@ -176,10 +174,6 @@ void GameLogicIkiliManager::BlofClick() {
 
 void GameLogicIkiliManager::OpenBlofSelection() {
     if (widgets_.blofButton) tween::manager().kill(widgets_.blofButton.get());
-    if (auto* f = faceOf(widgets_.okButton))
-        if (auto* cap = f->find("Caption")) setText(cap, localized("textList_85"));
-    if (auto* f = faceOf(widgets_.showButton))
-        if (auto* cap = f->find("Caption")) setText(cap, localized("textList_86"));
     slideTo(widgets_.showButton, widgets_.openX, true);
     slideTo(widgets_.okButton, widgets_.openX, true);
     common.isPlayerInBlofSelection = true;

@@ -17,7 +17,7 @@ using engine::Vec2;
 
 namespace {
 
-constexpr Color kInk = Color::rgba8(40, 30, 60);
+constexpr Color kInk = Color::rgba8(240, 236, 250);  // on the dark panels and the table
 constexpr Color kGold = Color::rgba8(250, 210, 80);
 
 Node* findOr(Node* parent, const std::string& name, const std::function<Node*()>& make) {
@@ -58,7 +58,7 @@ Node* panel(Node* table, const std::string& name, Vec2 frame) {
     });
 }
 
-// A button whose first child is the clickable part with its image and caption.
+// A button whose first child is the clickable part with its picture (the art carries the sign).
 Node* sideButton(Node* table, const std::string& name, const std::string& sprite, Vec2 rest) {
     return findOr(table, name, [&] {
         Node* holder = build::place(table, name, rest, {150, 80});
@@ -66,8 +66,6 @@ Node* sideButton(Node* table, const std::string& name, const std::string& sprite
                                   build::Slicing::ByName)
                          ->nodePtr();
         build::clickable(face, nullptr)->interactable = false;
-        build::bestFit(build::text(face, "Caption", "", rest, {140, 60}, 26,
-                                   TextAnchor::MiddleCenter, Color::white()));
         return holder;
     });
 }
@@ -107,16 +105,20 @@ float handSlotTilt(int k, bool own) {
 
 TableWidgets buildTableWidgets(Node* table) {
     TableWidgets w;
-    // Rings: a bar under each seat picture that empties over the turn.
+    // Rings round each seat picture that empty over the turn.
     const Vec2 seatAt[2] = {{90, 330}, {90, 1130}};
     for (int i = 0; i < 2; ++i) {
         const std::string n = std::to_string(i);
-        w.ringHolders[i] = picture(table, "TimerHolder" + n, "white",
-                                   {seatAt[i].x, seatAt[i].y - 72}, {124, 16}, Color(1, 1, 1, 0));
-        Node* ring = picture(table, "Timer" + n, "white", {seatAt[i].x, seatAt[i].y - 72},
-                             {120, 12}, w.timerColors[0]);
+        w.ringHolders[i] =
+            picture(table, "TimerHolder" + n, "glowRing", seatAt[i], {170, 170}, Color(1, 1, 1, 0));
+        Node* ring =
+            picture(table, "Timer" + n, "turnRing", seatAt[i], {150, 150}, w.timerColors[0]);
         auto* img = ring->get<engine::Image>();
-        img->fillMethod = engine::FillMethod::Horizontal;
+        img->raycastTarget = false;
+        w.ringHolders[i]->get<engine::Image>()->raycastTarget = false;
+        img->type = engine::ImageType::Filled;
+        img->fillMethod = engine::FillMethod::Radial360;
+        img->fillOrigin = 2;
         img->setFillAmount(0);
         w.rings[i] = ring;
         w.collected[i] = label(table, "CollectedCards" + n, {seatAt[i].x + 560, seatAt[i].y},
@@ -128,9 +130,9 @@ TableWidgets buildTableWidgets(Node* table) {
     // Bluff buttons rest off the right edge and slide in to openX.
     w.blofPos = {840, 560};
     w.okPos = {840, 460};
-    w.blofButton = sideButton(table, "BlofButton", "button_orange", w.blofPos);
-    w.okButton = sideButton(table, "OkButton", "button_green", w.okPos);
-    w.showButton = sideButton(table, "ShowButton", "button_red", w.blofPos);
+    w.blofButton = sideButton(table, "BlofButton", "bluffButton", w.blofPos);
+    w.okButton = sideButton(table, "OkButton", "acceptButton", w.okPos);
+    w.showButton = sideButton(table, "ShowButton", "challengeButton", w.blofPos);
 
     // The opponent's seat opens the stats card.
     w.opponentSeatButton = findOr(table, "OpponentSeatTap", [&] {
@@ -155,7 +157,7 @@ TableWidgets buildTableWidgets(Node* table) {
     // Match end.
     Node* end = panel(table, "PopUpEnding", {640, 860});
     w.popUpEnding = end;
-    w.endGameEffect = picture(end, "EndGameEffect", "win", {375, 900}, {120, 120});
+    w.endGameEffect = picture(end, "EndGameEffect", "effectRotating", {375, 900}, {120, 120});
     w.endGameInfoText = label(end, "InfoText", {375, 800}, {560, 56}, 40);
     for (int i = 0; i < 2; ++i) {
         const std::string n = std::to_string(i);
