@@ -154,3 +154,65 @@ TEST_F(TablePlayOverFakes, AStoppedPlayerIsPlayedForThreeTimesThenRemovedAndTheM
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zintu;
+using namespace zintu::match;
+using namespace zintu::match::testing;
+
+class TableAnswersOverFakes : public TablePlay {
+  protected:
+    TableAnswersOverFakes() : TablePlay(false) {}
+};
+
+// A claim left unanswered is accepted on the answerer's own device ten seconds into its turn;
+// the claimer's device sends nothing for it.
+TEST_F(TableAnswersOverFakes, AnOpenClaimIsAcceptedTenSecondsIntoTheTurn) {
+    seatBoth(false);
+    startWith(knownDeck(), 0);
+    // Ayşe's Jack takes the table, then Bora's card lies alone on the pile.
+    ASSERT_TRUE(play(0, 9));
+    ASSERT_TRUE(net->pumpUntil([&] { return bothCanAct(); }));
+    const auto w = m(b).widgets();
+    engine::Node* card = handCard(b);
+    ASSERT_TRUE(tapIn(b, card));
+    ASSERT_TRUE(net->pumpUntil([&] { return bothCanAct(); }));
+    ASSERT_EQ(m(a).rules.cardsOnDeskID.size(), 1u);
+    // Ayşe claims on the lone card by taps.
+    ASSERT_TRUE(net->pumpUntil([&] { return openFace(m(a).widgets().blofButton); }, 5));
+    ASSERT_TRUE(tapIn(a, openFace(m(a).widgets().blofButton)));
+    ASSERT_TRUE(tapIn(a, handCard(a)));
+    ASSERT_TRUE(net->pumpUntil([&] { return m(a).rules.claimPending && m(b).rules.claimPending; }));
+    ASSERT_TRUE(net->pumpUntil([&] { return openFace(w.okButton) && openFace(w.showButton); }, 5));
+    // A tap on the hand while the answer is open does nothing.
+    const int bSent = m(b).sentCalls;
+    ASSERT_TRUE(tapIn(b, handCard(b)));
+    EXPECT_EQ(m(b).sentCalls, bSent);
+    const double start = b.harness->now();
+    ASSERT_TRUE(net->pumpUntil([&] { return !m(a).rules.claimPending; }, 15));
+    EXPECT_NEAR(b.harness->now() - start, 9.6, 0.6);
+    const auto& last = bLog.calls;
+    int oks = 0;
+    for (const auto& c : last) oks += c.method == names::kOkButton;
+    EXPECT_EQ(oks, 1);
+    EXPECT_EQ(m(a).appliedHashes, m(b).appliedHashes);
+}
+
+// A tap on the opponent's seat opens the stats card of that player while a match runs.
+TEST_F(TableAnswersOverFakes, TheOpponentsSeatOpensTheirStatsCard) {
+    seatBoth(false);
+    std::vector<std::pair<std::string, std::string>> opened;
+    m(a).neighbours.openStatsCard = [&](const std::string& id, const std::string& name) {
+        opened.emplace_back(id, name);
+    };
+    ASSERT_TRUE(tapIn(a, m(a).widgets().opponentSeatButton.get()));
+    EXPECT_TRUE(opened.empty());  // no match yet
+    startWith(knownDeck(), 0);
+    ASSERT_TRUE(tapIn(a, m(a).widgets().opponentSeatButton.get()));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, b.playerId);
+    EXPECT_EQ(opened[0].second, "Bora");
+}
+
+}  // namespace
