@@ -60,6 +60,26 @@ class TablePlay : public OnlineTable {
     }
 
     std::size_t applied(Client& c) { return m(c).appliedHashes.size(); }
+
+    // Plays by taps, open cards only and accepting any claim, until done() holds; false when the
+    // table got stuck.
+    bool playByTapsUntil(const std::function<bool()>& done) {
+        for (int step = 0; step < 2000; ++step) {
+            if (!net->pumpUntil([&] { return done() || moverReady(); }, 60)) return false;
+            if (done()) return true;
+            Client& c = deviceOf(m(a).rules.throwCardPlayerSeatID);
+            auto& g = m(c);
+            const auto before = applied(a);
+            if (g.common.isPlayerInBlofSelection) {
+                if (!tapIn(c, openFace(g.widgets().okButton))) return false;
+            } else if (!tapIn(c, handCard(c))) {
+                return false;
+            }
+            if (!net->pumpUntil([&] { return applied(a) > before && applied(b) > before; }))
+                return false;
+        }
+        return false;
+    }
 };
 
 }  // namespace zintu::match::testing

@@ -154,4 +154,31 @@ TEST_F(TablePlayOverServer, AWholeMatchByTapsPaysOnceAndTheNextMatchStarts) {
     EXPECT_EQ(coinsOnServer(a), startA - 200 + payA);
 }
 
+// A new deck of the same match takes no second stake: after the pass summary and the next
+// deal both balances on the server are one stake down.
+TEST_F(TablePlayOverServer, ANewDeckOfTheSameMatchTakesNoSecondStake) {
+    seatBoth(false, 151);
+    for (Client* c : {&a, &b}) m(*c).common.PlayTimeLimitInSecond = 100000;
+    const long long startA = coinsOnServer(a), startB = coinsOnServer(b);
+    for (Client* c : {&a, &b}) {
+        const long long held = coinsOnServer(*c);
+        net->with(*c,
+                  [&] { account::AccountDataScript::record().BC_COIN = static_cast<int>(held); });
+    }
+    net->with(a, [&] {
+        m(a).common.isNewGameRequestSent = false;
+        m(a).InGameScriptStartNewGame();
+    });
+    ASSERT_TRUE(playByTapsUntil([&] { return shown(m(a).widgets().popUpRound); }));
+    ASSERT_TRUE(
+        net->pumpUntil([&] { return bothCanAct() && !shown(m(a).widgets().popUpRound); }, 30));
+    ASSERT_TRUE(playByTapsUntil([&] { return m(a).rules.numOfhand > 2; }));
+    ASSERT_TRUE(net->pumpUntil(
+        [&] { return coinsOnServer(a) == startA - 100 && coinsOnServer(b) == startB - 100; }, 20));
+    net->pumpFor(0.5);
+    EXPECT_EQ(coinsOnServer(a), startA - 100);
+    EXPECT_EQ(coinsOnServer(b), startB - 100);
+    EXPECT_EQ(coins(a), startA - 100);
+}
+
 }  // namespace

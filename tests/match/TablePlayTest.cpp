@@ -216,3 +216,58 @@ TEST_F(TableAnswersOverFakes, TheOpponentsSeatOpensTheirStatsCard) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zintu;
+using namespace zintu::match;
+using namespace zintu::match::testing;
+
+class TablePassesOverFakes : public TablePlay {
+  protected:
+    TablePassesOverFakes() : TablePlay(false) {}
+};
+
+// The pass summary opens between two decks, counts down and deals the next deck.
+TEST_F(TablePassesOverFakes, ThePassSummaryCountsDownToTheNextDeck) {
+    seatBoth(true, 151);
+    const auto& w = m(a).widgets();
+    ASSERT_TRUE(playByTapsUntil([&] { return shown(w.popUpRound); }));
+    const int own = m(a).rules.playersTotalPoints[0];
+    EXPECT_EQ(textOf(w.roundTotal[0]), std::to_string(own));
+    EXPECT_EQ(textOf(w.roundReceived[0]).substr(0, 1), "+");
+    EXPECT_EQ(textOf(w.nextTurnCounterText), "6");
+    net->pumpFor(1.5);  // ticks at 0.01 s and 1.01 s
+    EXPECT_EQ(textOf(w.nextTurnCounterText), "4");
+    EXPECT_EQ(textOf(w.newHandStartingText), "YENİ EL BAŞLIYOR..");
+    net->pumpFor(1);
+    EXPECT_EQ(textOf(w.newHandStartingText), "YENİ EL BAŞLIYOR...");
+    // The next deck: dealt on both, the panel closed, the stake untouched.
+    ASSERT_TRUE(net->pumpUntil([&] { return bothCanAct(); }, 20));
+    EXPECT_FALSE(shown(w.popUpRound));
+    EXPECT_FALSE(shown(m(b).widgets().popUpRound));
+    EXPECT_EQ(m(a).rules.playersTotalPoints[0], own);
+    EXPECT_EQ(m(a).appliedHashes, m(b).appliedHashes);
+}
+
+// A balance below the lowest stake cannot confirm another match: nothing is sent and the
+// not-enough-coins panel opens.
+TEST_F(TablePassesOverFakes, ReadyNeedsTheStakeAndTheLowestStake) {
+    seatBoth(true, 1);
+    ASSERT_TRUE(playByTapsUntil(
+        [&] { return shown(m(a).widgets().popUpEnding) && shown(m(b).widgets().popUpEnding); }));
+    net->with(a, [] { account::AccountDataScript::record().MIN_START_COIN = 1000000000; });
+    const int sent = m(a).sentCalls;
+    ASSERT_TRUE(tapIn(a, m(a).widgets().readyButton.get()));
+    EXPECT_EQ(m(a).sentCalls, sent);
+    EXPECT_TRUE(shown(m(a).widgets().needMoreCoinPanel));
+    EXPECT_FALSE(shown(m(a).widgets().popUpEnding));
+    // The other player's ready alone starts nothing.
+    ASSERT_TRUE(tapIn(b, m(b).widgets().readyButton.get()));
+    net->pumpFor(2);
+    EXPECT_FALSE(m(a).rules.isGameStarted);
+    EXPECT_TRUE(m(a).readyPlayers[1]);
+    EXPECT_FALSE(m(a).readyPlayers[0]);
+}
+
+}  // namespace
