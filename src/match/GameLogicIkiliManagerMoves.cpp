@@ -328,6 +328,12 @@ void GameLogicIkiliManager::applyCard(const Queued& q) {
     const MatchCall& c = q.call;
     if (auto why = moveRefusal(rules, c.seat, c.card, c.flag)) {
         drop(&c, "", *why);
+        // An own card already moved to the pile goes back to the hand.
+        if (c.seat == common.PlayerSeatNumber && adoptMovedCard(c.card)) {
+            clearPile();
+            for (int id : rules.cardsOnDeskID) layPileCard(id, false);
+            rebuildHands();
+        }
         return CheckQueue();
     }
     const MoveResult r = applyMove(rules, c.seat, c.card, c.flag);

@@ -271,3 +271,45 @@ TEST_F(TablePassesOverFakes, ReadyNeedsTheStakeAndTheLowestStake) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zintu;
+using namespace zintu::match;
+using namespace zintu::match::testing;
+
+class TableEndOverFakes : public TablePlay {
+  protected:
+    TableEndOverFakes() : TablePlay(false) {}
+};
+
+// Ready while the other player has left: back to the lobby with the others-left notice.
+TEST_F(TableEndOverFakes, ReadyAloneAfterTheOtherLeftReturnsWithTheNotice) {
+    seatBoth(true, 1);
+    std::vector<bool> warnings;
+    m(a).neighbours.onRoomClosedWarning = [&](bool othersLeft) { warnings.push_back(othersLeft); };
+    ASSERT_TRUE(playByTapsUntil(
+        [&] { return shown(m(a).widgets().popUpEnding) && shown(m(b).widgets().popUpEnding); }));
+    net->with(b, [] { online::Rooms().leaveRoom(); });
+    ASSERT_TRUE(net->pumpUntil([&] { return m(a).common.isBot[1]; }));
+    ASSERT_TRUE(tapIn(a, m(a).widgets().readyButton.get()));
+    ASSERT_TRUE(net->pumpUntil([&] { return !warnings.empty(); }, 5));
+    EXPECT_EQ(warnings, std::vector<bool>{true});
+    EXPECT_FALSE(shown(m(a).widgets().popUpEnding));
+    EXPECT_FALSE(m(a).rules.isGameStarted);
+}
+
+// Cleaning the table removes every card object and empties the pile lists.
+TEST_F(TableEndOverFakes, CleaningTheTableRemovesTheCards) {
+    seatBoth(true);
+    ASSERT_FALSE(m(a).rules.cardsOnDeskID.empty());
+    net->with(a, [&] { m(a).CleanGameLogic(); });
+    net->pumpFor(0.1);
+    EXPECT_EQ(m(a).pileHolder()->childCount(), 0u);
+    EXPECT_EQ(m(a).opponentHandHolder()->childCount(), 0u);
+    EXPECT_TRUE(m(a).rules.cardsOnDeskID.empty());
+    EXPECT_TRUE(m(a).rules.emergingCards.empty());
+    EXPECT_EQ(m(a).common.usedBotThrow, 0);
+}
+
+}  // namespace
