@@ -191,6 +191,12 @@ void GameLogicIkiliManager::drop(const MatchCall* call, const std::string& metho
 
 void GameLogicIkiliManager::applied() {
     appliedHashes.push_back(hashOf(rules));
+    // The cards each side has taken this pass, own first.
+    const int own = common.PlayerSeatNumber;
+    if (own == 0 || own == 1) {
+        setText(widgets_.collected[0], std::to_string(rules.playersCollectedCardCount[own]));
+        setText(widgets_.collected[1], std::to_string(rules.playersCollectedCardCount[1 - own]));
+    }
 }
 
 void GameLogicIkiliManager::deactiveAllGameModeObjects() {
