@@ -234,6 +234,10 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
     void LoadEndRoundVariables();
     void LoadEndGameVariables();
     void LoadInGamePlayerInfo(int index);
+    // The tall layout's in-game top bar: each press of its button moves it to the other place.
+    void MoveTopBarToReferancePosIphoneX();
+    void MoveTopBarToFirstPosIPhoneX();
+    void TopBarBtnFirstEventOnIphoneXRatio();
 
     // ---- computer seats and the automatic move ----
     void CallThrowBotCard();
@@ -313,6 +317,7 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
     void ShowBackTakenCards(const std::array<int, 3>& ids);
     bool adoptMovedCard(int cardID);
     void bindWidgets();
+    void bindTopBarToggle();
     void lowerSeatCoins();
     void settleMatch();
     void onReadyCall(const MatchCall& c);

@@ -9,6 +9,7 @@
 #include "platform/engine/Tween.h"
 #include "platform/engine/Widgets.h"
 #include "shared/SceneBuild.h"
+#include "shared/SoundPlayer.h"
 
 namespace zintu::match {
 
@@ -80,6 +81,9 @@ void GameLogicIkiliManager::beginDeal(bool decrease) {
             engine::NodeRef ref(n);
             tween::moveLocal(n, target, kCardFlight + kFanMove)
                 .setDelay(delay)
+                .onStart([] {
+                    if (auto* sound = SoundPlayer::instance()) sound->PlayThrowCardSound();
+                })
                 .onComplete([ref, mine] {
                     if (mine) showFace(ref.get(), true);
                 });

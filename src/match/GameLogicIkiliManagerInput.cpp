@@ -9,6 +9,7 @@
 #include "platform/engine/Context.h"
 #include "platform/engine/Tween.h"
 #include "platform/engine/Widgets.h"
+#include "shared/SoundPlayer.h"
 
 namespace zintu::match {
 
@@ -104,6 +105,8 @@ bool GameLogicIkiliManager::movePlayerCardImgToDesk(int cardID, int cardPosInArr
     const engine::Vec3 to{static_cast<float>(visualRandom.range(-20, 20)),
                           static_cast<float>(visualRandom.range(-20, 20)), 0};
     tween::moveLocal(n, to, kToPileSeconds);
+    if (auto* sound = SoundPlayer::instance(); sound && SoundSwitch::current().isGameSound)
+        sound->PlayThrowCardSound();
     return true;
 }
 

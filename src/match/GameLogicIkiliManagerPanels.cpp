@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "account/AccountDataScript.h"
+#include "account/UIManagerIhaleliIhalesizEsli.h"
 #include "match/GameLogicIkiliManager.h"
 #include "platform/engine/Context.h"
 #include "platform/engine/Widgets.h"
+#include "shared/SoundPlayer.h"
 
 namespace zintu::match {
 
@@ -131,6 +133,8 @@ void GameLogicIkiliManager::WinEffect(const std::string& s) {
         if (auto* img = e->get<engine::Image>()) img->setColor(engine::Color::rgba8(255, 220, 90));
     }
     setText(widgets_.endGameInfoText, s);
+    if (auto* sound = SoundPlayer::instance(); sound && SoundSwitch::current().isGameSound)
+        sound->PlayWinSound();
 }
 
 void GameLogicIkiliManager::LostEffect() {
@@ -141,6 +145,8 @@ void GameLogicIkiliManager::LostEffect() {
         if (auto* img = e->get<engine::Image>()) img->setColor(engine::Color::rgba8(200, 200, 220));
     }
     setText(widgets_.endGameInfoText, localized("KAYBETTİNİZ!"));
+    if (auto* sound = SoundPlayer::instance(); sound && SoundSwitch::current().isGameSound)
+        sound->PlayLoseSound();
 }
 
 void GameLogicIkiliManager::LoadInGamePlayerInfo(int index) {
@@ -154,6 +160,57 @@ void GameLogicIkiliManager::LoadInGamePlayerInfo(int index) {
     if (occupant.empty() || occupant == "-1") return;
     if (neighbours.openStatsCard)
         neighbours.openStatsCard(roomText(key + "_PLAYFAB_ID"), roomText(key + "_DISPLAY_NAME"));
+}
+
+// ---- the tall layout's top bar ---------------------------------------------------------------
+
+namespace {
+
+// The bar shown (reference) and tucked up under the screen's top (first), with its button.
+constexpr float kBarShownY = 1250, kBarTuckedY = 1250 + 140;
+constexpr float kButtonShownY = 1240, kButtonTuckedY = 1240 + 120;
+constexpr double kBarSeconds = 0.5;
+
+void onPress(const engine::NodeRef& n, std::function<void()> fn) {
+    if (!n) return;
+    if (auto* b = n->get<engine::Button>()) {
+        b->onClick.removeAllListeners();
+        b->onClick.addListener(std::move(fn));
+    }
+}
+
+void moveBar(bool tucked) {
+    auto* ui = account::UIManagerIhaleliIhalesizEsli::instance();
+    if (!ui) return;
+    if (auto bar = ui->topBarInGameIphoneXRatio) {
+        tween::manager().kill(bar.get());
+        tween::moveY(bar.get(), tucked ? kBarTuckedY : kBarShownY, kBarSeconds);
+    }
+    if (auto btn = ui->topBarBtnIphoneX) {
+        tween::manager().kill(btn.get());
+        tween::moveY(btn.get(), tucked ? kButtonTuckedY : kButtonShownY, kBarSeconds);
+        onPress(btn, [tucked] { moveBar(!tucked); });
+    }
+}
+
+}  // namespace
+
+void GameLogicIkiliManager::MoveTopBarToReferancePosIphoneX() {
+    moveBar(false);
+}
+
+void GameLogicIkiliManager::MoveTopBarToFirstPosIPhoneX() {
+    moveBar(true);
+}
+
+void GameLogicIkiliManager::TopBarBtnFirstEventOnIphoneXRatio() {
+    if (auto* sound = SoundPlayer::instance()) sound->PlayButtonClickSound();
+    MoveTopBarToFirstPosIPhoneX();
+}
+
+void GameLogicIkiliManager::bindTopBarToggle() {
+    auto* ui = account::UIManagerIhaleliIhalesizEsli::instance();
+    if (ui) onPress(ui->topBarBtnIphoneX, [this] { TopBarBtnFirstEventOnIphoneXRatio(); });
 }
 
 }  // namespace zintu::match

@@ -35,6 +35,7 @@ void GameLogicIkiliManager::bindWidgets() {
     onTap(widgets_.okButton, [this] { RPC_OnClickOkButton(); });
     onTap(widgets_.showButton, [this] { RPC_OnClickShowBlofCard(); });
     onTap(widgets_.readyButton, [this] { SetReadyWhenGameFinish(); });
+    bindTopBarToggle();
     if (auto n = widgets_.opponentSeatButton) {
         if (!n->get<engine::Image>()) {
             auto& img = n->add<engine::Image>();
