@@ -11,6 +11,7 @@
 #include "app/OnlineWiring.h"
 #include "app/App.h"
 #include "lobby/LobbyScreen.h"
+#include "match/OnlineTableView.h"
 #include "offline/AllCardsHolder.h"
 #include "platform/engine/Widgets.h"
 #include "platform/services/rooms/RoomService.h"
@@ -304,6 +305,7 @@ void buildTable(Builder& b, Node* s) {
     b.label(waiting, "Text", L::kSearchingOpponent, {375, 667}, {560, 80}, 30, kInk);
     waiting->setActive(false);
     ui.otherPlayersWaitingPanel = waiting;
+    match::buildTableWidgets(s);
 }
 
 Node* buildSettings(Builder& b, LocalizationManager& loc) {

@@ -10,6 +10,12 @@
 //   GameLogicIkiliManagerMessages.cpp  receiving: decode, check, dispatch; room events
 //   GameLogicIkiliManagerSeating.cpp   entering a room, seats, the seat display, kicks
 //   GameLogicIkiliManagerMoves.cpp     starting, decks, sending and applying moves, answers
+//   GameLogicIkiliManagerStart.cpp     the seat coins at a start, ready after a match, cleaning
+//   GameLogicIkiliManagerInput.cpp     taps on the own hand, the played card's move to the pile
+//   GameLogicIkiliManagerTimers.cpp    the turn ring and tick, the two countdowns, bluff buttons
+//   GameLogicIkiliManagerPanels.cpp    pass summary, match end and payout, seat taps
+//   GameLogicIkiliManagerComputer.cpp  computer seats and the automatic move
+//   OnlineTableView.*                  the table's widgets, the hand fans and card animations
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -21,6 +27,7 @@
 
 #include "match/MatchProtocol.h"
 #include "match/MatchRules.h"
+#include "match/OnlineTableView.h"
 #include "platform/engine/Node.h"
 #include "platform/engine/Random.h"
 #include "platform/services/rooms/RoomService.h"
@@ -56,6 +63,7 @@ struct PhotonCommonGame {
     bool blofArmed = false;
     bool isPlayerInBlofSelection = false;
     int usedBotThrow = 0;
+    int remainingRight = 3;  // automatic moves allowed before the player is removed
     bool isReconnectedPlayer = false;
     bool isReconnectedPlayerWaitingForGameState = false;
     bool isCardProcessing = false;
@@ -63,6 +71,10 @@ struct PhotonCommonGame {
     bool isCardThrowingScreen = false;
     bool isSlidingActive = false;
     int PlayTimeLimitInSecond = 21;
+    int TimerNewHandInSd = 6, TimerCountNewHandInSd = 6;
+    int TimerNewGameInSd = 31, TimerCountNewGameInSd = 31;
+    // A hand deal is being shown: taps on the hand wait for it.
+    bool isDeliveringCards = false;
     // The switch to the scene "Offline" is under way.
     bool changingToOfflineLevel = false;
 
@@ -86,8 +98,7 @@ struct MatchNeighbours {
     std::function<void(const std::string& name, int seat)> onReturningPlayerEntered;
     std::function<void()> ResumeTheGame;
     std::function<void(const MatchCall&)> onResumeState;
-    // Ready after a match, gifts, quick chat: their calls once they passed the boundary.
-    std::function<void(const MatchCall&)> onReady;
+    // Gifts, quick chat: their calls once they passed the boundary.
     std::function<void(const MatchCall&)> onGift;
     std::function<void(const MatchCall&)> onChat;
     int giftCount = 0;
@@ -96,6 +107,10 @@ struct MatchNeighbours {
     // picture through the picture loader.
     std::function<void(const std::string& facebookId, std::function<void(std::string sprite)>)>
         fetchProfilePhoto;
+    // The stats card of a seated player (backend id, display name); the side panels closed
+    // when the own turn comes.
+    std::function<void(const std::string& playfabId, const std::string& displayName)> openStatsCard;
+    std::function<void()> closeSidePanels;
 };
 
 // The table's nodes this part draws: the two seat slots, the pile, the hands.
@@ -191,6 +206,46 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
 
     // The end of a hand deal: the turn opens; the stake is taken when decrease is set.
     void AfterStartAnimation(bool decrease);
+    const TableWidgets& widgets() const { return widgets_; }
+
+    // ---- ready after a match, cleaning ----
+    void SetReadyWhenGameFinish();
+    void OnSetReadyFadeComplete(int seat);
+    void CheckIfAllPlayersReady();
+    void CleanGameLogic();
+
+    // ---- hand input ----
+    void onCardClicked(engine::Node* card);
+    // False when the slot holds no card object.
+    bool movePlayerCardImgToDesk(int cardID, int cardPosInArray, bool faceDown);
+    void stopPlayerTimer(int state);
+
+    // ---- timers and bluff buttons ----
+    void StartTimerForPlayer(int seat);
+    void StopTimerForPlayer();
+    void StartNewRound();
+    void startNewGameTimer();
+    void OpenBlofButton();
+    void BlofClick();
+    void OpenBlofSelection();
+    void CloseBlofButtons();
+
+    // ---- end panels and seats ----
+    void LoadEndRoundVariables();
+    void LoadEndGameVariables();
+    void LoadInGamePlayerInfo(int index);
+    // The tall layout's in-game top bar: each press of its button moves it to the other place.
+    void MoveTopBarToReferancePosIphoneX();
+    void MoveTopBarToFirstPosIPhoneX();
+    void TopBarBtnFirstEventOnIphoneXRatio();
+
+    // ---- computer seats and the automatic move ----
+    void CallThrowBotCard();
+    void CallBotBlofSelection();
+    void CallBotBlofSelectionEndGame();
+    void throwCardInsteadOfPlayer();
+    bool isBotSendingCard = false;
+    int blofCount1 = 0, blofCount2 = 0;
 
     // ---- what tests and the benchmark read ----
     std::vector<std::uint64_t> appliedHashes;  // the rules hash after every applied call
@@ -256,6 +311,27 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
     void layPileCard(int id, bool faceDown);
     void clearPile();
     void clearTableObjects();
+    void beginDeal(bool decrease);
+    void dealAnimation(const std::vector<int>& newOwn, const std::vector<int>& newOpponent);
+    void slideAnimation(int taker, double seconds);
+    void ShowBackTakenCards(const std::array<int, 3>& ids);
+    bool adoptMovedCard(int cardID);
+    void bindWidgets();
+    void bindTopBarToggle();
+    void lowerSeatCoins();
+    void settleMatch();
+    void onReadyCall(const MatchCall& c);
+    void StartTimerTick();
+    void TimerTickNewRound();
+    void OnStartNewRoundTimerFinishEvent();
+    void TimerTickNewGame();
+    void SetTimerColor(int ring);
+    void resetRings();
+    void botMove();
+    void botAnswer();
+    void afterTurnOpened(int seat);
+    void WinEffect(const std::string& s);
+    void LostEffect();
 
     services::rooms::RoomService* attached_ = nullptr;
     std::deque<Queued> cardQueue_;
@@ -265,9 +341,25 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
     std::shared_ptr<engine::Node> ownTable_;  // the table made here when the scene has none
     std::uint64_t matchNumber_ = 0;
     std::uint64_t stakeTakenForMatch_ = 0;
+    std::uint64_t settledForMatch_ = 0;
+    enum class Result { None, Win, Draw, Loss };
+    Result matchResult_ = Result::None;
+    int matchCoin_ = 0;
+    TableWidgets widgets_;
+    int cardClickCounter_ = 0;
+    engine::NodeRef currentSelectedCardObj_;
+    engine::Vec3 currentSelectedObjFirstPos_{};
+    int timerForPlayerMove_ = 0;
+    int playerWillThrow_ = -1;
+    int currentRelSeat_ = 0;
     bool answerSentForClaim_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// The card a computer seat (or the automatic move) plays: a card of the pile top's rank, else
+// the first card that is not a Jack (any first card on a pile or with one card left), else the
+// first Jack.
+int botCardChoice(const RulesState& s, int seat);
 
 // The current app's match, for the lobby's hook.
 void SetNewRoom();

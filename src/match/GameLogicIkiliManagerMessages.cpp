@@ -89,7 +89,7 @@ void GameLogicIkiliManager::dispatch(const MatchCall& c, int senderSeat, bool se
                 if (neighbours.onBackToLobby) neighbours.onBackToLobby(true);
                 return;
             }
-            if (c.flag && neighbours.onReady) neighbours.onReady(c);
+            if (c.flag) onReadyCall(c);
             return;
         case CallKind::KickPlayer:
             onKickPlayer(c);

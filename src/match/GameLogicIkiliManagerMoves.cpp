@@ -20,8 +20,7 @@ using services::rooms::Value;
 
 namespace {
 
-// Looks only: how long the table takes to show a deal, a capture slide and a zintu slide.
-constexpr double kDealSeconds = 1.0;
+// Looks only: how long the table takes to show a capture slide and a zintu slide.
 constexpr double kSlideSeconds = 0.75 + 0.25;
 constexpr double kZintuSlideSeconds = 0.35 + 0.6 + 0.25;
 constexpr double kEndRoutineSeconds = 0.55;
@@ -132,8 +131,8 @@ void GameLogicIkiliManager::onStartNewGame(const MatchCall& c) {
     clearTableObjects();
     for (int pos = 51; pos >= kTableLow; --pos) layPileCard(rules.cardDesk[pos], pos != kFaceUpPos);
     rebuildHands();
-    engine::ctx().scheduler().invoke(this, "deal", kDealSeconds,
-                                     [this] { AfterStartAnimation(true); });
+    lowerSeatCoins();
+    beginDeal(true);
 }
 
 void GameLogicIkiliManager::onStartNewHand(const MatchCall& c) {
@@ -156,8 +155,7 @@ void GameLogicIkiliManager::onStartNewHand(const MatchCall& c) {
     for (int pos = 51; pos >= kTableLow; --pos) layPileCard(rules.cardDesk[pos], pos != kFaceUpPos);
     rebuildHands();
     // A new deck of a resumed match takes no stake (the match's own deal took it).
-    engine::ctx().scheduler().invoke(this, "deal", kDealSeconds,
-                                     [this] { AfterStartAnimation(false); });
+    beginDeal(false);
 }
 
 void GameLogicIkiliManager::AfterStartAnimation(bool decrease) {
@@ -205,7 +203,12 @@ void GameLogicIkiliManager::PlayDecreaseCoinAnimation(int i) {
 void GameLogicIkiliManager::OpenPlayerBar(int seat) {
     const int own = common.PlayerSeatNumber;
     common.canThrow = seat == own && !rules.claimPending && rules.isGameStarted;
-    common.isPlayerInBlofSelection = rules.claimPending && seat == own;
+    common.isPlayerInBlofSelection = false;
+    if (!rules.isGameStarted) return;
+    StopTimerForPlayer();
+    resetRings();
+    StartTimerForPlayer(seat);
+    afterTurnOpened(seat);
 }
 
 // ---- decks after a used-up stock -----------------------------------------------------------
@@ -229,6 +232,8 @@ void GameLogicIkiliManager::applyNewDeck(const Queued& q) {
     auto& sch = engine::ctx().scheduler();
     sch.cancelInvoke(this, "endRound");
     sch.cancelInvoke(this, "endGame");
+    sch.cancelInvoke(this, "TimerTickNewRound");
+    if (widgets_.popUpRound) widgets_.popUpRound->setActive(false);
     match::applyNewDeck(rules, toDeck(q.call.cards), q.call.mover);
     canSendBotRpc = true;
     common.isHandFinishScreen = common.isGameFinishScreen = false;
@@ -241,8 +246,7 @@ void GameLogicIkiliManager::applyNewDeck(const Queued& q) {
         for (int pos = 51; pos >= kTableLow; --pos)
             layPileCard(rules.cardDesk[pos], pos != kFaceUpPos);
         rebuildHands();
-        engine::ctx().scheduler().invoke(this, "deal", kDealSeconds,
-                                         [this] { AfterStartAnimation(false); });
+        beginDeal(false);
     });
     CheckQueue();
 }
@@ -324,23 +328,36 @@ void GameLogicIkiliManager::applyCard(const Queued& q) {
     const MatchCall& c = q.call;
     if (auto why = moveRefusal(rules, c.seat, c.card, c.flag)) {
         drop(&c, "", *why);
+        // An own card already moved to the pile goes back to the hand.
+        if (c.seat == common.PlayerSeatNumber && adoptMovedCard(c.card)) {
+            clearPile();
+            for (int id : rules.cardsOnDeskID) layPileCard(id, false);
+            rebuildHands();
+        }
         return CheckQueue();
     }
     const MoveResult r = applyMove(rules, c.seat, c.card, c.flag);
     applied();
+    isBotSendingCard = false;
+    common.isDeliveringCards = false;
+    StopTimerForPlayer();
+    resetRings();
     if (r.take == Take::Claim) {
         answerSentForClaim_ = false;
         common.blofArmed = false;
     }
 
-    layPileCard(c.card, c.flag);
+    if (c.seat != common.PlayerSeatNumber || !adoptMovedCard(c.card)) layPileCard(c.card, c.flag);
     if (r.next != Next::HandsDealt) rebuildHands();
+    if (r.firstCapture && r.taker == common.PlayerSeatNumber)
+        ShowBackTakenCards(r.hiddenTableCards);
 
     if (r.take == Take::Capture || r.take == Take::Zintu) {
         common.isSlidingActive = true;
         common.canThrow = false;
         const double t = r.take == Take::Zintu ? kZintuSlideSeconds : kSlideSeconds;
         const Next next = r.next;
+        slideAnimation(r.taker, t);
         engine::ctx().scheduler().invoke(this, "slide", t, [this, next] {
             finishHand();
             afterNext(next);
@@ -358,7 +375,6 @@ void GameLogicIkiliManager::finishHand() {
 }
 
 void GameLogicIkiliManager::afterNext(Next next) {
-    auto& sch = engine::ctx().scheduler();
     switch (next) {
         case Next::TurnPasses:
         case Next::AnswerFirst:
@@ -367,16 +383,23 @@ void GameLogicIkiliManager::afterNext(Next next) {
         case Next::HandsDealt:
             common.canThrow = false;
             rebuildHands();
-            sch.invoke(this, "deal", kDealSeconds, [this] { AfterStartAnimation(false); });
+            beginDeal(false);
             return;
         case Next::PassOver:
             common.canThrow = false;
+            StopTimerForPlayer();
+            resetRings();
+            CloseBlofButtons();
             StartEndRoundCoroutine();
             return;
         case Next::MatchOver:
             common.canThrow = false;
             common.isNewGameRequestSent = false;
             common.isGameFinishScreen = true;
+            StopTimerForPlayer();
+            resetRings();
+            CloseBlofButtons();
+            settleMatch();
             StartEndGameCoroutine();
             return;
     }
@@ -384,11 +407,17 @@ void GameLogicIkiliManager::afterNext(Next next) {
 
 void GameLogicIkiliManager::StartEndRoundCoroutine() {
     common.isHandFinishScreen = true;
-    engine::ctx().scheduler().invoke(this, "endRound", kEndRoutineSeconds, [this] { clearPile(); });
+    engine::ctx().scheduler().invoke(this, "endRound", kEndRoutineSeconds, [this] {
+        clearPile();
+        LoadEndRoundVariables();
+    });
 }
 
 void GameLogicIkiliManager::StartEndGameCoroutine() {
-    engine::ctx().scheduler().invoke(this, "endGame", kEndRoutineSeconds, [this] { clearPile(); });
+    engine::ctx().scheduler().invoke(this, "endGame", kEndRoutineSeconds, [this] {
+        clearPile();
+        LoadEndGameVariables();
+    });
 }
 
 void GameLogicIkiliManager::applyAnswer(const Queued& q, bool challenge) {
@@ -404,7 +433,9 @@ void GameLogicIkiliManager::applyAnswer(const Queued& q, bool challenge) {
         drop(&q.call, "", "sender does not hold the answering seat");
         return CheckQueue();
     }
-    common.isPlayerInBlofSelection = false;
+    CloseBlofButtons();
+    StopTimerForPlayer();
+    resetRings();
     const AnswerResult r = challenge ? challengeClaim(rules) : acceptClaim(rules);
     applied();
 
@@ -420,6 +451,7 @@ void GameLogicIkiliManager::applyAnswer(const Queued& q, bool challenge) {
     if (r.pileTaken) {
         common.isSlidingActive = true;
         common.canThrow = false;
+        slideAnimation(rules.lastSliderPlayerID, kSlideSeconds);
         engine::ctx().scheduler().invoke(this, "slide", kSlideSeconds, [this, next] {
             finishHand();
             afterNext(next);

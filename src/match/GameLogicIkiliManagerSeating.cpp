@@ -274,6 +274,10 @@ void GameLogicIkiliManager::UnsetPlayerSeatNumber(const Player& player) {
         if (i == rules.throwCardPlayerSeatID && neighbours.ResumeTheGame)
             neighbours.ResumeTheGame();
         showBotSlot(2, i);
+        // The master plays the emptied seat from its next action on.
+        if (i == rules.throwCardPlayerSeatID && !common.isSlidingActive &&
+            !common.isDeliveringCards)
+            afterTurnOpened(i);
     }
 }
 

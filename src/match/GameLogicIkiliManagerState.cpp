@@ -32,13 +32,6 @@ class ContextDraws : public offline::RandomSource {
     }
 };
 
-// Card objects leave at the end of the frame, as every destroyed node does.
-void destroyChildren(engine::Node* n) {
-    if (!n) return;
-    for (const auto& c : n->children())
-        if (!c->destroyPending()) engine::Destroy(c.get());
-}
-
 std::optional<int> parseInt(const std::string& s) {
     int v = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -198,6 +191,12 @@ void GameLogicIkiliManager::drop(const MatchCall* call, const std::string& metho
 
 void GameLogicIkiliManager::applied() {
     appliedHashes.push_back(hashOf(rules));
+    // The cards each side has taken this pass, own first.
+    const int own = common.PlayerSeatNumber;
+    if (own == 0 || own == 1) {
+        setText(widgets_.collected[0], std::to_string(rules.playersCollectedCardCount[own]));
+        setText(widgets_.collected[1], std::to_string(rules.playersCollectedCardCount[1 - own]));
+    }
 }
 
 void GameLogicIkiliManager::deactiveAllGameModeObjects() {
@@ -277,6 +276,7 @@ void GameLogicIkiliManager::bindTable(engine::Node* tableRoot) {
     }
     ownHand_ = holder("us", {375, 220});
     opponentHand_ = holder("opponent", {375, 1000});
+    bindWidgets();
 }
 
 void GameLogicIkiliManager::resetSlot(int index) {
@@ -368,20 +368,6 @@ void GameLogicIkiliManager::layPileCard(int id, bool faceDown) {
 void GameLogicIkiliManager::clearPile() {
     if (!pile_) return;
     destroyChildren(pile_.get());
-}
-
-void GameLogicIkiliManager::rebuildHands() {
-    if (!ownHand_ || !opponentHand_) return;
-    destroyChildren(ownHand_.get());
-    destroyChildren(opponentHand_.get());
-    const int own = common.PlayerSeatNumber;
-    if (own < 0 || own > 1) return;
-    for (int k = 0; k < 4; ++k) {
-        const int id = rules.playerCards[own][k];
-        if (id != -1) makeCard(ownHand_.get(), id, false)->setName("Card_" + std::to_string(k));
-        const int other = rules.playerCards[1 - own][k];
-        if (other != -1) makeCard(opponentHand_.get(), other, true);
-    }
 }
 
 void GameLogicIkiliManager::clearTableObjects() {
