@@ -11,6 +11,9 @@
 namespace zintu::server {
 
 constexpr std::uint16_t kDefaultPort = 7350;
+// Threads of the room and chat sockets when none are asked for (fewer where there are fewer
+// cores). Each runs its own connections; a room's members share one.
+constexpr int kDefaultSocketThreads = 4;
 
 struct Options {
     std::string host = "127.0.0.1";
@@ -18,6 +21,7 @@ struct Options {
     std::filesystem::path dataDir;        // holds zintu.db; created when missing
     std::filesystem::path titleDataFile;  // empty: the embedded seed
     int threads = 0;                      // 0: one per hardware core, at most 8
+    int socketThreads = 0;                // room and chat sockets; 0: kDefaultSocketThreads
     int maxUsers = 10000;                 // room service capacity
     std::size_t maxBodyBytes = 64 * 1024;
     // Connections without a request yet or a socket without its signed-in hello; at most a
@@ -34,6 +38,11 @@ struct Options {
         return threads > 0
                    ? threads
                    : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    }
+    int socketThreadCount() const {
+        return socketThreads > 0 ? socketThreads
+                                 : std::clamp(static_cast<int>(std::thread::hardware_concurrency()),
+                                              1, kDefaultSocketThreads);
     }
 };
 
