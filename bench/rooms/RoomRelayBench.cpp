@@ -277,7 +277,7 @@ void BM_RoomRelay(benchmark::State& state) {
 
 void BM_RoomRelayMax(benchmark::State& state) {
     Rig rig;
-    if (!rig.open(static_cast<int>(state.range(0)), 4)) return state.SkipWithError("pipe");
+    if (!rig.open(static_cast<int>(state.range(0)), 8)) return state.SkipWithError("pipe");
     std::atomic<bool> running{true};
     for (auto& c : rig.clients) {
         c->answer = true;

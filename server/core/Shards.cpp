@@ -1,5 +1,7 @@
 #include "server/core/Shards.h"
 
+#include <pthread.h>
+
 #include <iostream>
 
 namespace zintu::server {
@@ -42,6 +44,7 @@ Shards::Shards(int count) {
     for (int i = 0; i < std::max(1, count); ++i) {
         shards_.push_back(std::make_unique<Shard>());
         shards_.back()->index = static_cast<std::size_t>(i);
+        shards_.back()->pool = this;
     }
 }
 
@@ -60,6 +63,7 @@ void Shards::start() {
     for (auto& s : shards_) {
         threads_.emplace_back([shard = s.get()] {
             AsShard as(shard);
+            pthread_setname_np(pthread_self(), "zintu-sockets");
             // A handler that throws must not end the process; its connection closes itself.
             for (;;) {
                 try {

@@ -12,10 +12,13 @@
 
 namespace zintu::server {
 
+class Shards;
+
 class Shard {
   public:
     boost::asio::io_context io{1};  // one thread runs it
     std::size_t index = 0;
+    Shards* pool = nullptr;
     // The shard whose thread is running this code, or nullptr on any other thread.
     static Shard* current();
 };

@@ -240,6 +240,11 @@ void WsSession::follow(const Peer& mate) {
     destination_.store(other->destination_.load());
 }
 
+void WsSession::lead() {
+    // Rooms are spread over the threads in turn, whatever thread their creator started on.
+    if (auto* pool = home_.load()->pool) destination_.store(&pool->next());
+}
+
 // With nothing outstanding on the socket: hands the descriptor to the destination's thread.
 void WsSession::relocate() {
     if (finished_) return;

@@ -41,6 +41,7 @@ class WsSession : public Peer, public std::enable_shared_from_this<WsSession> {
     void send(Frame frame) override;
     void close() override;
     void follow(const Peer& mate) override;
+    void lead() override;
     // Drops the connection at once (server shutdown).
     void abort();
 
