@@ -14,10 +14,6 @@ namespace {
 // Sessions of this thread that got frames during an endpoint call: their writes start once the
 // call is over, so no socket call runs under the endpoint's lock.
 thread_local std::vector<std::shared_ptr<WsSession>> tFlush;
-
-// Silence this long brings a ping; twice as long, or a close the other side never answers,
-// ends the connection.
-constexpr auto kIdlePeriod = std::chrono::seconds(15);
 }  // namespace
 
 std::shared_ptr<WsSession> WsSession::start(beast::tcp_stream&& stream, Request&& req,
@@ -276,7 +272,8 @@ void WsSession::arrive() {
 }
 
 void WsSession::armIdle() {
-    idleTimer_->expires_after(kIdlePeriod);
+    // Two quiet periods in a row, or a close the other side never answers, end the connection.
+    idleTimer_->expires_after(limits_.idleTimeout / 2);
     idleTimer_->async_wait([self = shared_from_this()](beast::error_code ec) {
         if (!ec && self->atHome()) self->idleTick();
     });

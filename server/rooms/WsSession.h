@@ -24,6 +24,9 @@ struct SessionLimits {
     std::size_t maxQueuedBytes = 1024 * 1024;  // a reader this far behind is dropped
     // From the upgrade to a signed-in hello; a socket that says nothing is closed then.
     std::chrono::milliseconds helloTimeout{10000};
+    // Silence for half of it brings a ping; a connection that stays silent through all of it
+    // is closed.
+    std::chrono::milliseconds idleTimeout{30000};
 };
 
 class WsSession : public Peer, public std::enable_shared_from_this<WsSession> {
