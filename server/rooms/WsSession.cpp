@@ -268,6 +268,8 @@ void WsSession::arrive() {
     idleTimer_.emplace(home_.load()->io);
     armIdle();
     read();
+    // A close asked for on the way waited for the arrival.
+    if (closing_ && queue_.empty()) return closeNow();
     kick();
 }
 
