@@ -21,7 +21,7 @@ struct Options {
     std::filesystem::path dataDir;        // holds zintu.db; created when missing
     std::filesystem::path titleDataFile;  // empty: the embedded seed
     int threads = 0;                      // 0: one per hardware core, at most 8
-    int socketThreads = 0;                // room and chat sockets; 0: kDefaultSocketThreads
+    int socketThreads = 0;                // room and chat sockets; 0: see socketThreadCount()
     int maxUsers = 10000;                 // room service capacity
     std::size_t maxBodyBytes = 64 * 1024;
     // Connections without a request yet or a socket without its signed-in hello; at most a
@@ -39,10 +39,12 @@ struct Options {
                    ? threads
                    : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
     }
+    // The room and chat sockets' threads: socketThreads, or as many as threads asks (one per
+    // core when it asks none), at most kDefaultSocketThreads.
     int socketThreadCount() const {
-        return socketThreads > 0 ? socketThreads
-                                 : std::clamp(static_cast<int>(std::thread::hardware_concurrency()),
-                                              1, kDefaultSocketThreads);
+        if (socketThreads > 0) return socketThreads;
+        int wanted = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
+        return std::clamp(wanted, 1, kDefaultSocketThreads);
     }
 };
 
