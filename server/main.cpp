@@ -23,6 +23,7 @@ const char* kUsage =
     "  --host ADDRESS     address to bind (default 127.0.0.1)\n"
     "  --threads N        HTTP threads (default: one per core, at most 8); room and chat\n"
     "                     sockets run on as many threads of their own, at most 4\n"
+    "                     (default 2)\n"
     "  --max-users N      room service capacity (default 10000)\n"
     "  --idle-exit SECONDS  stop once no client has been connected for that long\n"
     "                     (default: run until stopped)\n"
