@@ -11,6 +11,11 @@
 namespace zintu::server {
 
 constexpr std::uint16_t kDefaultPort = 7350;
+// Threads of the room and chat sockets. Each runs its own connections; a room's members share
+// one. Two measure best at a thousand busy rooms (the least CPU per relayed call); more add
+// calls per second only when the service runs flat out.
+constexpr int kDefaultSocketThreads = 2;
+constexpr int kMaxSocketThreads = 4;  // when the thread count is asked for
 
 struct Options {
     std::string host = "127.0.0.1";
@@ -18,6 +23,7 @@ struct Options {
     std::filesystem::path dataDir;        // holds zintu.db; created when missing
     std::filesystem::path titleDataFile;  // empty: the embedded seed
     int threads = 0;                      // 0: one per hardware core, at most 8
+    int socketThreads = 0;                // room and chat sockets; 0: socketThreadCount()
     int maxUsers = 10000;                 // room service capacity
     std::size_t maxBodyBytes = 64 * 1024;
     // Connections without a request yet or a socket without its signed-in hello; at most a
@@ -34,6 +40,14 @@ struct Options {
         return threads > 0
                    ? threads
                    : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    }
+    // The room and chat sockets' threads: socketThreads; or as many as threads asks, at most
+    // kMaxSocketThreads; or kDefaultSocketThreads (fewer on fewer cores).
+    int socketThreadCount() const {
+        if (socketThreads > 0) return socketThreads;
+        if (threads > 0) return std::min(threads, kMaxSocketThreads);
+        return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
+                          kDefaultSocketThreads);
     }
 };
 

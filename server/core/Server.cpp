@@ -276,9 +276,11 @@ std::size_t pendingLimit(std::size_t wanted) {
 
 Server::Server(Options options)
     : options_(std::move(options)),
+      shards_(std::make_unique<Shards>(options_.socketThreadCount())),
       meter_(std::make_shared<ConnectionMeter>()),
       pending_(std::make_shared<PendingGate>(pendingLimit(options_.maxPendingConnections))) {
     meter_->touch();
+    shards_->attachTo(io_);
     // A key of its own until the backend installs the stored one, so tickets() always works.
     unsigned char raw[32];
     if (RAND_bytes(raw, sizeof raw) != 1) throw std::runtime_error("no randomness");
@@ -377,6 +379,7 @@ std::uint16_t Server::start() {
     work_ = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(
         io_.get_executor());
     doAccept();
+    shards_->start();
     int n = options_.ioThreads();
     for (int i = 0; i < n; ++i)
         threads_.emplace_back([this] {
@@ -447,6 +450,8 @@ void Server::stop() {
     }
     io_.restart();
     io_.poll();
+    // The socket threads last: their connections hear their end while the services exist.
+    shards_->stop();
     acceptor_.reset();
 }
 

@@ -15,6 +15,7 @@
 #include "server/core/Asio.h"
 #include "server/core/Options.h"
 #include "server/core/Pending.h"
+#include "server/core/Shards.h"
 #include "server/core/Tickets.h"
 
 namespace zintu::server {
@@ -65,6 +66,8 @@ class Server {
     void registerHttpPrefix(const std::string& prefix, HttpHandler handler);
 
     asio::io_context& io() { return io_; }
+    // The threads of long-lived sockets (rooms, chat), apart from the HTTP threads.
+    Shards& shards() { return *shards_; }
     const Options& options() const { return options_; }
     Tickets& tickets() { return *tickets_; }
     PendingGate& pending() { return *pending_; }
@@ -93,6 +96,9 @@ class Server {
     void doAccept();
 
     Options options_;
+    // Declared before the routes: the services the routes hold may keep sockets of these
+    // threads, which must be released while the threads' contexts still exist.
+    std::unique_ptr<Shards> shards_;
     asio::io_context io_;
     std::unique_ptr<tcp::acceptor> acceptor_;
     std::vector<std::thread> threads_;

@@ -17,6 +17,10 @@ class Peer {
     virtual void send(Frame frame) = 0;
     // Ends the connection after the frames already queued; the owner then reports it closed.
     virtual void close() = 0;
+    // This connection now shares a room with mate: serve it on mate's thread from here on.
+    virtual void follow(const Peer& mate) { (void)mate; }
+    // This connection opened a room of its own: its thread may be chosen afresh.
+    virtual void lead() {}
 };
 
 // What a WebSocket session feeds: a service that takes frames from its connections.

@@ -14,8 +14,23 @@ std::uint64_t RoomHub::open(std::shared_ptr<Peer> peer) {
 bool RoomHub::receive(std::uint64_t id, std::string_view frame) {
     // Parsing needs no shared state, so it happens before the lock.
     auto in = wire::readFrame(frame);
+    bool entering = false;
+    if (in.j.is_object()) {
+        auto op = in.j.find("op");
+        entering = op != in.j.end() && (*op == "join" || *op == "joinRandom" || *op == "create");
+    }
     std::lock_guard lock(mu_);
     rules_.handle(id, in);
+    // A room's members are served on one thread: a new room's on the next one in turn, a
+    // joiner's on its room's from its next frame on.
+    if (entering)
+        rules_.withRoomOf(id,
+                          [](const std::shared_ptr<Peer>& self, const std::shared_ptr<Peer>* mate) {
+                              if (mate)
+                                  self->follow(**mate);
+                              else
+                                  self->lead();
+                          });
     return rules_.signedIn(id);
 }
 

@@ -1,18 +1,19 @@
 #pragma once
 // One WebSocket connection of the room or chat service. Reads frames into an Endpoint and
-// writes the endpoint's frames in order; all of its work runs on its own strand.
-// clang-format off
-#include <utility>  // before Asio: its awaitable header needs std::exchange
-// clang-format on
+// writes the endpoint's frames in order. All of its work runs on one socket thread, its home;
+// when it enters a room whose members live on another thread it moves there between two
+// frames, so relaying within a room never hands a frame to another thread.
 #include <atomic>
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
+#include "server/core/Asio.h"
 #include "server/core/Pending.h"
+#include "server/core/Shards.h"
+#include "server/rooms/HomedSocket.h"
 #include "server/rooms/Peer.h"
 
 namespace zintu::server::rooms {
@@ -23,6 +24,9 @@ struct SessionLimits {
     std::size_t maxQueuedBytes = 1024 * 1024;  // a reader this far behind is dropped
     // From the upgrade to a signed-in hello; a socket that says nothing is closed then.
     std::chrono::milliseconds helloTimeout{10000};
+    // Silence for half of it brings a ping; a connection that stays silent through all of it
+    // is closed.
+    std::chrono::milliseconds idleTimeout{30000};
 };
 
 class WsSession : public Peer, public std::enable_shared_from_this<WsSession> {
@@ -30,7 +34,8 @@ class WsSession : public Peer, public std::enable_shared_from_this<WsSession> {
     using tcp = boost::asio::ip::tcp;
     using Request = boost::beast::http::request<boost::beast::http::string_body>;
 
-    // Takes over an upgraded HTTP connection and starts the handshake.
+    // Takes over an upgraded HTTP connection and starts the handshake on one of the socket
+    // threads of the server that accepted it.
     static std::shared_ptr<WsSession> start(boost::beast::tcp_stream&& stream, Request&& req,
                                             std::shared_ptr<Endpoint> endpoint,
                                             SessionLimits limits = {},
@@ -38,32 +43,64 @@ class WsSession : public Peer, public std::enable_shared_from_this<WsSession> {
 
     void send(Frame frame) override;
     void close() override;
+    void follow(const Peer& mate) override;
+    void lead() override;
     // Drops the connection at once (server shutdown).
     void abort();
 
-    WsSession(tcp::socket&& socket, std::shared_ptr<Endpoint> endpoint, SessionLimits limits);
+    WsSession(tcp::socket&& socket, std::shared_ptr<Endpoint> endpoint, SessionLimits limits,
+              Shard& home);
 
   private:
     void accept(Request req);
     void read();
-    void write();
+    void kick();
+    void wrote(boost::beast::error_code ec);
     void enqueue(Frame frame, bool insideEndpoint);
+    void drain();
+    void beginClose();
+    void closeNow();
+    void relocate();
+    void arrive();
+    void armIdle();
+    void idleTick();
     void finish();
-
     void signedIn();
+    bool atHome() const;
+    template <class F>
+    void postHome(F f);
+    // Starts the writes that frames queued during an endpoint call on this thread need.
+    static void flushAfterEndpoint();
 
-    boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
+    boost::beast::websocket::stream<HomedSocket> ws_;
     boost::asio::steady_timer helloTimer_;
+    std::optional<boost::asio::steady_timer> idleTimer_;
     std::shared_ptr<PendingSlot> pending_;
     std::shared_ptr<Endpoint> endpoint_;
     SessionLimits limits_;
     boost::beast::flat_buffer buffer_;
+
+    // The thread serving the connection now, and the one it is to be served on (its room's).
+    std::atomic<Shard*> home_;
+    std::atomic<Shard*> destination_;
+
+    // Frames from other threads, in the order sent; a null frame asks for the close.
+    std::mutex inboxMutex_;
+    std::vector<Frame> inbox_;
+
+    // Touched on the home thread only.
     std::deque<Frame> queue_;
     std::size_t queued_ = 0;
     std::uint64_t id_ = 0;
     bool opened_ = false;
     bool signedIn_ = false;
-    std::atomic<int> posted_{0};  // frames handed to the strand and not yet queued
+    bool writing_ = false;
+    bool flushing_ = false;  // on this thread's list of writes to start
+    bool moving_ = false;    // no read or write is started until it has arrived
+    bool pinging_ = false;
+    bool heard_ = false;  // something arrived since the last idle check
+    bool pinged_ = false;
+    int closingTicks_ = 0;
     bool closing_ = false;
     bool finished_ = false;
 };

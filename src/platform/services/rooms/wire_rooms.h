@@ -198,6 +198,22 @@ class RoomRules {
     std::size_t connectedUsers() const { return welcomed_; }
     std::size_t roomCount() const { return rooms_.size(); }
 
+    // Calls f(peer, mate) when the connection is in a room: mate points to the peer of the
+    // first other member in join order, or is null when it is alone there (a server keeps a
+    // room's connections together by it).
+    template <class F>
+    void withRoomOf(std::uint64_t id, F&& f) {
+        Client* c = clients_.find(id);
+        if (!c || c->room.empty()) return;
+        auto it = rooms_.find(roomKey(c->version, c->room));
+        if (it == rooms_.end()) return;
+        for (const auto& m : it->second.members) {
+            if (m.client == id) continue;
+            if (Client* o = clients_.find(m.client)) return f(c->peer, &o->peer);
+        }
+        f(c->peer, static_cast<const PeerPtr*>(nullptr));
+    }
+
   private:
     struct Client {
         PeerPtr peer;
