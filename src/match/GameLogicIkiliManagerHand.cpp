@@ -8,6 +8,7 @@
 #include "platform/engine/Context.h"
 #include "platform/engine/Tween.h"
 #include "platform/engine/Widgets.h"
+#include "shared/FadeInFadeOutPanel.h"
 #include "shared/SceneBuild.h"
 #include "shared/SoundPlayer.h"
 
@@ -59,6 +60,9 @@ void GameLogicIkiliManager::rebuildHands() {
 // Every hand card starts on the deck stack face down and flies to its fan place: the first
 // mover's four first, one every quarter second.
 void GameLogicIkiliManager::beginDeal(bool decrease) {
+    // A pass begins: the waiting-for-players overlay gives way to the table.
+    if (auto* sw = FadeInFadeOutPanel::instance())
+        sw->OnDisableEvent(FadeInFadeOutPanel::kWaitingForPlayers);
     common.isDeliveringCards = true;
     common.canThrow = false;
     cardClickCounter_ = 0;

@@ -42,6 +42,12 @@ TEST(LobbyToMatch, TwoPlayersPressPlayAndTheMatchDealsToBoth) {
     EXPECT_TRUE(t.net->pumpUntil([&] {
         return match::hashOf(matchOf(t, ayse).rules) == match::hashOf(matchOf(t, bora).rules);
     }));
+    // The waiting overlay gives way to the table on both.
+    EXPECT_TRUE(t.net->pumpUntil([&] {
+        return !t.screenShown(ayse, "WaitingOverlay") && !t.screenShown(bora, "WaitingOverlay");
+    }));
+    EXPECT_TRUE(t.screenShown(ayse, "TableScreen"));
+    EXPECT_TRUE(t.screenShown(bora, "TableScreen"));
     // Each took a seat of its own.
     const int seatA = matchOf(t, ayse).common.PlayerSeatNumber;
     const int seatB = matchOf(t, bora).common.PlayerSeatNumber;
