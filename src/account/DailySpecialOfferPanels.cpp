@@ -13,8 +13,8 @@ using engine::Vec2;
 
 namespace {
 
-const Color kInk = Color::rgba8(250, 246, 236);
-const Color kGold = Color::rgba8(255, 214, 90);
+using build::kInk;
+using build::kGold;
 
 Text* fitted(Node* parent, const std::string& name, Vec2 pos, Vec2 size, int fontSize,
              Color colour = kInk) {

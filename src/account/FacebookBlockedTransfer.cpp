@@ -151,7 +151,7 @@ engine::Node* BuildFacebookBlockedPanel(engine::Node* root) {
                  build::Slicing::ByName);
     n.fbBlockedPanelInfoText =
         build::bestFit(build::text(panel, "InfoText", "", {375, 760}, {580, 460}, 28,
-                                   engine::TextAnchor::MiddleCenter, Color::rgba8(250, 246, 236)));
+                                   engine::TextAnchor::MiddleCenter, build::kInk));
     auto button = [&](const char* name, const char* sprite, engine::Vec2 pos, const char* key,
                       std::function<void()> fn) {
         engine::Image* img = build::image(panel, name, sprite, pos, {280, 80}, Color::white(),

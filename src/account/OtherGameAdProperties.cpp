@@ -61,7 +61,7 @@ engine::Node* BuildCrossPromotionTile(engine::Node* content, engine::Vec2 size) 
     t.otherGameNameText->node().setAnchoredPosition({0, size.y / 2 - 70});
     t.otherGameDescriptionText = build::bestFit(
         build::text(tile, "OtherGameDescription", "", {0, 0}, {size.x - 30, size.y - 220}, 24,
-                    TextAnchor::MiddleCenter, Color::rgba8(250, 246, 236)));
+                    TextAnchor::MiddleCenter, build::kInk));
     t.otherGameDescriptionText->node().setAnchoredPosition({0, 10});
     engine::Image* more = build::image(tile, "OurOtherGamesButton", "button_orange", {0, 0},
                                        {size.x - 60, 60}, Color::white(), build::Slicing::ByName);

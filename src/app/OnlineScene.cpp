@@ -43,8 +43,8 @@ namespace L = labels::online;
 
 namespace {
 
-const Color kGold = Color::rgba8(255, 214, 90);
-const Color kInk = Color::rgba8(250, 246, 236);
+using build::kGold;
+using build::kInk;
 const Color kDark = Color::rgba8(40, 36, 52);  // on light tiles
 
 constexpr int kLabelCount = 148;

@@ -22,8 +22,8 @@ namespace L = labels::online;
 
 namespace {
 
-const Color kGold = Color::rgba8(255, 214, 90);
-const Color kInk = Color::rgba8(250, 246, 236);
+using build::kGold;
+using build::kInk;
 const Color kBar = Color::rgba8(64, 40, 90);
 
 Button* button(Node* parent, const std::string& name, const std::string& sprite, Vec2 pos,

@@ -73,8 +73,8 @@ struct MenuLinks {
     bool installed = false;
 };
 
-const Color kGold = Color::rgba8(255, 214, 90);
-const Color kInk = Color::rgba8(250, 246, 236);
+using build::kGold;
+using build::kInk;
 
 // A button with a picture and a caption; the caption is the node "Text".
 Node* MakeButton(Node* parent, const std::string& name, const std::string& sprite, Vec2 size,

@@ -10,6 +10,10 @@
 // anchors (`placeAnchored`); images slice only when asked.
 namespace zintu::build {
 
+// The scenes' shared text colours: light ink on the dark panels and the gold of titles and coins.
+inline const engine::Color kInk = engine::Color::rgba8(250, 246, 236);
+inline const engine::Color kGold = engine::Color::rgba8(255, 214, 90);
+
 // A child at a position in the scene's frame.
 engine::Node* place(engine::Node* parent, const std::string& name, engine::Vec2 pos,
                     engine::Vec2 size);

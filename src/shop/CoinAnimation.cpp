@@ -72,7 +72,7 @@ CoinAnimation& BuildCoinAnimation(Node& root, Node* balance) {
     holder->stretchToParent();
     Text* label =
         build::bestFit(build::text(holder, "EarnedGoldText", "", {580, 1290}, {260, 60}, 40,
-                                   TextAnchor::MiddleCenter, Color::rgba8(255, 214, 90)));
+                                   TextAnchor::MiddleCenter, build::kGold));
     label->fontStyle = FontStyle::Bold;
     label->setAlpha(0);
     Node* target = build::place(holder, "WheelScratchPlusGoldTransform", {580, 1130}, {10, 10});

@@ -50,8 +50,8 @@ void EnsureRunWideAds(Node& parent) {
 
 InfoPanelWidgets BuildOnlineInfoPanel(Node& parent,
                                       std::function<void(bool, bool)> socialSwitches) {
-    const Color ink = Color::rgba8(250, 246, 236);
-    const Color gold = Color::rgba8(255, 214, 90);
+    const Color ink = build::kInk;
+    const Color gold = build::kGold;
     InfoPanelWidgets w;
     Node* p = parent.addChild("InfoPanel");
     p->stretchToParent();

@@ -15,7 +15,7 @@ using namespace zintu::engine;
 namespace L = labels::online;
 
 namespace {
-const Color kInk = Color::rgba8(250, 246, 236);
+using build::kInk;
 
 // A notice box over the scene with its text and an OK button that hides it.
 Node* NoticeBox(Node& root, const std::string& name, const LabelMaker& label, Text*& text) {

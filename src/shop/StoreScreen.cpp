@@ -13,9 +13,9 @@ using namespace zintu::engine;
 namespace L = labels::online;
 
 namespace {
-const Color kInk = Color::rgba8(250, 246, 236);
+using build::kInk;
 const Color kDark = Color::rgba8(40, 36, 52);
-const Color kGold = Color::rgba8(255, 214, 90);
+using build::kGold;
 
 // The scene's top node: every part of the shop hangs off the same one.
 Node* ShopNode(Node& anyNode) {

@@ -15,8 +15,8 @@ using namespace zintu::engine;
 namespace L = labels::online;
 
 namespace {
-const Color kInk = Color::rgba8(250, 246, 236);
-const Color kGold = Color::rgba8(255, 214, 90);
+using build::kInk;
+using build::kGold;
 
 // Prizes by slice, clockwise from the top of the drawn wheel; each slice covers 45 degrees.
 const char* const kPrizes[8] = {"500", "100", "1000", "250", "2000", "150", "750", "300"};

@@ -27,8 +27,8 @@ namespace L = labels::online;
 
 namespace {
 
-const Color kInk = Color::rgba8(250, 246, 236);
-const Color kGold = Color::rgba8(255, 214, 90);
+using build::kInk;
+using build::kGold;
 constexpr int kSlots = 10;
 constexpr float kSlotHeight = 78;
 

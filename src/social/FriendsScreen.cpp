@@ -22,8 +22,8 @@ using engine::Vec2;
 
 namespace {
 
-const Color kInk = Color::rgba8(250, 246, 236);
-const Color kGold = Color::rgba8(255, 214, 90);
+using build::kInk;
+using build::kGold;
 
 // A text that follows the language: the key's text, written again when the language changes.
 class LocalizedKey : public engine::Component {
