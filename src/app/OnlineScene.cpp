@@ -8,8 +8,8 @@
 #include "account/LoginManager.h"
 #include "account/Services.h"
 #include "account/UIManagerIhaleliIhalesizEsli.h"
-#include "app/OnlineWiring.h"
 #include "app/App.h"
+#include "app/OnlineWiring.h"
 #include "lobby/LobbyScreen.h"
 #include "match/OnlineTableView.h"
 #include "offline/AllCardsHolder.h"
@@ -522,20 +522,10 @@ void buildOnlineScene(Node& root) {
     social::BuildFriendsAndChat(root);
 
     // Notices.
-    Node* notice = root.addChild("CheckYourInternetConnectionNotification");
-    notice->stretchToParent();
-    Node* noticeBody = build::place(notice, "Body", {375, 1400}, {640, 110});
-    build::image(noticeBody, "Frame", "panel", {375, 1400}, {640, 110}, Color::white(),
-                 build::Slicing::ByName);
+    Node* noticeBody = build::toast(&root, "CheckYourInternetConnectionNotification", {375, 1400},
+                                    {640, 110}, 1230, 1160);
     b.label(noticeBody, "Text", 136, {375, 1400}, {600, 80}, 28, kInk);
-    Node* noticeTarget = build::place(notice, "Target", {375, 1230}, {10, 10});
-    Node* noticeTargetTall = build::place(notice, "TargetTall", {375, 1160}, {10, 10});
-    auto& toast = notice->add<NotificationPanel>();
-    toast.child = noticeBody;
-    toast.referanceToNotifications = noticeTarget;
-    toast.referanceToNotificationsIphoneX = noticeTargetTall;
-    toast.waitTime = 3;
-    notice->setActive(false);
+    Node* notice = noticeBody->parent();
     ui.checkYourInternetConnectionNotification = notice;
     social::buildBoards(
         root, ui, loc,

@@ -57,21 +57,9 @@ std::function<void()> onLobby(void (PhotonLobbyScript::*step)()) {
 
 // A toast that slides down from above the screen and back after three seconds.
 Node* notice(SceneKit& kit, const std::string& name, int label) {
-    Node* n = kit.root->addChild(name);
-    n->stretchToParent();
-    Node* body = build::place(n, "Body", {375, 1420}, {660, 130});
-    build::image(body, "Frame", "panel", {375, 1420}, {660, 130}, Color::white(),
-                 build::Slicing::ByName);
+    Node* body = build::toast(kit.root, name, {375, 1420}, {660, 130}, 1200, 1130);
     kit.label(body, "Text", label, {375, 1420}, {620, 100}, 26);
-    Node* target = build::place(n, "Target", {375, 1200}, {10, 10});
-    Node* targetTall = build::place(n, "TargetTall", {375, 1130}, {10, 10});
-    auto& toast = n->add<NotificationPanel>();
-    toast.child = body;
-    toast.referanceToNotifications = target;
-    toast.referanceToNotificationsIphoneX = targetTall;
-    toast.waitTime = 3;
-    n->setActive(false);
-    return n;
+    return body->parent();
 }
 
 void closeOnTap(Button* b, Node* panel) {

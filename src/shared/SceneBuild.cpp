@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shared/NotificationPanel.h"
+
 namespace zintu::build {
 
 using namespace engine;
@@ -70,6 +72,21 @@ engine::Button* clickable(Node* n, std::function<void()> onClick) {
     auto& b = n->add<engine::Button>();
     if (onClick) b.onClick.addListener(std::move(onClick));
     return &b;
+}
+
+Node* toast(Node* parent, const std::string& name, Vec2 from, Vec2 size, float target,
+            float targetTall) {
+    Node* n = parent->addChild(name);
+    n->stretchToParent();
+    Node* body = place(n, "Body", from, size);
+    image(body, "Frame", "panel", from, size, Color::white(), Slicing::ByName);
+    auto& panel = n->add<NotificationPanel>();
+    panel.child = body;
+    panel.referanceToNotifications = place(n, "Target", {from.x, target}, {10, 10});
+    panel.referanceToNotificationsIphoneX = place(n, "TargetTall", {from.x, targetTall}, {10, 10});
+    panel.waitTime = 3;
+    n->setActive(false);
+    return body;
 }
 
 }  // namespace zintu::build

@@ -57,4 +57,10 @@ engine::Text* fitOneLine(engine::Text* t, int minSize = 0);
 // A clickable node.
 engine::Button* clickable(engine::Node* n, std::function<void()> onClick);
 
+// A notice that slides in from below the frame to `target` (`targetTall` on tall screens) and
+// leaves by itself after three seconds: a hidden full-screen node named `name` whose "Body" (a
+// panel of `size` at `from`) is returned for its text.
+engine::Node* toast(engine::Node* parent, const std::string& name, engine::Vec2 from,
+                    engine::Vec2 size, float target, float targetTall);
+
 }  // namespace zintu::build

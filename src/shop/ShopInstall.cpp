@@ -39,20 +39,9 @@ Node* NoticeBox(Node& root, const std::string& name, const LabelMaker& label, Te
 
 // A toast that slides in at the top and leaves by itself.
 Node* Toast(Node& root, const std::string& name, int textLabel, const LabelMaker& label) {
-    Node* notice = root.addChild(name);
-    notice->stretchToParent();
-    Node* body = build::place(notice, "Body", {375, 1400}, {640, 110});
-    build::image(body, "Frame", "panel", {375, 1400}, {640, 110}, Color::white(),
-                 build::Slicing::ByName);
+    Node* body = build::toast(&root, name, {375, 1400}, {640, 110}, 1230, 1160);
     label(body, "Text", textLabel, {375, 1400}, {600, 80}, 28);
-    auto& toast = notice->add<NotificationPanel>();
-    toast.child = body;
-    toast.referanceToNotifications = build::place(notice, "Target", {375, 1230}, {10, 10});
-    toast.referanceToNotificationsIphoneX =
-        build::place(notice, "TargetTall", {375, 1160}, {10, 10});
-    toast.waitTime = 3;
-    notice->setActive(false);
-    return notice;
+    return body->parent();
 }
 
 // The busy overlay while a purchase runs (the shell's reconnecting panel).
