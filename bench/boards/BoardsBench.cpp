@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchHttp.h"
 #include "server/ZintuServer.h"
 #include "server/backend/Context.h"
 #include "server/core/Asio.h"
@@ -29,29 +30,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kClients = 64;
 constexpr int kPlayers = 100000;
 
-struct Conn {
-    asio::io_context io;
-    beast::tcp_stream stream{io};
-    beast::flat_buffer buffer;
-    explicit Conn(std::uint16_t port) {
-        stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-        stream.socket().set_option(asio::ip::tcp::no_delay(true));
-    }
-    std::string post(const std::string& target, const std::string& body,
-                     const std::string& ticket) {
-        http::request<http::string_body> req{http::verb::post, target, 11};
-        req.set(http::field::host, "127.0.0.1");
-        req.set(http::field::content_type, "application/json");
-        if (!ticket.empty()) req.set("X-Authorization", ticket);
-        req.keep_alive(true);
-        req.body() = body;
-        req.prepare_payload();
-        http::write(stream, req);
-        http::response<http::string_body> res;
-        http::read(stream, buffer, res);
-        if (res.result() != http::status::ok) throw std::runtime_error(res.body());
-        return std::move(res.body());
-    }
+// One client's connection.
+struct Conn : zintu::bench::HttpConn {
+    using HttpConn::HttpConn;
 };
 
 std::string playerId(int i) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchHttp.h"
 #include "server/ZintuServer.h"
 #include "server/core/Asio.h"
 
@@ -25,35 +26,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kClients = 64;
 
-struct Conn {
-    asio::io_context io;
-    beast::tcp_stream stream{io};
-    beast::flat_buffer buffer;
-    // Each client comes from its own loopback address, as players do, so the per-address budget
-    // for new accounts holds for each rather than for all of them together.
-    Conn(std::uint16_t port, int client) {
-        auto& socket = stream.socket();
-        socket.open(asio::ip::tcp::v4());
-        socket.bind(asio::ip::tcp::endpoint(
-            asio::ip::make_address_v4(0x7f000100u + static_cast<unsigned>(client % 250) + 1), 0));
-        stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-        stream.socket().set_option(asio::ip::tcp::no_delay(true));
-    }
-    std::string post(const std::string& target, const std::string& body,
-                     const std::string& ticket) {
-        http::request<http::string_body> req{http::verb::post, target, 11};
-        req.set(http::field::host, "127.0.0.1");
-        req.set(http::field::content_type, "application/json");
-        if (!ticket.empty()) req.set("X-Authorization", ticket);
-        req.keep_alive(true);
-        req.body() = body;
-        req.prepare_payload();
-        http::write(stream, req);
-        http::response<http::string_body> res;
-        http::read(stream, buffer, res);
-        if (res.result() != http::status::ok) throw std::runtime_error(res.body());
-        return std::move(res.body());
-    }
+// Each client comes from its own loopback address, as players do, so the per-address budget
+// for new accounts holds for each rather than for all of them together.
+struct Conn : zintu::bench::HttpConn {
+    Conn(std::uint16_t port, int client)
+        : HttpConn(port, 0x7f000100u + static_cast<unsigned>(client % 250) + 1) {}
 };
 
 struct Rig {
