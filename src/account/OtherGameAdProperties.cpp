@@ -6,6 +6,8 @@
 #include "account/Services.h"
 #include "platform/engine/Context.h"
 #include "platform/engine/Widgets.h"
+#include "platform/services/browser/UrlOpener.h"
+#include "platform/services/pictures/PictureLoader.h"
 #include "shared/Localization.h"
 #include "shared/SceneBuild.h"
 
@@ -26,6 +28,7 @@ OtherGameAdProperties OtherGameAdProperties::Parse(const nlohmann::json& j) {
     text("APP_LINK_IOS", p.APP_LINK_IOS);
     text("OUR_OTHER_GAMES_LINK_ANDROID", p.OUR_OTHER_GAMES_LINK_ANDROID);
     text("OUR_OTHER_GAMES_LINK_IOS", p.OUR_OTHER_GAMES_LINK_IOS);
+    text("APP_IMAGE", p.APP_IMAGE);
     return p;
 }
 
@@ -44,6 +47,28 @@ std::string OtherGameAdProperties::OtherGamesLink(bool iPhone) const {
     return iPhone ? OUR_OTHER_GAMES_LINK_IOS : OUR_OTHER_GAMES_LINK_ANDROID;
 }
 
+namespace {
+constexpr const char* kDefaultPicture = "venkorMark";
+
+std::string ServerBase(engine::AppContext& app) {
+    const auto& s = app.settings();
+    return "http://" + s.getString("server.host", "127.0.0.1") + ":" +
+           std::to_string(s.getInt("server.port", 7350));
+}
+}  // namespace
+
+std::string OtherGamePictureUrl(const std::string& appImage, const std::string& serverBase) {
+    if (appImage.empty()) return {};
+    // A path is a picture of the game server's picture host; nothing may climb out of it.
+    if (appImage[0] == '/') {
+        if (appImage.rfind("/pictures/", 0) != 0 || appImage.find("..") != std::string::npos ||
+            appImage.find_first_of("?#\\ ") != std::string::npos)
+            return {};
+        return serverBase + appImage;
+    }
+    return services::browser::isOpenableUrl(appImage) ? appImage : std::string();
+}
+
 CrossPromotionTile& CrossPromotionTile::current() {
     return engine::ctx().get<CrossPromotionTile>();
 }
@@ -58,11 +83,17 @@ engine::Node* BuildCrossPromotionTile(engine::Node* content, engine::Vec2 size) 
     t.otherGameAdButton = build::clickable(tile, nullptr);
     t.otherGameNameText =
         build::fitOneLine(build::text(tile, "OtherGameName", "", {0, 0}, {size.x - 30, 60}, 34));
-    t.otherGameNameText->node().setAnchoredPosition({0, size.y / 2 - 70});
-    t.otherGameDescriptionText = build::bestFit(
-        build::text(tile, "OtherGameDescription", "", {0, 0}, {size.x - 30, size.y - 220}, 24,
-                    TextAnchor::MiddleCenter, build::kInk));
-    t.otherGameDescriptionText->node().setAnchoredPosition({0, 10});
+    t.otherGameNameText->node().setAnchoredPosition({0, size.y / 2 - 50});
+    engine::Image* picture = build::image(tile, "Picture", kDefaultPicture, {0, 0}, {110, 110},
+                                          Color::white(), build::Slicing::None);
+    picture->node().setAnchoredPosition({0, size.y / 2 - 145});
+    picture->preserveAspect = true;
+    picture->raycastTarget = false;
+    t.otherGameImage = picture;
+    t.otherGameDescriptionText = build::bestFit(build::text(tile, "OtherGameDescription", "",
+                                                            {0, 0}, {size.x - 30, size.y - 330}, 24,
+                                                            TextAnchor::MiddleCenter, build::kInk));
+    t.otherGameDescriptionText->node().setAnchoredPosition({0, -35});
     engine::Image* more = build::image(tile, "OurOtherGamesButton", "button_orange", {0, 0},
                                        {size.x - 60, 60}, Color::white(), build::Slicing::ByName);
     more->node().setAnchoredPosition({0, -size.y / 2 + 50});
@@ -86,6 +117,22 @@ void InitializeOtherGameAd(const nlohmann::json& record) {
         if (auto text = t.otherGameAdProperties->DescriptionFor(Venkor::Localization::Language()))
             d->text = *text;
     if (auto* n = t.otherGameNameText.get()) n->text = t.otherGameAdProperties->APP_NAME;
+    if (auto* img = t.otherGameImage.get()) {
+        img->sprite = kDefaultPicture;
+        const std::string url =
+            OtherGamePictureUrl(t.otherGameAdProperties->APP_IMAGE, ServerBase(img->context()));
+        *t.wantedPicture = url;
+        if (!url.empty()) {
+            WidgetRef<engine::Image> target = t.otherGameImage;
+            std::weak_ptr<std::string> wanted = t.wantedPicture;
+            services::pictures::Pictures().Fetch(
+                url, [target, wanted, url](std::optional<services::pictures::Picture> pic) {
+                    auto still = wanted.lock();
+                    engine::Image* shown = target.get();
+                    if (shown && pic && still && *still == url) shown->sprite = pic->sprite;
+                });
+        }
+    }
     // Each link is read when pressed, from the record of the latest sign-in.
     auto open = [](bool tileLink) {
         const auto& props = CrossPromotionTile::current().otherGameAdProperties;

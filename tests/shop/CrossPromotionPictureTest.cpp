@@ -1,6 +1,6 @@
-// The house ad for the maker's other game: its picture from the game server's picture host, its
-// texts by language, its store page through the URL opener; a picture that cannot be had leaves
-// the built-in one.
+// The lobby's tile for the maker's other game: its picture from the game server's picture host,
+// its texts by language, its store page through the URL opener; a picture that cannot be had
+// leaves the built-in one.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,11 +8,11 @@
 
 #include "Harness.h"
 #include "account/AccountFixture.h"
+#include "account/OtherGameAdProperties.h"
 #include "platform/engine/Widgets.h"
 #include "platform/render/PictureDecoder.h"
 #include "platform/services/browser/UrlOpener.h"
 #include "platform/services/pictures/PictureLoader.h"
-#include "shop/HouseAdTile.h"
 #include "shop/HouseAds.h"
 #include "shop/ShopTestSupport.h"
 
@@ -21,7 +21,7 @@ using engine::Node;
 
 namespace {
 
-class HouseAdTileTest : public test::AccountTest {
+class CrossPromotionPictureTest : public test::AccountTest {
   protected:
     void SetUp() override {
         ctx().settings().set("server.port", server.port());
@@ -35,8 +35,8 @@ class HouseAdTileTest : public test::AccountTest {
                 return true;
             }));
     }
-    // The lobby's game-mode list, with the house ad as its first stop.
-    shop::HouseAdTile Open(const std::string& language) {
+    // The lobby's game-mode list with the tile in it (hidden until the sign-in fills it).
+    account::CrossPromotionTile& Open(const std::string& language) {
         openOnline(language);
         Node* list = root().addChild("GameModes");
         list->setAnchors({0, 0}, {1, 0});
@@ -47,7 +47,8 @@ class HouseAdTileTest : public test::AccountTest {
         layout.spacing = 30;
         layout.padding.left = 40;
         layout.childAlignment = engine::TextAnchor::MiddleLeft;
-        return shop::BuildHouseAdTile(*list);
+        account::BuildCrossPromotionTile(list, {300, 400});
+        return account::CrossPromotionTile::current();
     }
     static nlohmann::json Record(const std::string& image) {
         nlohmann::json r = {{"APP_NAME", "Batak Online"},
@@ -68,7 +69,7 @@ class HouseAdTileTest : public test::AccountTest {
 
 // The picture the host serves replaces the built-in one; the texts follow the language; a tap
 // opens the platform's store page.
-TEST_F(HouseAdTileTest, ThePictureAndTextsInEveryLanguage) {
+TEST_F(CrossPromotionPictureTest, ThePictureAndTextsInEveryLanguage) {
     render::registerSprites(ctx().sprites());
     const struct {
         const char* lang;
@@ -80,10 +81,10 @@ TEST_F(HouseAdTileTest, ThePictureAndTextsInEveryLanguage) {
     const std::string picture = base() + "/pictures/batak_online.bmp";
     for (const auto& l : languages) {
         SCOPED_TRACE(l.lang);
-        auto tile = Open(l.lang);
-        EXPECT_FALSE(tile.tile->activeInHierarchy()) << "hidden until filled";
-        shop::FillHouseAdTile(tile, Record("/pictures/batak_online.bmp"));
-        ASSERT_TRUE(tile.tile->activeInHierarchy());
+        auto& tile = Open(l.lang);
+        EXPECT_FALSE(tile.scrollPointToAdd->activeInHierarchy()) << "hidden until filled";
+        account::InitializeOtherGameAd(Record("/pictures/batak_online.bmp"));
+        ASSERT_TRUE(tile.scrollPointToAdd->activeInHierarchy());
         EXPECT_EQ(tile.otherGameImage->sprite, "venkorMark") << "the built-in one while it loads";
         ASSERT_TRUE(waitUntil([&] {
             return tile.otherGameImage->sprite == services::pictures::SpriteNameFor(picture);
@@ -92,17 +93,17 @@ TEST_F(HouseAdTileTest, ThePictureAndTextsInEveryLanguage) {
         EXPECT_EQ(tile.otherGameDescriptionText->text, l.description);
         test::Screenshot(ctx(), std::string("online_house_ad_") + l.lang);
     }
-    ASSERT_TRUE(tapNode(root().findDeep("HouseAdTile")));
+    ASSERT_TRUE(tapNode(account::CrossPromotionTile::current().scrollPointToAdd.get()));
     ASSERT_EQ(launched.size(), 1u);
     EXPECT_EQ(launched[0].back(), "https://play.google.com/store/apps/details?id=ex.batak");
     ctx().settings().set("platform", "ios");
-    ASSERT_TRUE(tapNode(root().findDeep("HouseAdTile")));
+    ASSERT_TRUE(tapNode(account::CrossPromotionTile::current().scrollPointToAdd.get()));
     ASSERT_EQ(launched.size(), 2u);
     EXPECT_EQ(launched[1].back(), "https://apps.apple.com/app/id000000001");
 }
 
 // Whatever stands in the way of the picture, the tile shows with the built-in one.
-TEST_F(HouseAdTileTest, APictureThatCannotBeHadLeavesTheBuiltInOne) {
+TEST_F(CrossPromotionPictureTest, APictureThatCannotBeHadLeavesTheBuiltInOne) {
     const struct {
         const char* what;
         std::string image;
@@ -116,19 +117,19 @@ TEST_F(HouseAdTileTest, APictureThatCannotBeHadLeavesTheBuiltInOne) {
         {"not a web address", "file:///etc/passwd", false},
         {"no picture named", "", false},
     };
-    auto tile = Open("tr");
+    auto& tile = Open("tr");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        shop::FillHouseAdTile(tile, Record(c.image));
-        EXPECT_TRUE(tile.tile->activeInHierarchy());
-        EXPECT_EQ(shop::HouseAdPictureUrl(c.image, base()).empty(), !c.asked);
+        account::InitializeOtherGameAd(Record(c.image));
+        EXPECT_TRUE(tile.scrollPointToAdd->activeInHierarchy());
+        EXPECT_EQ(account::OtherGamePictureUrl(c.image, base()).empty(), !c.asked);
         // Give any download time to end, then the built-in picture is still there.
         const auto* loader =
             dynamic_cast<services::pictures::WebPictureLoader*>(&services::pictures::Pictures());
         ASSERT_NE(loader, nullptr);
         if (c.asked) {
             bool done = false;
-            services::pictures::Pictures().Fetch(shop::HouseAdPictureUrl(c.image, base()),
+            services::pictures::Pictures().Fetch(account::OtherGamePictureUrl(c.image, base()),
                                                  [&done](auto) { done = true; });
             ASSERT_TRUE(waitUntil([&] { return done; }));
         }
@@ -139,10 +140,10 @@ TEST_F(HouseAdTileTest, APictureThatCannotBeHadLeavesTheBuiltInOne) {
 }
 
 // A later fill wins over a slower answer for the picture asked before it.
-TEST_F(HouseAdTileTest, TheLastAskedPictureWins) {
-    auto tile = Open("en");
-    shop::FillHouseAdTile(tile, Record("/pictures/first_game.bmp"));
-    shop::FillHouseAdTile(tile, Record(""));
+TEST_F(CrossPromotionPictureTest, TheLastAskedPictureWins) {
+    auto& tile = Open("en");
+    account::InitializeOtherGameAd(Record("/pictures/first_game.bmp"));
+    account::InitializeOtherGameAd(Record(""));
     bool done = false;
     services::pictures::Pictures().Fetch(base() + "/pictures/first_game.bmp",
                                          [&done](auto) { done = true; });
