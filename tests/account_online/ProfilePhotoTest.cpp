@@ -18,11 +18,12 @@ namespace online = services::online;
 
 namespace {
 
-// Every download fails.
+// Every download fails; the photo's downloads are counted (not the other game's tile picture
+// the lobby also shows).
 struct NoPictures : services::pictures::PictureLoader {
     int asked = 0;
-    void Fetch(const std::string&, services::pictures::OnPicture done) override {
-        ++asked;
+    void Fetch(const std::string& url, services::pictures::OnPicture done) override {
+        if (url.find("/pictures/batak_online") == std::string::npos) ++asked;
         done(std::nullopt);
     }
 };
