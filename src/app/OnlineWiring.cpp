@@ -2,10 +2,12 @@
 
 #include "account/DailySpecialOffer.h"
 #include "account/Services.h"
+#include "account/UIManagerIhaleliIhalesizEsli.h"
 #include "lobby/LobbyNeighbours.h"
 #include "lobby/LobbyScreen.h"
 #include "lobby/PhotonLobbyScript.h"
 #include "match/GameLogicIkiliManager.h"
+#include "match/GiftManager.h"
 #include "shop/InAppPurchaseManager.h"
 #include "shop/WheelOfFortune.h"
 #include "social/BoardsScene.h"
@@ -75,6 +77,18 @@ void connectOnlineParts() {
     fill(mn.restartDiscountTimer, [] {
         if (auto* o = DailySpecialOffer::instance()) o->CalculateDiscountTimer();
     });
+
+    // Gifts at the table: the item is the one the store's gift list selected last.
+    auto& gifts = match::GiftManager::current();
+    fill(gifts.lastSelectedItem, []() -> engine::Node* {
+        auto* s = InAppPurchaseManager::instance();
+        return s ? s->lastSelectedItem.get() : nullptr;
+    });
+    fill(gifts.selectItem, [](engine::Node* item) {
+        if (auto* s = InAppPurchaseManager::instance()) s->SelectGiftItem(item);
+    });
+    if (auto* ui = account::UIManagerIhaleliIhalesizEsli::instance(); ui && ui->panelZintuGame)
+        gifts.bindTable(ui->panelZintuGame.get());
 
     // Friends: an accepted invitation takes the player to the inviter's table the way the lobby
     // seats a player, and the friends entry of the lobby.
