@@ -8,6 +8,7 @@
 #include "lobby/PhotonLobbyScript.h"
 #include "match/GameLogicIkiliManager.h"
 #include "match/GiftManager.h"
+#include "match/QuickChat.h"
 #include "shop/InAppPurchaseManager.h"
 #include "shop/WheelOfFortune.h"
 #include "social/BoardsScene.h"
@@ -89,6 +90,21 @@ void connectOnlineParts() {
     });
     if (auto* ui = account::UIManagerIhaleliIhalesizEsli::instance(); ui && ui->panelZintuGame)
         gifts.bindTable(ui->panelZintuGame.get());
+
+    // The quick chat at the table behind the table's chat button and the back key, usable while
+    // the settings' chat switch is on.
+    if (auto* ui = account::UIManagerIhaleliIhalesizEsli::instance(); ui && ui->panelZintuGame) {
+        auto& chat = match::QuickChat::current();
+        fill(chat.chatEnabled, [] {
+            auto* u = account::UIManagerIhaleliIhalesizEsli::instance();
+            return u && u->isChatEnabledFromSettings;
+        });
+        chat.bindTable(ui->panelZintuGame.get(), false);
+        if (engine::Node* old = ui->chatPanel.get()) old->setActive(false);
+        ui->chatPanel = chat.chatPanel;
+        fill(ui->neighbours.OpenCloseChatPanel,
+             [] { match::QuickChat::current().OpenCloseChatPanel(); });
+    }
 
     // Friends: an accepted invitation takes the player to the inviter's table the way the lobby
     // seats a player, and the friends entry of the lobby.

@@ -124,7 +124,7 @@ void GiftManager::bindTable(Node* table, Node* panelBody) {
         build::clickable(close, [this] {
             if (Node* p = inGameGiftPanel.get()) p->setActive(false);
         });
-        build::write(close, "X", 28);
+        build::text(close, "Label", "X", {665, 977}, {50, 50}, 28);
     }
     inGameGiftPanel = panel;
     totalGoldText = build::text(panel, "TotalGold", "", {375, 895}, {400, 50}, 33,
@@ -153,7 +153,7 @@ void GiftManager::bindTable(Node* table, Node* panelBody) {
     Node* send = build::image(panel, "SendGiftButton", "button_green", {375, 420}, {260, 80},
                               Color::white(), build::Slicing::ByName)
                      ->nodePtr();
-    build::write(send, localized("textList_101"), 30);
+    build::text(send, "Label", localized("textList_101"), {375, 420}, {240, 64}, 30);
     build::clickable(send, [this] { SendGiftToPlayer(); });
     sendButton_ = send;
     panel->setActive(false);

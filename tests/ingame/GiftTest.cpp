@@ -69,9 +69,10 @@ TEST_F(Gifts, AGiftBoughtWithJustEnoughCoinsIsPaidOnceAndShownOnBoth) {
     EXPECT_EQ(callsHeard(bLog, names::kSendGift), 1);
     EXPECT_EQ(coinsOnServer(a), 0);
     // The receiver's device shows the giver's balance as published, less the price.
-    EXPECT_EQ(net->with(b, [&] { return m(b).slot(2).coin->text; }),
-              account::UIManagerIhaleliIhalesizEsli::FormatBCoinText(published -
-                                                                     static_cast<int>(startA)));
+    net->with(b, [&] {
+        EXPECT_EQ(m(b).slot(2).coin->text, account::UIManagerIhaleliIhalesizEsli::FormatBCoinText(
+                                               published - static_cast<int>(startA)));
+    });
 }
 
 TEST_F(Gifts, ASecondBuyBeforeTheDebitIsAnsweredIsRefused) {

@@ -3,9 +3,11 @@
 // spots, seat gift buttons and gift panel, so the test buys and sees gifts by taps.
 #include "account/UIManagerIhaleliIhalesizEsli.h"
 #include "match/GiftManager.h"
+#include "match/QuickChat.h"
 #include "match/TablePlayFixture.h"
 #include "server/ZintuServer.h"
 #include "server/core/Db.h"
+#include "shared/Localization.h"
 
 namespace zintu::match::testing {
 
@@ -17,12 +19,20 @@ class InGameTable : public TablePlay {
         TablePlay::SetUp();
         for (Client* c : {&a, &b}) {
             net->with(*c, [&] {
+                c->harness->root().addChild("Loc")->add<LocalizationManager>();
                 engine::Node* t = c->harness->root().find("Table");
                 GiftManager::current().bindTable(t);
+                QuickChat::current().bindTable(t);
             });
         }
     }
 
+    QuickChat& qc(Client& c) {
+        return net->with(c, []() -> QuickChat& { return QuickChat::current(); });
+    }
+    void speak(Client& c, const std::string& language) {
+        net->with(c, [&] { Venkor::Localization::Language() = language; });
+    }
     GiftManager& gm(Client& c) {
         return net->with(c, []() -> GiftManager& { return GiftManager::current(); });
     }
