@@ -14,6 +14,7 @@
 #include "social/BoardsScene.h"
 #include "social/FriendsAndLeaderBoard.h"
 #include "social/SocialNeighbours.h"
+#include "social/SupportManager.h"
 
 namespace zintu::app {
 
@@ -104,6 +105,15 @@ void connectOnlineParts() {
         ui->chatPanel = chat.chatPanel;
         fill(ui->neighbours.OpenCloseChatPanel,
              [] { match::QuickChat::current().OpenCloseChatPanel(); });
+    }
+
+    // The stats card's report button and the support form.
+    fill(social::BoardsHooks::current().reportPlayer,
+         [] { social::SupportManager::current().ReportPlayer(); });
+    if (auto* ui = account::UIManagerIhaleliIhalesizEsli::instance(); ui && ui->supportPanel) {
+        auto& support = social::SupportManager::current();
+        if (!support.supportPanel)
+            support.bindForm(ui->supportPanel->parent(), ui->supportPanel.get());
     }
 
     // Friends: an accepted invitation takes the player to the inviter's table the way the lobby
