@@ -117,7 +117,7 @@ void GiftManager::bindTable(Node* table, Node* panelBody) {
         build::paint(panel, "white", Color(0, 0, 0, 0.55f))->raycastTarget = true;
         build::image(panel, "Frame", "panel", {375, 667}, {660, 700}, Color::white(),
                      build::Slicing::ByName);
-        build::text(panel, "Title", localized("HEDİYE GÖNDER"), {375, 960}, {560, 60}, 34);
+        build::text(panel, "Title", localized("textList_127"), {375, 960}, {560, 60}, 34);
         Node* close = build::image(panel, "Close", "button_red", {665, 977}, {56, 56},
                                    Color::white(), build::Slicing::ByName)
                           ->nodePtr();
@@ -204,6 +204,8 @@ void GiftManager::FindSendableGifts() {
               static_cast<engine::Graphic*>(g.priceContainer)})
             tint(x, Color(1, 1, 1, a));
         tint(g.price, Color(kGold.r, kGold.g, kGold.b, a));
+        // The chosen item stands out by its warmer card.
+        if (g.bg && g.node.get() == ownSelection_.get()) g.bg->setColor(Color(1, 0.85f, 0.45f, a));
     }
 }
 
@@ -217,9 +219,7 @@ void GiftManager::SetTotalGoldText() {
 void GiftManager::SelectGift(Node* item) {
     ownSelection_ = item;
     if (selectItem) selectItem(item);
-    for (auto& g : gifts)
-        if (Node* n = g.node.get())
-            n->setLocalScale(n == item ? Vec3{1.1f, 1.1f, 1} : Vec3{1, 1, 1});
+    FindSendableGifts();
 }
 
 bool GiftManager::targetSeated(int seat) const {
@@ -266,9 +266,12 @@ bool GiftManager::SendGiftToPlayer() {
         [app, alive, owner](const backend::CurrencyResult& result) {
             if (alive.expired()) return;
             engine::ContextScope use(*app);
-            GiftManager::current().debitPending_ = false;
+            auto& self = GiftManager::current();
+            self.debitPending_ = false;
             if (account::AccountDataScript::record().PLAYFAB_ID == owner)
                 account::AccountDataScript::VirtualCurrencyUpdated(result);
+            self.SetTotalGoldText();
+            self.FindSendableGifts();
         },
         [app, alive](const backend::Error& e) {
             if (alive.expired()) return;
