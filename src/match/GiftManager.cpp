@@ -373,6 +373,10 @@ void GiftManager::ClearTagImmediately(const std::string& tag, bool fade) {
     }
 }
 
+void GiftManager::OnJoinedRoom() {
+    for (int slot = 0; slot < 4; ++slot) ClearTagImmediately(tagOf(slot), false);
+}
+
 void GiftManager::OnLeftRoom() {
     if (Node* p = inGameGiftPanel.get()) p->setActive(false);
     selectedPlayer = -1;

@@ -71,6 +71,8 @@ class GiftManager : public services::rooms::RoomListener {
     engine::Node* shownGift(int slot) const;
 
     void OnLeftRoom() override;
+    // A table opens without the last table's gifts.
+    void OnJoinedRoom() override;
 
   private:
     services::rooms::RoomService* rooms() const;

@@ -58,11 +58,27 @@ QuickChat::QuickChat() {
 
 QuickChat::~QuickChat() {
     engine::ctx().scheduler().cancelOwner(this);
+    if (attached_ && roomsNow() == attached_) attached_->removeListener(this);
+}
+
+void QuickChat::OnLeftRoom() {
+    if (Node* p = chatPanel.get()) p->setActive(false);
+    if (Node* n = cantSendMsjYetPanel.get()) n->setActive(false);
+    if (Node* t = table_.get())
+        for (Node* b : t->findAllWithTag("ChatBalloon")) {
+            b->setTag("");
+            engine::Destroy(b);
+        }
 }
 
 void QuickChat::bindTable(Node* table, bool ownButton) {
     if (!table) return;
     table_ = table;
+    if (auto* r = roomsNow(); r != attached_) {
+        if (attached_) attached_->removeListener(this);
+        if (r) r->addListener(this);
+        attached_ = r;
+    }
     auto& match = GameLogicIkiliManager::current();
     for (std::size_t t = 0; t < 4; ++t)
         match.neighbours.sentencesPerTab[t] = static_cast<int>(sendableSentences[t].size());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/engine/Node.h"
+#include "platform/services/rooms/RoomService.h"
 
 namespace zintu::engine {
 class Text;
@@ -16,11 +17,11 @@ class Text;
 
 namespace zintu::match {
 
-class QuickChat {
+class QuickChat : public services::rooms::RoomListener {
   public:
     static QuickChat& current();
     QuickChat();
-    ~QuickChat();
+    ~QuickChat() override;
     QuickChat(const QuickChat&) = delete;
     QuickChat& operator=(const QuickChat&) = delete;
 
@@ -54,10 +55,14 @@ class QuickChat {
     engine::Node* sentenceButton(int tab, int index) const;
     engine::Node* table() const { return table_.get(); }
 
+    // Leaving a table closes the panel and takes its balloons away.
+    void OnLeftRoom() override;
+
   private:
     bool enabled() const { return !chatEnabled || chatEnabled(); }
     void refreshLabels();
 
+    services::rooms::RoomService* attached_ = nullptr;
     engine::NodeRef table_, chatButton_;
     std::array<engine::NodeRef, 2> balloonPositions_;
     double cooldownEnds_ = 0;

@@ -63,6 +63,16 @@ TEST_F(QuickChatAtTable, ASentenceShowsOnBothBesideTheSenderInEachDevicesLanguag
     ASSERT_EQ(balloons(b).size(), 2u);
     EXPECT_EQ(balloons(b)[1].text, "I'M LEAVING");
     EXPECT_EQ(balloons(b)[1].at.y, marker(b, 0).y);
+
+    // Leaving the table takes the balloons with it.
+    net->with(a, [] { online::Rooms().leaveRoom(); });
+    ASSERT_TRUE(net->pumpUntil([&] {
+        return net->with(a, [&] {
+            for (const auto& n : qc(a).table()->children())
+                if (n->name() == "ChatBalloon" && !n->destroyPending()) return false;
+            return true;
+        });
+    }));
 }
 
 TEST_F(QuickChatAtTable, TheCooldownFromTheSendRefusesTheNextSentenceUntilItEnds) {

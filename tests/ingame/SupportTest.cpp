@@ -116,6 +116,20 @@ TEST_F(SupportForm, RefusedFieldsSendNothing) {
     EXPECT_FALSE(locked());
 }
 
+TEST_F(SupportForm, ARefusedWordStopsATurkishMessageOnly) {
+    net->with(a, [] {
+        SupportManager::current().badWords = {"aptal"};
+        Venkor::Localization::Language() = "tr";
+    });
+    fillAndSend("ayse@example.com", "Rakibim bana APTAL dedi");
+    EXPECT_TRUE(stored().empty());
+    EXPECT_TRUE(shown(sm().cantSendMessageNotification));
+    EXPECT_FALSE(locked());
+    net->with(a, [] { Venkor::Localization::Language() = "en"; });
+    fillAndSend("ayse@example.com", "Rakibim bana APTAL dedi");
+    EXPECT_EQ(stored().size(), 1u);
+}
+
 TEST_F(SupportForm, OnlyTheMessagingServicesExactHostOpensAPreparedMessage) {
     net->with(a, [] {
         account::AccountDataScript::record().APP_SUPPORT_URL_WP =
