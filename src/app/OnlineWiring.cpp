@@ -2,15 +2,19 @@
 
 #include "account/DailySpecialOffer.h"
 #include "account/Services.h"
+#include "account/UIManagerIhaleliIhalesizEsli.h"
 #include "lobby/LobbyNeighbours.h"
 #include "lobby/LobbyScreen.h"
 #include "lobby/PhotonLobbyScript.h"
 #include "match/GameLogicIkiliManager.h"
+#include "match/GiftManager.h"
+#include "match/QuickChat.h"
 #include "shop/InAppPurchaseManager.h"
 #include "shop/WheelOfFortune.h"
 #include "social/BoardsScene.h"
 #include "social/FriendsAndLeaderBoard.h"
 #include "social/SocialNeighbours.h"
+#include "social/SupportManager.h"
 
 namespace zintu::app {
 
@@ -75,6 +79,42 @@ void connectOnlineParts() {
     fill(mn.restartDiscountTimer, [] {
         if (auto* o = DailySpecialOffer::instance()) o->CalculateDiscountTimer();
     });
+
+    // Gifts at the table: the item is the one the store's gift list selected last.
+    auto& gifts = match::GiftManager::current();
+    fill(gifts.lastSelectedItem, []() -> engine::Node* {
+        auto* s = InAppPurchaseManager::instance();
+        return s ? s->lastSelectedItem.get() : nullptr;
+    });
+    fill(gifts.selectItem, [](engine::Node* item) {
+        if (auto* s = InAppPurchaseManager::instance()) s->SelectGiftItem(item);
+    });
+    if (auto* ui = account::UIManagerIhaleliIhalesizEsli::instance(); ui && ui->panelZintuGame)
+        gifts.bindTable(ui->panelZintuGame.get());
+
+    // The quick chat at the table behind the table's chat button and the back key, usable while
+    // the settings' chat switch is on.
+    if (auto* ui = account::UIManagerIhaleliIhalesizEsli::instance(); ui && ui->panelZintuGame) {
+        auto& chat = match::QuickChat::current();
+        fill(chat.chatEnabled, [] {
+            auto* u = account::UIManagerIhaleliIhalesizEsli::instance();
+            return u && u->isChatEnabledFromSettings;
+        });
+        chat.bindTable(ui->panelZintuGame.get(), false);
+        if (engine::Node* old = ui->chatPanel.get()) old->setActive(false);
+        ui->chatPanel = chat.chatPanel;
+        fill(ui->neighbours.OpenCloseChatPanel,
+             [] { match::QuickChat::current().OpenCloseChatPanel(); });
+    }
+
+    // The stats card's report button and the support form.
+    fill(social::BoardsHooks::current().reportPlayer,
+         [] { social::SupportManager::current().ReportPlayer(); });
+    if (auto* ui = account::UIManagerIhaleliIhalesizEsli::instance(); ui && ui->supportPanel) {
+        auto& support = social::SupportManager::current();
+        if (!support.supportPanel)
+            support.bindForm(ui->supportPanel->parent(), ui->supportPanel.get());
+    }
 
     // Friends: an accepted invitation takes the player to the inviter's table the way the lobby
     // seats a player, and the friends entry of the lobby.

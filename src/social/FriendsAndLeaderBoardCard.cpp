@@ -13,6 +13,7 @@
 #include "social/FriendsAndLeaderBoard.h"
 #include "social/FriendsAndLeaderBoardGuard.h"
 #include "social/LeaderBoardLoader.h"
+#include "social/SupportManager.h"
 
 namespace zintu::social {
 
@@ -215,6 +216,7 @@ void FriendsAndLeaderBoard::LoadInGamePlayerInfo(const std::string& playerId,
     spinner(true);
     ShowCard();
     setShown(reportPlayerButton, true);
+    SupportManager::current().selectedPlayfabID = playerId;  // the one the report button names
     hideAddFriend(specificFriendPanel);
     ClearValues();
     if (Text* t = CardText("NameOfFriend")) t->text = "";
