@@ -540,7 +540,7 @@ void buildOnlineScene(Node& root) {
     ui.handGlassLeaderboard = &spinner->node();
 
     account::InstallAccountOnline(root, ui);
-    connectOnlineParts();
+    connectOnlineParts(ui);
     shop::InstallShop(root, ui.playerGoldText ? &ui.playerGoldText->node() : nullptr,
                       labelMaker(b));
 

@@ -25,7 +25,9 @@ void fill(Hook& hook, Fn&& fn) {
 }
 }  // namespace
 
-void connectOnlineParts() {
+void connectOnlineParts(account::UIManagerIhaleliIhalesizEsli& shell) {
+    // The shell is being built with the scene: its class-wide instance is not set yet.
+    auto* const built = &shell;
     using account::DailySpecialOffer;
     using lobby::PhotonLobbyScript;
     using shop::InAppPurchaseManager;
@@ -89,12 +91,11 @@ void connectOnlineParts() {
     fill(gifts.selectItem, [](engine::Node* item) {
         if (auto* s = InAppPurchaseManager::instance()) s->SelectGiftItem(item);
     });
-    if (auto* ui = account::UIManagerIhaleliIhalesizEsli::instance(); ui && ui->panelZintuGame)
-        gifts.bindTable(ui->panelZintuGame.get());
+    if (auto* ui = built; ui->panelZintuGame) gifts.bindTable(ui->panelZintuGame.get());
 
     // The quick chat at the table behind the table's chat button and the back key, usable while
     // the settings' chat switch is on.
-    if (auto* ui = account::UIManagerIhaleliIhalesizEsli::instance(); ui && ui->panelZintuGame) {
+    if (auto* ui = built; ui->panelZintuGame) {
         auto& chat = match::QuickChat::current();
         fill(chat.chatEnabled, [] {
             auto* u = account::UIManagerIhaleliIhalesizEsli::instance();
@@ -110,7 +111,7 @@ void connectOnlineParts() {
     // The stats card's report button and the support form.
     fill(social::BoardsHooks::current().reportPlayer,
          [] { social::SupportManager::current().ReportPlayer(); });
-    if (auto* ui = account::UIManagerIhaleliIhalesizEsli::instance(); ui && ui->supportPanel) {
+    if (auto* ui = built; ui->supportPanel) {
         auto& support = social::SupportManager::current();
         if (!support.supportPanel)
             support.bindForm(ui->supportPanel->parent(), ui->supportPanel.get());
@@ -132,6 +133,7 @@ void connectOnlineParts() {
     auto& entries = lobby::LobbyEntries::current();
     fill(entries.openLeaderboards, [] { social::OpenLeaderBoards(); });
     fill(entries.openFriends, [] { social::OpenFriendsScreen(); });
+    fill(entries.openSupport, [] { social::SupportManager::current().OpenForm(); });
     fill(entries.openWheel, [] {
         if (auto* w = shop::WheelOfFortune::instance()) w->InitWheelOfFortune();
     });

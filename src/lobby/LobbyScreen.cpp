@@ -187,7 +187,7 @@ void BuildLobbyScreen(SceneKit& kit, PhotonLobbyScript& lobby, Node* s) {
         {"WheelButton", L::kDailyWheel, "button_orange", entry(&LobbyEntries::openWheel)},
         {"LeadersButton", L::kLeaders, "button_blue", entry(&LobbyEntries::openLeaderboards)},
         {"FriendsButton", L::kFriends, "button_green", entry(&LobbyEntries::openFriends)},
-        {"SupportButton", L::kSupport, "button_gray", nullptr},
+        {"SupportButton", L::kSupport, "button_gray", entry(&LobbyEntries::openSupport)},
     };
     for (int i = 0; i < 4; ++i) {
         Button* btn = labelButton(kit, s, row[i].name, row[i].sprite, {100.f + 183.f * i, 120},

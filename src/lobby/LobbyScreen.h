@@ -33,7 +33,7 @@ struct SceneKit {
 // The entries to the panels of later parts; each runs only when set.
 struct LobbyEntries {
     std::function<void()> openCreateTable, openSearchTable, openFriends, openLeaderboards,
-        openWheel;
+        openWheel, openSupport;
     std::function<void()> inviteFriend;
     static LobbyEntries& current();
 };

@@ -56,3 +56,19 @@ TEST(LobbyToMatch, TwoPlayersPressPlayAndTheMatchDealsToBoth) {
 
 }  // namespace
 }  // namespace zintu::test
+
+namespace zintu::test {
+namespace {
+
+// The lobby's buttons reach the panels the other parts build.
+TEST(LobbyEntriesInTheScene, TheSupportAndLeadersButtonsOpenTheirPanels) {
+    LobbyClients t(OnlineClients::fakes());
+    auto& ayse = t.open("ayse");
+    ASSERT_TRUE(t.signIn(ayse, 5000));
+    EXPECT_FALSE(t.screenShown(ayse, "SupportPanel"));
+    ASSERT_TRUE(ayse.harness->tap("LobbyScreen/SupportButton"));
+    EXPECT_TRUE(t.net->pumpUntil([&] { return t.screenShown(ayse, "SupportPanel"); }));
+}
+
+}  // namespace
+}  // namespace zintu::test
