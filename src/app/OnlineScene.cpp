@@ -556,7 +556,9 @@ void buildOnlineScene(Node& root) {
         screenEntry("WaitingForPlayers", waiting);
     switcher.fadePanelList[UIManagerIhaleliIhalesizEsli::kWheelScreen] =
         screenEntry("PrizeWheel", wheel);
-    switcher.fadePanelList[UIManagerIhaleliIhalesizEsli::kChatScreen] = screenEntry("Chat", chat);
+    // The table's quick chat took the chat frame's place when the parts were joined.
+    switcher.fadePanelList[UIManagerIhaleliIhalesizEsli::kChatScreen] =
+        screenEntry("Chat", ui.chatPanel ? ui.chatPanel.get() : chat);
     switcher.fadePanelList[UIManagerIhaleliIhalesizEsli::kTableScreen] =
         screenEntry("GameTable", table);
 
