@@ -55,8 +55,9 @@ std::function<void()> onLobby(void (PhotonLobbyScript::*step)()) {
     };
 }
 
-// A toast that slides down from above the screen and back after three seconds.
-Node* notice(SceneKit& kit, const std::string& name, int label) {
+}  // namespace
+
+Node* BuildNotice(SceneKit& kit, const std::string& name, int label) {
     Node* n = kit.root->addChild(name);
     n->stretchToParent();
     Node* body = build::place(n, "Body", {375, 1420}, {660, 130});
@@ -72,6 +73,12 @@ Node* notice(SceneKit& kit, const std::string& name, int label) {
     toast.waitTime = 3;
     n->setActive(false);
     return n;
+}
+
+namespace {
+
+Node* notice(SceneKit& kit, const std::string& name, int label) {
+    return BuildNotice(kit, name, label);
 }
 
 void closeOnTap(Button* b, Node* panel) {

@@ -156,8 +156,9 @@ constexpr int kSocialLoginBlocked = 144;  // Facebook ile giriş şu anda kullan
 constexpr int kInviteFriend = 145;        // ARKADAŞINI DAVET ET
 constexpr int kBlocked = 146;             // ENGELLENENLER
 constexpr int kVersion = 147;             // SÜRÜM
+constexpr int kJoinTable = 148;           // OTUR
 
-constexpr int kCount = 148;
+constexpr int kCount = 149;
 }  // namespace online
 
 namespace offline {
