@@ -48,7 +48,7 @@ const Color kGold = Color::rgba8(255, 214, 90);
 const Color kInk = Color::rgba8(250, 246, 236);
 const Color kDark = Color::rgba8(40, 36, 52);  // on light tiles
 
-constexpr int kLabelCount = labels::online::kCount;
+constexpr int kLabelCount = 148;
 
 // A second text showing a label: follows the text the language writes into the first one.
 class LabelMirror : public engine::Component {

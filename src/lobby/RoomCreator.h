@@ -35,8 +35,8 @@ class RoomCreator : public engine::Component, public services::rooms::RoomListen
     int roundIndexHolder = 0;
 
     engine::NodeRef openTablePanel;
-    WidgetRef<engine::Text> coinCountText, roundCountText, privateRoomText, chatText,
-        isBlofluText, gameModeText;
+    WidgetRef<engine::Text> coinCountText, roundCountText, privateRoomText, chatText, isBlofluText,
+        gameModeText;
     WidgetRef<engine::Button> priceLeft, priceRight, roundLeft, roundRight, gameModeLeft,
         gameModeRight;
 
@@ -66,9 +66,9 @@ class RoomCreator : public engine::Component, public services::rooms::RoomListen
     int currentGameType_SearchRoom = 0;
     bool searchingRooms = false;
 
-    engine::NodeRef searchTablePanel, searchTablePrefab, searchTableContentTransform, handGlassSearchTable,
-        cantFindAnyTableText, SearchRoomHighPriceWarningPanel, searchTableErrorNotification,
-        tableClosedNotification;
+    engine::NodeRef searchTablePanel, searchTablePrefab, searchTableContentTransform,
+        handGlassSearchTable, cantFindAnyTableText, SearchRoomHighPriceWarningPanel,
+        searchTableErrorNotification, tableClosedNotification;
     WidgetRef<engine::Text> coinCountText_SearchRoom, roundCountText_SearchRoom,
         blofText_SearchRoom, gameModeText_SearchRoom;
     WidgetRef<engine::Button> priceLeft_SearchRoom, priceRight_SearchRoom, roundLeft_SearchRoom,

@@ -104,8 +104,7 @@ void RoomCreator::writeStakeLabel() {
 // Title data's lists replace the scene's once the sign-in has read them.
 void RoomCreator::takeTitleLists() {
     const auto& targets = account::LoginManager::run().targets;
-    if (!targets.selectablePricesList.empty())
-        selectablePricesList = targets.selectablePricesList;
+    if (!targets.selectablePricesList.empty()) selectablePricesList = targets.selectablePricesList;
     if (!targets.selectablePricesList_SearchRoom.empty() &&
         selectablePricesList_SearchRoom != targets.selectablePricesList_SearchRoom) {
         selectablePricesList_SearchRoom = targets.selectablePricesList_SearchRoom;
@@ -253,8 +252,7 @@ void RoomCreator::CreateRoomWithSelectedProperties() {
         if (ui->popUpRound) ui->popUpRound->setActive(false);
     }
     if (!lobby->isPhotonPlayerPropertiesSaved()) {
-        FirebaseManager::setFirebaseCustomEvent(
-            "error_photonPlayerPropertiesNotReady_createRoom");
+        FirebaseManager::setFirebaseCustomEvent("error_photonPlayerPropertiesNotReady_createRoom");
         AccountDataScript::UpdatePhotonCustomProperties();
         showNode(lobby->view.pingWarningPanel, true);
         return;
@@ -298,7 +296,8 @@ void RoomCreator::CreateRoomWithSelectedProperties() {
     r.GAME_START_COIN = sel.selectedCoinCount;
     const std::string lang = Venkor::Localization::Language();
     auto& v = lobby->view;
-    setText(v.coinForGameText, engine::formatNumber(std::int64_t{2} * sel.selectedCoinCount, "n0", lang));
+    setText(v.coinForGameText,
+            engine::formatNumber(std::int64_t{2} * sel.selectedCoinCount, "n0", lang));
     setText(v.endGameCount, "Bitiş\n" + std::to_string(sel.selectedRoundCount));
     if (ui) {
         for (auto* t : {ui->currentRoundText.get(), ui->currentRoundTextIphoneX.get()})
@@ -316,7 +315,8 @@ void RoomCreator::CreateRoomWithSelectedProperties() {
 
     std::string name;
     if (sel.isPrivateRoom) {
-        name = r.PLAYFAB_ID.value_or("") + "_" + std::to_string(context().random().range(10000, 99999));
+        name = r.PLAYFAB_ID.value_or("") + "_" +
+               std::to_string(context().random().range(10000, 99999));
     }
     showNode(openTablePanel, false);
     if (!room->createRoom(name, *lobby->roomOption, {kLobbyName})) lobby->OnCreateRoomFailed({});

@@ -1,12 +1,12 @@
 // The frames of the creation and search panels, the search's row template and confirmation,
 // and the lobby entries that open the panels.
+#include <charconv>
+#include <optional>
+
 #include "account/UIManagerIhaleliIhalesizEsli.h"
 #include "lobby/LobbyScreen.h"
 #include "lobby/PhotonLobbyScript.h"
 #include "lobby/RoomCreator.h"
-#include <charconv>
-#include <optional>
-
 #include "platform/engine/Context.h"
 #include "platform/engine/Widgets.h"
 #include "shared/Labels.h"
@@ -44,6 +44,17 @@ Button* labelButton(SceneKit& kit, Node* parent, const std::string& name, const 
     return b;
 }
 
+// A step button: a glyph that reads the same in every language.
+Button* arrow(Node* parent, const std::string& name, const char* glyph, Vec2 pos, Vec2 size,
+              std::function<void()> onClick) {
+    Button* b = button(parent, name, "button_orange", pos, size, std::move(onClick));
+    Text* t =
+        build::text(&b->node(), "Glyph", glyph, pos, size, 34, TextAnchor::MiddleCenter, kInk);
+    t->node().stretchToParent();
+    t->raycastTarget = false;
+    return b;
+}
+
 std::function<void()> on(void (RoomCreator::*step)()) {
     return [step] {
         if (auto* c = RoomCreator::instance()) (c->*step)();
@@ -68,8 +79,8 @@ Stepper stepper(SceneKit& kit, Node* body, const std::string& name, int caption,
     Node* row = build::place(body, name, {375, y}, {560, 110});
     kit.label(row, "Caption", caption, {375, y + 34}, {520, 40}, 24)->setColor(kGold);
     Stepper s;
-    s.left = button(row, "Left", "arrowLeft", {175, y - 18}, {64, 64}, std::move(back));
-    s.right = button(row, "Right", "arrowRight", {575, y - 18}, {64, 64}, std::move(forward));
+    s.left = arrow(row, "Left", "<", {175, y - 18}, {64, 64}, std::move(back));
+    s.right = arrow(row, "Right", ">", {575, y - 18}, {64, 64}, std::move(forward));
     s.value = build::fitOneLine(build::text(row, "Value", "", {375, y - 18}, {320, 50}, 32,
                                             TextAnchor::MiddleCenter, kInk));
     return s;
@@ -96,14 +107,14 @@ void buildCreationPanel(SceneKit& kit, RoomCreator& c) {
            on(&RoomCreator::OnCloseRoomCreationPanel));
 
     Node* kind = build::place(body, "GameMode", {375, 1010}, {560, 70});
-    c.gameModeLeft = button(kind, "Left", "arrowLeft", {175, 1010}, {56, 56}, nullptr);
-    c.gameModeRight = button(kind, "Right", "arrowRight", {575, 1010}, {56, 56}, nullptr);
-    c.gameModeText = build::fitOneLine(build::text(kind, "Value", "", {375, 1010}, {320, 50}, 30,
-                                                   TextAnchor::MiddleCenter, kInk));
+    c.gameModeLeft = arrow(kind, "Left", "<", {175, 1010}, {56, 56}, nullptr);
+    c.gameModeRight = arrow(kind, "Right", ">", {575, 1010}, {56, 56}, nullptr);
+    c.gameModeText = build::fitOneLine(
+        build::text(kind, "Value", "", {375, 1010}, {320, 50}, 30, TextAnchor::MiddleCenter, kInk));
 
-    Stepper stake = stepper(kit, body, "Price", L::kEntryFee, 900,
-                            on(&RoomCreator::ChangeTablePriceBackward),
-                            on(&RoomCreator::ChangeTablePriceForward));
+    Stepper stake =
+        stepper(kit, body, "Price", L::kEntryFee, 900, on(&RoomCreator::ChangeTablePriceBackward),
+                on(&RoomCreator::ChangeTablePriceForward));
     c.coinCountText = stake.value;
     c.priceLeft = stake.left;
     c.priceRight = stake.right;
@@ -114,7 +125,8 @@ void buildCreationPanel(SceneKit& kit, RoomCreator& c) {
     c.roundLeft = target.left;
     c.roundRight = target.right;
 
-    c.isBlofluText = toggle(kit, body, "Bluff", L::kBluff, 650, on(&RoomCreator::SetIsBlofluOnRoom));
+    c.isBlofluText =
+        toggle(kit, body, "Bluff", L::kBluff, 650, on(&RoomCreator::SetIsBlofluOnRoom));
     c.privateRoomText =
         toggle(kit, body, "Privacy", L::kPrivacy, 550, on(&RoomCreator::SetIsPrivateOnRoom));
     c.chatText = toggle(kit, body, "Chat", L::kChat, 450, on(&RoomCreator::SetChatOnRoom));
@@ -157,8 +169,8 @@ void buildSearchPanel(SceneKit& kit, RoomCreator& c) {
                 L::kSearchTableOneLine, 28, [] {
                     if (auto* r = RoomCreator::instance()) r->SearchTable(false);
                 });
-    labelButton(kit, body, "PlayNowButton", "button_green", {525, 675}, {280, 80}, L::kPlayNow,
-                28, on(&RoomCreator::PlayNow));
+    labelButton(kit, body, "PlayNowButton", "button_green", {525, 675}, {280, 80}, L::kPlayNow, 28,
+                on(&RoomCreator::PlayNow));
 
     // The results.
     Node* view = build::place(body, "SearchResults", {375, 395}, {660, 440});
@@ -179,21 +191,24 @@ void buildSearchPanel(SceneKit& kit, RoomCreator& c) {
     Text* none = kit.label(body, "CantFindAnyTable", L::kNoTableFound, {375, 395}, {580, 120}, 28);
     none->node().setActive(false);
     c.cantFindAnyTableText = none->nodePtr();
-    auto* spinner = build::image(body, "HandGlass", "spinner", {375, 395}, {90, 90},
-                                 Color::white(), build::Slicing::ByName);
+    auto* spinner = build::image(body, "HandGlass", "spinner", {375, 395}, {90, 90}, Color::white(),
+                                 build::Slicing::ByName);
     spinner->node().setActive(false);
     c.handGlassSearchTable = spinner->nodePtr();
 
     // The row template, kept hidden.
     Node* row = build::place(body, "SearchTablePrefab", {375, 395}, {640, c.rowHeight});
     build::paint(row, "panelLight", Color::white(), build::Slicing::ByName);
-    build::fitOneLine(build::text(row, "Info", "", {225, 395}, {300, 50}, 28,
-                                  TextAnchor::MiddleLeft, kRowInk));
+    build::fitOneLine(
+        build::text(row, "Info", "", {225, 395}, {300, 50}, 28, TextAnchor::MiddleLeft, kRowInk));
     build::fitOneLine(build::text(row, "Stake", "", {475, 395}, {150, 44}, 28,
                                   TextAnchor::MiddleLeft, Color::rgba8(150, 100, 10)));
     build::image(row, "Coin", "coin", {375, 395}, {38, 38});
-    labelButton(kit, row, "JoinButton", "button_green", {605, 395}, {150, 70}, L::kJoinTable, 26,
-                nullptr);
+    // The join button: a green button with the play arrow.
+    Button* join = button(row, "JoinButton", "button_green", {605, 395}, {120, 70}, nullptr);
+    build::text(&join->node(), "Glyph", ">", {605, 395}, {120, 70}, 36, TextAnchor::MiddleCenter,
+                kInk)
+        ->raycastTarget = false;
     row->setActive(false);
     c.searchTablePrefab = row;
 
@@ -209,7 +224,8 @@ void buildSearchPanel(SceneKit& kit, RoomCreator& c) {
     button(sb, "CloseButton", "closeButton", {635, 825}, {70, 70}, [ref] { slideDown(ref.get()); });
     c.SearchRoomHighPriceWarningPanel = sure;
 
-    c.searchTableErrorNotification = BuildNotice(kit, "SearchTableErrorNotification", L::kSearchError);
+    c.searchTableErrorNotification =
+        BuildNotice(kit, "SearchTableErrorNotification", L::kSearchError);
     c.tableClosedNotification =
         BuildNotice(kit, "SearchTableClosedNotification", L::kJoinedTableClosed);
 }

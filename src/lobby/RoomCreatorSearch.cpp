@@ -241,8 +241,7 @@ void RoomCreator::JoinSelectedRoom(const std::string& roomName, int roomGold) {
     auto* lobby = PhotonLobbyScript::instance();
     if (!lobby) return;
     if (!lobby->isPhotonPlayerPropertiesSaved()) {
-        FirebaseManager::setFirebaseCustomEvent(
-            "error_photonPlayerPropertiesNotReady_searchTable");
+        FirebaseManager::setFirebaseCustomEvent("error_photonPlayerPropertiesNotReady_searchTable");
         AccountDataScript::UpdatePhotonCustomProperties();
         showNode(lobby->view.pingWarningPanel, true);
         return;

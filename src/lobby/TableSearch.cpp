@@ -29,8 +29,7 @@ std::vector<StakeRange> FilterPriceRanges(std::vector<int> bounds, std::int64_t 
     return out;
 }
 
-void StepRangeForward(const std::vector<StakeRange>& ranges, std::int64_t coins,
-                      RangeSelector& s) {
+void StepRangeForward(const std::vector<StakeRange>& ranges, std::int64_t coins, RangeSelector& s) {
     const int last = static_cast<int>(ranges.size()) - 1;
     if (s.position >= last) {
         s.rightOn = false;

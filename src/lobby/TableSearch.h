@@ -25,18 +25,17 @@ struct RangeSelector {
     bool rightOn = true;
 };
 // One step towards higher stakes; the top reachable range ends at the coins.
-void StepRangeForward(const std::vector<StakeRange>& ranges, std::int64_t coins,
-                      RangeSelector& s);
+void StepRangeForward(const std::vector<StakeRange>& ranges, std::int64_t coins, RangeSelector& s);
 void StepRangeBackward(const std::vector<StakeRange>& ranges, RangeSelector& s);
 
 struct SearchQuery {
-    int kind = 0;         // "C1"
-    int lower = -1;       // -1: any stake (then minStart..coins)
+    int kind = 0;    // "C1"
+    int lower = -1;  // -1: any stake (then minStart..coins)
     int upper = -1;
     int minStart = 1;
     std::int64_t coins = 0;
     int appVersion = 2;
-    int bluff = -1;       // -1 any, 0 without, 1 with
+    int bluff = -1;  // -1 any, 0 without, 1 with
 };
 std::string SearchRoomFilter(const SearchQuery& q);
 

@@ -156,9 +156,8 @@ constexpr int kSocialLoginBlocked = 144;  // Facebook ile giriş şu anda kullan
 constexpr int kInviteFriend = 145;        // ARKADAŞINI DAVET ET
 constexpr int kBlocked = 146;             // ENGELLENENLER
 constexpr int kVersion = 147;             // SÜRÜM
-constexpr int kJoinTable = 148;           // OTUR
 
-constexpr int kCount = 149;
+constexpr int kCount = 148;
 }  // namespace online
 
 namespace offline {

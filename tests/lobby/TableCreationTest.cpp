@@ -44,13 +44,15 @@ TEST(TableCreation, StakeStepsStopWhereTheCoinsEnd) {
         {600, 1, "500", false},     // 1 000 is beyond the coins
         {1000, 2, "1,000", false},  // no further stake
         {1000, 1, "500", true},
-        {80, 1, "100", false},      // not even the next one
+        {80, 1, "100", false},  // not even the next one
     };
     for (const auto& c : cases) {
         LobbyClients t(OnlineClients::fakes());
         auto& ayse = t.open("ayse");
         ASSERT_TRUE(t.signIn(ayse, c.coins));
-        t.net->with(ayse, [] { lobby::RoomCreator::instance()->selectablePricesList = {100, 500, 1000}; });
+        t.net->with(ayse, [] {
+            lobby::RoomCreator::instance()->selectablePricesList = {100, 500, 1000};
+        });
         ASSERT_TRUE(ayse.harness->tap(kOpenTile));
         t.net->pumpFor(1);
         ASSERT_TRUE(t.screenShown(ayse, kPanel));

@@ -8,14 +8,13 @@ namespace {
 using namespace zintu::lobby;
 
 TEST(TableSearchRules, RangesRunFromEachBoundToTheNextAndTheLastToTheCoins) {
-    const std::vector<StakeRange> want{{-1, -1}, {100, 500}, {500, 1000}, {1000, 5000},
-                                       {5000, 2000}};
+    const std::vector<StakeRange> want{
+        {-1, -1}, {100, 500}, {500, 1000}, {1000, 5000}, {5000, 2000}};
     EXPECT_EQ(FilterPriceRanges({-1, 100, 500, 1000, 5000}, 2000), want);
     // Bounds without the leading "any" entry (as the shipped title data has them) get it.
     EXPECT_EQ(FilterPriceRanges({100, 500, 1000, 5000}, 2000), want);
     // A balance beyond an int does not wrap.
-    EXPECT_EQ(FilterPriceRanges({-1, 100}, 5'000'000'000LL).back(),
-              (StakeRange{100, 2147483647}));
+    EXPECT_EQ(FilterPriceRanges({-1, 100}, 5'000'000'000LL).back(), (StakeRange{100, 2147483647}));
 }
 
 TEST(TableSearchRules, ForwardStepsStopAtTheTopReachableRangeEndingAtTheCoins) {
@@ -87,8 +86,8 @@ TEST(TableSearchRules, AStakeOfAThirdOfTheCoinsOrMoreAsksFirst) {
         bool asks;
     };
     const Case cases[] = {
-        {999, 3000, 1, false}, {1000, 3000, 1, true},   {1000, 3002, 1, true},
-        {1000, 3003, 1, false}, {50, 60, 100, false},   {5000, 1000, 1, true},
+        {999, 3000, 1, false},  {1000, 3000, 1, true}, {1000, 3002, 1, true},
+        {1000, 3003, 1, false}, {50, 60, 100, false},  {5000, 1000, 1, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AsksHighStakeConfirmation(c.stake, c.coins, c.minStart), c.asks)

@@ -90,9 +90,10 @@ TEST(TableSearch, ATableIsFoundByItsRangeAndRuleAndByNoOther) {
         std::vector<Filter> misses;
         std::string info, stake;
     };
-    // Bora has 5 000 coins: ranges 100-250, 250-500, 500-1 000, 1 000-2 500, 2 500-5 000.
+    // Bora has 5 000 coins: ranges 100-250, 250-500, 500-1 000, 1 000-2 500, 2 500-5 000
+    // (neighbouring ranges share their bound).
     const Case cases[] = {
-        {{1, 0, true}, {1, 1}, {{1, 0}, {2, -1}}, "31 PUAN-BLÖFLÜ", "250"},
+        {{1, 0, true}, {1, 1}, {{1, 0}, {3, -1}}, "31 PUAN-BLÖFLÜ", "250"},
         {{2, 2, false}, {3, 0}, {{3, 1}, {1, -1}, {4, 0}}, "71 PUAN-BLÖFSÜZ", "500"},
         {{3, 3, true}, {4, -1}, {{5, -1}, {2, 1}}, "101 PUAN-BLÖFLÜ", "1,000"},
         {{0, 1, false}, {0, -1}, {{1, 1}}, "51 PUAN-BLÖFSÜZ", "100"},
@@ -119,6 +120,7 @@ TEST(TableSearch, ATableIsFoundByItsRangeAndRuleAndByNoOther) {
         resetFilter(bora);
         ayse.harness->pressBack();
         ASSERT_TRUE(t.net->pumpUntil([&] { return t.landed(ayse); }, 20));
+        t.net->pumpFor(2);  // the lobby fades back in
     }
 }
 
@@ -164,8 +166,9 @@ TEST(TableSearch, ATapSeatsTheSecondPlayerAndTheMatchDeals) {
         });
     };
     EXPECT_TRUE(t.net->pumpUntil([&] { return dealt(ayse) && dealt(bora); }, 25));
-    EXPECT_EQ(t.net->with(bora, [] { return account::AccountDataScript::record().GAME_START_COIN; }),
-              250);
+    EXPECT_EQ(
+        t.net->with(bora, [] { return account::AccountDataScript::record().GAME_START_COIN; }),
+        250);
 }
 
 TEST(TableSearch, AHighStakeAsksFirstAndJoinsOnAccept) {
@@ -173,7 +176,7 @@ TEST(TableSearch, AHighStakeAsksFirstAndJoinsOnAccept) {
     auto& ayse = t.open("ayse");
     auto& bora = t.open("bora");
     ASSERT_TRUE(t.signIn(ayse, 5000));
-    ASSERT_TRUE(t.signIn(bora, 600));  // a third is 200
+    ASSERT_TRUE(t.signIn(bora, 600));           // a third is 200
     createTable(t, ayse, {1, 0, true, false});  // 250
     search(t, bora, {});
     ASSERT_EQ(rowCount(bora), 1);
@@ -201,8 +204,8 @@ TEST(TableSearch, ATableGoneBeforeTheTapLeavesNothingHalfEntered) {
     ASSERT_TRUE(t.net->pumpUntil([&] { return t.landed(ayse); }, 20));
 
     ASSERT_TRUE(bora.harness->tap(std::string(kRows) + "/0/JoinButton"));
-    ASSERT_TRUE(t.net->pumpUntil(
-        [&] { return t.screenShown(bora, "SearchTableClosedNotification"); }, 20));
+    ASSERT_TRUE(
+        t.net->pumpUntil([&] { return t.screenShown(bora, "SearchTableClosedNotification"); }, 20));
     EXPECT_EQ(bora.harness->text("SearchTableClosedNotification/Body/Text"),
               "THE TABLE YOU TRIED TO JOIN IS CLOSED!");
     ASSERT_TRUE(t.net->pumpUntil([&] { return searchDone(t, bora); }, 20));
