@@ -272,3 +272,20 @@ TEST(TableSearch, ALongListShowsFiftyOneRowsInAContainerSizedForAll) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TableSearch, PlayNowRunsQuickPlayAndClosesThePanel) {
+    LobbyClients t(OnlineClients::fakes());
+    auto& bora = t.open("bora");
+    ASSERT_TRUE(t.signIn(bora, 5000));
+    ASSERT_TRUE(bora.harness->tap(kSearchTile));
+    t.net->pumpFor(1);
+    ASSERT_TRUE(bora.harness->tap("SearchTablePanel/Body/PlayNowButton"));
+    ASSERT_TRUE(t.net->pumpUntil([&] { return t.inRoom(bora); }, 20));
+    t.net->pumpFor(1);
+    EXPECT_FALSE(t.screenShown(bora, "SearchTablePanel"));
+    EXPECT_TRUE(t.screenShown(bora, "WaitingOverlay"));
+}
+
+}  // namespace
