@@ -11,6 +11,7 @@
 #include "app/App.h"
 #include "app/OnlineWiring.h"
 #include "lobby/LobbyScreen.h"
+#include "lobby/RoomCreator.h"
 #include "match/OnlineTableView.h"
 #include "offline/AllCardsHolder.h"
 #include "platform/engine/Widgets.h"
@@ -503,7 +504,6 @@ void buildOnlineScene(Node& root) {
     ui.badWordsWarningPanel = simple("BadWordsWarningPanel", 143, {600, 320});
     ui.inGameGiftPanel = simple("InGameGiftPanel", 127, {660, 700});
     ui.questionMarkPanel = simple("QuestionMarkPanel", 140, {660, 900});
-    ui.searchTablePanel = simple("SearchTablePanel", 33, {660, 700});
     ui.areYouSureLeavePanel = simple("AreYouSureLeavePanel", 64, {620, 420});
     ui.areYouSureToActivateTrialPanel = simple("AreYouSureToActivateTrialPanel", 68, {600, 360});
     Node* levelUp = simple("LevelUpPanel", 78, {620, 460});
@@ -513,6 +513,7 @@ void buildOnlineScene(Node& root) {
     buildSettings(b, loc);
     ui.languageSelectionPanel = buildLanguagePanel(b, loc);
     lobby::BuildLobbyPanels(kit, photonLobby);
+    lobby::BuildRoomCreatorPanels(kit, photonLobby);
     // The remote info file's announcement; its social-login switches go to the account.
     shop::BuildOnlineInfoPanel(root, [](bool blocked, bool link) {
         AccountDataScript::record().FB_API_BLOCKED = blocked;

@@ -6,12 +6,14 @@
 #include "lobby/LobbyNeighbours.h"
 #include "lobby/LobbyScreen.h"
 #include "lobby/PhotonLobbyScript.h"
+#include "lobby/RoomCreator.h"
 #include "match/GameLogicIkiliManager.h"
 #include "match/GiftManager.h"
 #include "match/QuickChat.h"
 #include "shop/InAppPurchaseManager.h"
 #include "shop/WheelOfFortune.h"
 #include "social/BoardsScene.h"
+#include "social/ChatManager.h"
 #include "social/FriendsAndLeaderBoard.h"
 #include "social/SocialNeighbours.h"
 #include "social/SupportManager.h"
@@ -127,6 +129,36 @@ void connectOnlineParts(account::UIManagerIhaleliIhalesizEsli& shell) {
         if (auto& clean = lobby::LobbyNeighbours::current().CleanGame) clean();
         l->openGamePanel("DİĞER OYUNCULAR \n BEKLENİYOR...", false);
         rooms->joinRoom(name);
+    });
+
+    // Table creation and search: the lobby's two tiles, a friend chosen before a table exists
+    // (invited once the room is created), room entry closing the search, an accepted
+    // invitation sliding both panels away.
+    using lobby::RoomCreator;
+    auto& le = lobby::LobbyEntries::current();
+    fill(le.openCreateTable, [] {
+        if (auto* c = RoomCreator::instance()) c->InitDefaultRoomPropertiesIkili();
+    });
+    fill(le.openSearchTable, [] {
+        if (auto* c = RoomCreator::instance()) c->InitDefaultRoomProperties_SearchRoom_Ikili();
+    });
+    fill(sn.openTableCreationForFriend, [] {
+        auto* c = RoomCreator::instance();
+        if (!c) return;
+        c->InitDefaultRoomPropertiesIkili();
+        lobby::RoomCreatorState::current().isFriendSelectedBeforeRoomCreation = true;
+    });
+    fill(ln.PlayTogether, [](const std::string&) {
+        if (auto* chat = social::ChatManager::instance()) chat->PlayTogether();
+    });
+    fill(ln.closeSearchPanel, [] {
+        if (auto* c = RoomCreator::instance()) c->CloseSearchPanel();
+    });
+    fill(sn.closeRoomPanels, [] {
+        if (auto* c = RoomCreator::instance()) {
+            c->CloseSearchPanel();
+            c->OnCloseRoomCreationPanel();
+        }
     });
 
     // The lobby's buttons into the boards, the friends screen and the wheel.

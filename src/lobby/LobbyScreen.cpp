@@ -55,11 +55,19 @@ std::function<void()> onLobby(void (PhotonLobbyScript::*step)()) {
     };
 }
 
+}  // namespace
+
 // A toast that slides down from above the screen and back after three seconds.
-Node* notice(SceneKit& kit, const std::string& name, int label) {
+Node* BuildNotice(SceneKit& kit, const std::string& name, int label) {
     Node* body = build::toast(kit.root, name, {375, 1420}, {660, 130}, 1200, 1130);
     kit.label(body, "Text", label, {375, 1420}, {620, 100}, 26);
     return body->parent();
+}
+
+namespace {
+
+Node* notice(SceneKit& kit, const std::string& name, int label) {
+    return BuildNotice(kit, name, label);
 }
 
 void closeOnTap(Button* b, Node* panel) {

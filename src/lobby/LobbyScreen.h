@@ -40,6 +40,8 @@ struct LobbyEntries {
 
 // Adds the lobby component to the scene and fills the account record's lobby hooks.
 PhotonLobbyScript& InstallLobby(SceneKit& kit);
+// A toast on the scene root that slides in from above and leaves after three seconds.
+engine::Node* BuildNotice(SceneKit& kit, const std::string& name, int label);
 // The lobby screen (screen 1) into `screen`.
 void BuildLobbyScreen(SceneKit& kit, PhotonLobbyScript& lobby, engine::Node* screen);
 // The waiting table (screen 6) into `screen`.

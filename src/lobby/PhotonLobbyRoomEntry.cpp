@@ -5,6 +5,7 @@
 #include "account/UIManagerIhaleliIhalesizEsli.h"
 #include "lobby/LobbyNeighbours.h"
 #include "lobby/PhotonLobbyScript.h"
+#include "lobby/RoomCreator.h"
 #include "platform/engine/Context.h"
 #include "platform/engine/Locale.h"
 #include "platform/engine/Tween.h"
@@ -226,6 +227,8 @@ void PhotonLobbyScript::joinFailure() {
 // lobby, which lands again once the client is on the master server.
 void PhotonLobbyScript::leaveToLobby(bool deleteMark) {
     StopGameStartTimer();
+    // The table's description goes with the table.
+    if (auto* creator = RoomCreator::instance()) creator->InitDefaultRoomPropertiesDortlu(false);
     auto& n = LobbyNeighbours::current();
     if (n.onBackToLobby) {
         n.onBackToLobby(deleteMark);

@@ -34,11 +34,18 @@ inline bool nodeShown(const engine::NodeRef& n) {
 }
 
 // The table-creation panel's selections that quick play and room entry share with it.
+// They also describe the current table for invitations sent from it.
 struct RoomCreatorState {
     int currentGameType = kIkili;
     int selectedCoinCount = 0;
+    int selectedRoundCount = 31;
     bool isPrivateRoom = false;
+    bool isChatEnabled = true;
+    bool isBloflu = true;
     bool isFriendSelectedBeforeRoomCreation = false;
+    // The choices as written into the room last created.
+    int privateRoom = 0, chat = 0, blof = 0;
+    int maxPlayersOnRoom = 4;
     static RoomCreatorState& current();
 };
 

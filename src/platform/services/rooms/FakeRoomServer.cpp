@@ -30,7 +30,7 @@ struct FakeRoomServer::Impl {
             : impl_(std::move(impl)), conn_(std::move(conn)) {}
         ~Link() override { close(); }
         void send(std::string frame) override {
-            if (!conn_->open || !impl_->alive) return;
+            if (!conn_->open || !impl_->alive || !impl_->answering) return;
             impl_->hub.receive(conn_->id, frame);
             if (conn_->closeRequested) impl_->drop(conn_->id, DisconnectCause::ConnectionLost);
         }
@@ -66,6 +66,7 @@ struct FakeRoomServer::Impl {
     double now = 0;
     int rtt = 0;
     bool reachable = true;
+    bool answering = true;
     bool alive = true;
 };
 
@@ -122,6 +123,10 @@ void FakeRoomServer::dropAll() {
     for (const auto& kv : impl_->conns) ids.push_back(kv.first);
     std::sort(ids.begin(), ids.end());
     for (auto id : ids) impl_->drop(id, DisconnectCause::ConnectionLost);
+}
+
+void FakeRoomServer::setAnswering(bool answering) {
+    impl_->answering = answering;
 }
 
 void FakeRoomServer::setPing(int ms) {

@@ -32,6 +32,8 @@ class FakeRoomServer {
     // Every open connection is lost at once, in the order they were opened.
     void dropAll();
     void setPing(int ms);
+    // While not answering, connections stay open but what clients send is never handled.
+    void setAnswering(bool answering);
 
     std::size_t connectedUsers() const;
     std::size_t roomCount() const;
