@@ -190,7 +190,10 @@ void GiftManager::SelectPlayerToGift(Node* control) {
     if (match.common.gameMode == GameMode::Ikili && slot == 2) slot = 1;
     if (slot != 0 && slot != 1) return;
     selectedPlayer = PhotonCommonGame::getSeatPlanMap(own, slot);
-    if (Node* panel = inGameGiftPanel.get()) panel->setActive(true);
+    if (Node* panel = inGameGiftPanel.get()) {
+        panel->setAsLastSibling();  // above the cards laid on the table since it was built
+        panel->setActive(true);
+    }
 }
 
 void GiftManager::FindSendableGifts() {

@@ -184,6 +184,7 @@ void QuickChat::OpenCloseChatPanel() {
         });
     } else {
         refreshLabels();
+        p->setAsLastSibling();  // above the cards laid on the table since it was built
         p->setActive(true);
         p->setLocalScale({0, 0, 1});
         engine::tween::scale(p, 1.f, fadetime);
