@@ -5,6 +5,7 @@
 #include "LobbyFixture.h"
 #include "match/GameLogicIkiliManager.h"
 #include "match/MatchRules.h"
+#include "match/QuickChat.h"
 
 namespace zintu::test {
 namespace {
@@ -48,6 +49,20 @@ TEST(LobbyToMatch, TwoPlayersPressPlayAndTheMatchDealsToBoth) {
     }));
     EXPECT_TRUE(t.screenShown(ayse, "TableScreen"));
     EXPECT_TRUE(t.screenShown(bora, "TableScreen"));
+    // A sentence picked from the table's quick chat over the dealt pile reaches the other
+    // window: the panel opens above the cards laid since the table was built.
+    auto chatIn = [&](LobbyClients::Client& c) -> match::QuickChat& {
+        return t.net->with(c, []() -> match::QuickChat& { return match::QuickChat::current(); });
+    };
+    ASSERT_TRUE(ayse.harness->tap("TableScreen/ChatButton"));
+    ASSERT_TRUE(t.net->pumpUntil([&] {
+        return t.net->with(ayse, [&] { return chatIn(ayse).chatPanel->localScale().x > 0.99f; });
+    }));
+    ASSERT_TRUE(ayse.harness->tapNode(chatIn(ayse).sentenceButton(0, 0)));
+    EXPECT_TRUE(t.net->pumpUntil([&] {
+        return t.net->with(
+            bora, [&] { return !chatIn(bora).table()->findAllWithTag("ChatBalloon").empty(); });
+    }));
     // Each took a seat of its own.
     const int seatA = matchOf(t, ayse).common.PlayerSeatNumber;
     const int seatB = matchOf(t, bora).common.PlayerSeatNumber;
