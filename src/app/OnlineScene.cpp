@@ -86,9 +86,7 @@ struct Builder {
     }
     Button* button(Node* parent, const std::string& name, const std::string& sprite, Vec2 pos,
                    Vec2 size, std::function<void()> onClick) {
-        Image* img =
-            build::image(parent, name, sprite, pos, size, Color::white(), build::Slicing::ByName);
-        return build::clickable(&img->node(), std::move(onClick));
+        return build::button(parent, name, sprite, pos, size, std::move(onClick));
     }
     Button* labelButton(Node* parent, const std::string& name, const std::string& sprite, Vec2 pos,
                         Vec2 size, int index, int fontSize, std::function<void()> onClick) {

@@ -26,20 +26,7 @@ using build::kGold;
 using build::kInk;
 const Color kBar = Color::rgba8(64, 40, 90);
 
-Button* button(Node* parent, const std::string& name, const std::string& sprite, Vec2 pos,
-               Vec2 size, std::function<void()> onClick) {
-    Image* img =
-        build::image(parent, name, sprite, pos, size, Color::white(), build::Slicing::ByName);
-    return build::clickable(&img->node(), std::move(onClick));
-}
-
-Button* labelButton(SceneKit& kit, Node* parent, const std::string& name, const std::string& sprite,
-                    Vec2 pos, Vec2 size, int label, int fontSize, std::function<void()> onClick) {
-    Button* b = button(parent, name, sprite, pos, size, std::move(onClick));
-    Text* t = kit.label(&b->node(), "Text", label, pos, {size.x - 20, size.y - 10}, fontSize);
-    t->node().stretchToParent();
-    return b;
-}
+using build::button;
 
 // Runs an entry of a later part when it is there.
 std::function<void()> entry(std::function<void()> LobbyEntries::*which) {
@@ -83,6 +70,14 @@ void closeOnTap(Button* b, Node* panel) {
 }
 
 }  // namespace
+
+Button* labelButton(SceneKit& kit, Node* parent, const std::string& name, const std::string& sprite,
+                    Vec2 pos, Vec2 size, int label, int fontSize, std::function<void()> onClick) {
+    Button* b = button(parent, name, sprite, pos, size, std::move(onClick));
+    Text* t = kit.label(&b->node(), "Text", label, pos, {size.x - 20, size.y - 10}, fontSize);
+    t->node().stretchToParent();
+    return b;
+}
 
 LobbyEntries& LobbyEntries::current() {
     return engine::ctx().get<LobbyEntries>();

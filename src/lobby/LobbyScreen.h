@@ -30,6 +30,11 @@ struct SceneKit {
     std::function<engine::Node*(const std::string& name, engine::Vec2 bodySize)> modal;
 };
 
+// A button of the lobby's panels with a label of the Online text table on it.
+engine::Button* labelButton(SceneKit& kit, engine::Node* parent, const std::string& name,
+                            const std::string& sprite, engine::Vec2 pos, engine::Vec2 size,
+                            int label, int fontSize, std::function<void()> onClick);
+
 // The entries to the panels of later parts; each runs only when set.
 struct LobbyEntries {
     std::function<void()> openCreateTable, openSearchTable, openFriends, openLeaderboards,

@@ -25,24 +25,11 @@ namespace L = labels::online;
 
 namespace {
 
-const Color kGold = Color::rgba8(255, 214, 90);
-const Color kInk = Color::rgba8(250, 246, 236);
+using build::kGold;
+using build::kInk;
 const Color kRowInk = Color::rgba8(40, 36, 52);
 
-Button* button(Node* parent, const std::string& name, const std::string& sprite, Vec2 pos,
-               Vec2 size, std::function<void()> onClick) {
-    auto* img =
-        build::image(parent, name, sprite, pos, size, Color::white(), build::Slicing::ByName);
-    return build::clickable(&img->node(), std::move(onClick));
-}
-
-Button* labelButton(SceneKit& kit, Node* parent, const std::string& name, const std::string& sprite,
-                    Vec2 pos, Vec2 size, int label, int fontSize, std::function<void()> onClick) {
-    Button* b = button(parent, name, sprite, pos, size, std::move(onClick));
-    Text* t = kit.label(&b->node(), "Text", label, pos, {size.x - 20, size.y - 10}, fontSize);
-    t->node().stretchToParent();
-    return b;
-}
+using build::button;
 
 // A step button: a glyph that reads the same in every language.
 Button* arrow(Node* parent, const std::string& name, const char* glyph, Vec2 pos, Vec2 size,

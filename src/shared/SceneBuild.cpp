@@ -74,6 +74,12 @@ engine::Button* clickable(Node* n, std::function<void()> onClick) {
     return &b;
 }
 
+Button* button(Node* parent, const std::string& name, const std::string& sprite, Vec2 pos,
+               Vec2 size, std::function<void()> onClick) {
+    Image* img = image(parent, name, sprite, pos, size, Color::white(), Slicing::ByName);
+    return clickable(&img->node(), std::move(onClick));
+}
+
 Node* toast(Node* parent, const std::string& name, Vec2 from, Vec2 size, float target,
             float targetTall) {
     Node* n = parent->addChild(name);

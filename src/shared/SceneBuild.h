@@ -56,6 +56,9 @@ engine::Text* fitOneLine(engine::Text* t, int minSize = 0);
 
 // A clickable node.
 engine::Button* clickable(engine::Node* n, std::function<void()> onClick);
+// A sliced-by-name picture that runs `onClick` when tapped.
+engine::Button* button(engine::Node* parent, const std::string& name, const std::string& sprite,
+                       engine::Vec2 pos, engine::Vec2 size, std::function<void()> onClick);
 
 // A notice that slides in from below the frame to `target` (`targetTall` on tall screens) and
 // leaves by itself after three seconds: a hidden full-screen node named `name` whose "Body" (a

@@ -22,8 +22,8 @@ using engine::Vec2;
 
 namespace {
 
-using build::kInk;
 using build::kGold;
+using build::kInk;
 
 // A text that follows the language: the key's text, written again when the language changes.
 class LocalizedKey : public engine::Component {
@@ -50,10 +50,8 @@ Text* label(Node* parent, const std::string& name, const std::string& key, Vec2 
 
 Button* button(Node* parent, const std::string& name, const std::string& sprite, Vec2 pos,
                Vec2 size, const std::string& key, std::function<void()> onClick) {
-    auto* img =
-        build::image(parent, name, sprite, pos, size, Color::white(), build::Slicing::ByName);
-    Button* b = build::clickable(&img->node(), std::move(onClick));
-    if (!key.empty()) label(&img->node(), "Text", key, pos, {size.x - 20, size.y - 10}, 26);
+    Button* b = build::button(parent, name, sprite, pos, size, std::move(onClick));
+    if (!key.empty()) label(&b->node(), "Text", key, pos, {size.x - 20, size.y - 10}, 26);
     return b;
 }
 
