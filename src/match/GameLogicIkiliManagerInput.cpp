@@ -92,7 +92,11 @@ bool GameLogicIkiliManager::movePlayerCardImgToDesk(int cardID, int cardPosInArr
         return false;
     }
     tween::manager().kill(n);
-    if (auto* b = n->get<engine::Button>()) b->interactable = false;
+    if (auto* b = n->get<engine::Button>()) {
+        // A card on the pile takes no taps, but it is not a greyed-out button.
+        b->interactable = false;
+        b->colors.disabled = engine::Color::white();
+    }
     n->setName(faceDown ? "DeskCard_" + std::to_string(rules.turnCount + 1) : "DeskCard");
     n->setParent(pile_.get(), true);
     if (auto* card = n->get<offline::Card>()) {

@@ -72,12 +72,17 @@ TEST_F(TablePlayOverFakes, TapsDuringADealOrOutOfTurnDoNothingAndADoubleTapPlays
     EXPECT_EQ(m(a).rules.playerCards[0][1], -1);
     EXPECT_EQ(m(a).rules.playerCards[0][2], kept);
     EXPECT_EQ(m(a).appliedHashes, m(b).appliedHashes);
-    // The played card lies on the pile once, on both devices.
+    // The played card lies on the pile once, on both devices, drawn at full strength (not as
+    // a greyed-out button).
     for (Client* c : {&a, &b}) {
         int copies = 0;
         for (const auto& n : m(*c).pileHolder()->children())
-            if (auto* card = n->get<offline::Card>(); card && !n->destroyPending())
+            if (auto* card = n->get<offline::Card>(); card && !n->destroyPending()) {
                 copies += card->id == played;
+                if (auto* button = n->get<engine::Button>(); button && card->id == played) {
+                    EXPECT_FLOAT_EQ(button->currentTint().a, 1.f) << c->name;
+                }
+            }
         EXPECT_EQ(copies, 1) << c->name;
     }
 }
