@@ -3,11 +3,21 @@
 // resume room, the special offer, the store, the chat and the panels of later parts. Every member
 // may be empty; the lobby then does only its own part of the step.
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace zintu::lobby {
 
 struct RoomValues;
+
+// What the resume room is made from: the play-alone snapshot's table.
+struct ResumeRoomValues {
+    int stake = 0;  // alone_game_start_coin
+    int kind = 0;   // alone_game_mode
+    bool bloflu = false;
+    int finishNum = 0;
+    int seat = -1;  // alone_player_seat_number
+};
 
 struct LobbyNeighbours {
     // ---- match ----
@@ -20,7 +30,8 @@ struct LobbyNeighbours {
     // The table view reset before a new table; its timers and routines stopped.
     std::function<void()> CleanGame;
     std::function<void()> cleanTimers;
-    // The table's leave; true deletes the rejoin mark. Empty: the lobby's own leave.
+    // The match's part of every leave (snapshot, unfinished game, the table cleaned), run by the
+    // lobby's leave before it leaves the room; true: the player is done with this room.
     std::function<void(bool deleteMark)> onBackToLobby;
     // Matches played in the current room (the game counter).
     std::function<int()> numOfPlayedGame;
@@ -29,6 +40,21 @@ struct LobbyNeighbours {
     // The own player properties "DisplayName", "PLAYFAB_ID" and "BC_COIN" can be read. Empty:
     // the lobby reads them from the room client.
     std::function<bool()> isPhotonPlayerPropertiesSaved;
+
+    // ---- rejoin and resume room: the match's side ----
+    // The play-alone snapshot's table; nothing when no snapshot is held.
+    std::function<std::optional<ResumeRoomValues>()> aloneSnapshot;
+    // The returner takes its seat and waits for the state; the snapshot restored in the resume
+    // room against the computer.
+    std::function<void(int seat)> onPlayerReconnected;
+    std::function<void()> sendAloneResumeGame;
+    std::function<void()> clearGiftMarks;          // the four seat gift marks to -1
+    std::function<void()> clearReconnectedPlayer;  // no return pending any more
+    std::function<void()> resetForResumeRoom;      // no computer move in flight, table view reset
+    std::function<void()> showResumeOpponent;      // "Bot1" with "100" coins at the other seat
+    // The friends screen's invitation panel hidden, its table-closed notice shown.
+    std::function<void()> hideGameInvitationPanel;
+    std::function<void()> showFriendTableClosed;
 
     // ---- rejoin and resume room ----
     // Drops an expired rejoin mark and starts a pending rejoin; true when one was started.

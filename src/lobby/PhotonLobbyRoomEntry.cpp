@@ -223,21 +223,20 @@ void PhotonLobbyScript::joinFailure() {
     leaveToLobby(false);
 }
 
-// The table's own leave when the match does not provide it: out of the room and back to the
-// lobby, which lands again once the client is on the master server.
+// Every road from the table back to the lobby: the match's part first (it still sees the room
+// and the running match), then out of the room and back to the lobby, which lands again once the
+// client is on the master server.
 void PhotonLobbyScript::leaveToLobby(bool deleteMark) {
     StopGameStartTimer();
     // The table's description goes with the table.
     if (auto* creator = RoomCreator::instance()) creator->InitDefaultRoomPropertiesDortlu(false);
     auto& n = LobbyNeighbours::current();
-    if (n.onBackToLobby) {
-        n.onBackToLobby(deleteMark);
-        return;
-    }
+    if (n.onBackToLobby) n.onBackToLobby(deleteMark);
     auto* room = roomsService();
     if (room && room->inRoom()) room->leaveRoom();
     isInGameScreen = false;
     isReconnecting = false;
+    isConnectedFromSearch = false;
     RoomCreatorState::current().isPrivateRoom = false;
     if (deleteMark && !isCreateNewRoomForResumeAlone) {
         context().prefs().deleteKey("LastPlayedRoomName");

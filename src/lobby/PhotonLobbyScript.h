@@ -81,7 +81,6 @@ class PhotonLobbyScript : public engine::Component, public services::rooms::Room
     int max_call_counter = 0;
     bool isFirstShown = true;
     bool isCreateNewRoomForResumeAlone = false;
-    bool reconnectAloneBoolean = false;
     int tempGameMode = 0;
     float gameStartTimer = 0;
     float timeToStartGame = 10;

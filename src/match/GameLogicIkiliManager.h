@@ -77,10 +77,36 @@ struct PhotonCommonGame {
     bool isDeliveringCards = false;
     // The switch to the scene "Offline" is under way.
     bool changingToOfflineLevel = false;
+    // A leave while the play-alone room is being made: the table is kept for the alone restore
+    // (the match clean-up skips its work until that restore ends).
+    bool reconnectAloneBoolean = false;
 
     static constexpr int RelativeSeatPlanMapIkili[4][4] = {
         {0, 1, -1, -1}, {1, 0, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}};
     static int getSeatPlanMap(int seatNumber, int index);
+};
+
+// What a leave the player did not ask for keeps of a running match, to play it on alone when the
+// room or the seat is gone. In memory only: it lives as long as the Online scene.
+struct AloneSnapshot {
+    // The whole rules state, the deck copied with it (hands, pile, seen cards, points, seat to
+    // move, first player, target).
+    RulesState rules;
+    std::array<int, 4> alone_playerGiftIndex{-1, -1, -1, -1};
+    int alone_player_seat_number = -1;
+    int alone_game_start_coin = 0;
+    int alone_game_mode = 0;
+    bool alone_is_bloflu_game = false;
+    bool alone_isHandFinishScreen = false;
+    bool alone_isGameFinishScreen = false;
+    // A face-down card applied and not yet answered when the player was taken away; it counts
+    // as accepted when the match goes on alone.
+    bool alone_is_blof_on_reconnect = false;
+    int alone_is_blof_on_reconnect_id = -1;  // the seat that had to answer it
+    // The room and match it belongs to: the stake of that match is not taken again.
+    std::string roomName;
+    std::uint64_t matchNumber = 0;
+    bool stakeTaken = false;
 };
 
 // Calls into parts of the Online half built elsewhere (lobby, leaving, returning, gifts, chat,
@@ -111,6 +137,14 @@ struct MatchNeighbours {
     // when the own turn comes.
     std::function<void(const std::string& playfabId, const std::string& displayName)> openStatsCard;
     std::function<void()> closeSidePanels;
+    // The lobby's side of returning and leaving.
+    std::function<bool()> isCreateNewRoomForResumeAlone;  // the play-alone room is being made
+    std::function<void()> resumeRoomTakenOver;  // the alone restore took over from the lobby
+    std::function<int()> roomKind;              // the joined room's kind ("C1")
+    // A waiting returner gives up: the lobby's join-failure handling as for a failed rejoin.
+    std::function<void()> giveUpReturn;
+    // The reconnecting panel and the waiting overlay over the table.
+    std::function<void(bool shown)> showReconnectingPanel;
 };
 
 // The table's nodes this part draws: the two seat slots, the pile, the hands.
@@ -246,6 +280,25 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
     void throwCardInsteadOfPlayer();
     bool isBotSendingCard = false;
     int blofCount1 = 0, blofCount2 = 0;
+
+    // ---- the returning player and playing on alone (GameLogicIkiliManagerResume.cpp,
+    //      GameLogicIkiliManagerAlone.cpp) ----
+    std::optional<AloneSnapshot> alone;  // the play-alone snapshot, when one is held
+    bool alone_is_game_state_loaded() const { return alone.has_value(); }
+    // Takes the snapshot from the live match (the leave calls it).
+    void saveGameStateForPlayingAlone();
+    void onPlayerReconnected(int playerSeatID);
+    void addReconnectedPlayerToScreen(const services::rooms::Player& player, int playerSeatID);
+    void SetReconnectedPlayer(int playerID, int cardID, bool isBlof,
+                              bool callPlayerResumeWithoutCard);
+    void ResumeTheGame();
+    void sendAloneResumeGame();
+
+    // ---- leaving the table and the error exit (GameLogicIkiliManagerLeave.cpp) ----
+    // The match's part of every leave, run by the lobby's leave before it leaves the room.
+    void onBackToLobby(bool delete_room_name);
+    void onBackToLobbyButtonClick();
+    void onRoomErrorWhenNoMove(int error_code);
 
     // ---- what tests and the benchmark read ----
     std::vector<std::uint64_t> appliedHashes;  // the rules hash after every applied call

@@ -120,6 +120,8 @@ void GameLogicIkiliManager::onStartNewGame(const MatchCall& c) {
         if (common.isBot[n]) showBotSlot(2, n);
     }
     ++matchNumber_;
+    // A snapshot belongs to the match it was taken in.
+    alone.reset();
     readyPlayers = {};
     startNewGame(rules, toDeck(c.cards), c.mover);
     canSendBotRpc = true;
