@@ -128,6 +128,9 @@ class PhotonLobbyScript : public engine::Component, public services::rooms::Room
     void onRoomClosedWarning(bool areAllPlayersLeft);
     // Back out of a room the lobby will not seat the player in.
     void leaveToLobby(bool deleteMark);
+    // A join by name failed (or a return was given up): back in the lobby, or on to the resume
+    // room when a play-alone snapshot is held.
+    void joinFailure();
 
     // ---- room-service callbacks ----
     void OnConnectedToMaster() override;
@@ -151,7 +154,6 @@ class PhotonLobbyScript : public engine::Component, public services::rooms::Room
     void quickPlayFallback();
     void backgroundHandling(bool pauseClient);
     void returnHandling(bool resumeClient);
-    void joinFailure();
     void showNotice(const engine::NodeRef& notice);
     void showStatus(const std::string& key);
 
