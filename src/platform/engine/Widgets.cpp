@@ -496,6 +496,9 @@ void Dropdown::setValueWithoutNotify(int v) {
 
 void Dropdown::setValue(int v) {
     int before = value_;
+    if (!options.empty()) v = std::clamp(v, 0, static_cast<int>(options.size()) - 1);
+    // Choosing the shown option again changes nothing, not even the caption.
+    if (v == before && !options.empty()) return;
     setValueWithoutNotify(v);
     if (value_ != before) onValueChanged.invoke(value_);
 }
@@ -532,6 +535,8 @@ void Dropdown::show() {
     list->setAnchoredPosition({0, 0});
     list->add<Image>().setColor(Color::white());
     NodeRef self(nodePtr());
+    // The items speak in the caption's size.
+    const Text* caption = captionText ? captionText->get<Text>() : nullptr;
     for (std::size_t i = 0; i < options.size(); ++i) {
         Node* item = list->addChild("Item " + std::to_string(i));
         item->setAnchors({0, 1}, {1, 1});
@@ -541,8 +546,10 @@ void Dropdown::show() {
         item->add<Image>();
         Node* label = item->addChild("Item Label");
         label->stretchToParent();
+        label->setSizeDelta({-24, 0});
         auto& tx = label->add<Text>();
         tx.text = options[i].text;
+        if (caption) tx.fontSize = caption->fontSize;
         tx.raycastTarget = false;
         tx.alignment = TextAnchor::MiddleLeft;
         tx.setColor(Color::black());
