@@ -167,7 +167,7 @@ void SupportManager::bindForm(Node* root, Node* panel) {
     Node* send = build::image(into, "SendButton", "button_green", {375, 355}, {260, 80},
                               Color::white(), build::Slicing::ByName)
                      ->nodePtr();
-    build::text(send, "Label", text("textList_101"), {375, 355}, {240, 64}, 30);
+    sendLabel_ = build::text(send, "Label", "", {375, 355}, {240, 64}, 30);
     build::clickable(send, [this] { SendMail(); });
     sendButton = send;
     buildDeveloperObjects(root, into);
@@ -184,7 +184,7 @@ void SupportManager::bindForm(Node* root, Node* panel) {
     Node* ok = build::image(notice, "Ok", "button_green", {375, 580}, {200, 70}, Color::white(),
                             build::Slicing::ByName)
                    ->nodePtr();
-    build::text(ok, "Label", text("textList_30"), {375, 580}, {180, 60}, 26);
+    okLabel_ = build::text(ok, "Label", "", {375, 580}, {180, 60}, 26);
     engine::NodeRef self = notice;
     build::clickable(ok, [self] {
         if (Node* n = self.get()) n->setActive(false);
@@ -198,6 +198,7 @@ void SupportManager::bindForm(Node* root, Node* panel) {
         n->setActive(false);
         *which = n;
     }
+    relabel();
 }
 
 void SupportManager::buildTopic(Node* root, Node* into) {
@@ -251,8 +252,8 @@ void SupportManager::buildDeveloperObjects(Node* root, Node* into) {
     Node* copy = build::image(row, "Copy", "button_blue", {at.x + 200, at.y}, {160, 52},
                               Color::white(), build::Slicing::ByName)
                      ->nodePtr();
-    build::fitOneLine(
-        build::text(copy, "Label", text("KOPYALA"), {at.x + 200, at.y}, {150, 44}, 22));
+    copyLabel_ =
+        build::fitOneLine(build::text(copy, "Label", "", {at.x + 200, at.y}, {150, 44}, 22));
     build::clickable(copy, [this] { CopyPlayfabID(); });
     row->setActive(false);
     playfabIDTextDEBUG = id;
@@ -263,7 +264,14 @@ void SupportManager::buildDeveloperObjects(Node* root, Node* into) {
     if (login) login->playfabIDTextDEBUG = id;
 }
 
+void SupportManager::relabel() {
+    if (sendLabel_) sendLabel_->text = text("textList_101");
+    if (okLabel_) okLabel_->text = text("textList_30");
+    if (copyLabel_) copyLabel_->text = text("KOPYALA");
+}
+
 void SupportManager::showNotice(const std::string& s) {
+    relabel();
     if (cantSendMessageInfoText) cantSendMessageInfoText->text = s;
     if (Node* n = cantSendMessageNotification.get()) n->setActive(true);
 }
@@ -278,6 +286,7 @@ void SupportManager::closePanel() {
 }
 
 void SupportManager::OpenForm() {
+    relabel();
     ChangeDropdownLabel();
     ClearAllSupportPanel();
     CheckLastSendedMessageDate();

@@ -93,6 +93,10 @@ class SupportManager {
     std::string supportBaseUrl() const;
     void buildTopic(engine::Node* root, engine::Node* into);
     void buildDeveloperObjects(engine::Node* root, engine::Node* into);
+    // The form's button labels in the current language (the texts may not be loaded yet when
+    // the form is built).
+    void relabel();
+    WidgetRef<engine::Text> sendLabel_, okLabel_, copyLabel_;
     bool sending_ = false;
     bool messageEdited_ = false;  // typed into since its last end of editing
 };
