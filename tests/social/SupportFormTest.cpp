@@ -264,6 +264,7 @@ TEST_F(SupportFormOnline, TheAccessCodeRevealsTheIdAndOnlyTheMakersGetTheAdsDebu
         }
         EXPECT_EQ(debuggerShown(), k.debugger);
         if (k.debugger) {
+            shoot("ads_debugger");
             // The stand-in's state, then its close button.
             const std::string text = in([] {
                 return shop::AdManager::instance()
