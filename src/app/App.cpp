@@ -12,6 +12,7 @@
 #include "app/Showcase.h"
 #include "platform/engine/Redraw.h"
 #include "platform/net/Http.h"
+#include "platform/render/Clipboard.h"
 #include "platform/render/Offscreen.h"
 #include "platform/render/PictureDecoder.h"
 #include "platform/render/SceneRenderer.h"
@@ -190,6 +191,7 @@ int runWindow(engine::AppContext& ctx) {
         std::fprintf(stderr, "zintu: could not open the window: %s\n", window.error().c_str());
         return 1;
     }
+    services::clipboard::InstallClipboard(std::make_unique<render::SdlClipboard>());
     render::EventTranslator events(ctx.input());
     // A callback posted from a network thread wakes the loop from its sleep.
     const Uint32 wakeEvent = SDL_RegisterEvents(1);

@@ -507,6 +507,7 @@ void AdManager::BuildOverlays() {
     makeButton("Decline", -145, Color::rgba8(120, 120, 130), false);
     dialog->setActive(false);
     consent_ = dialog->ref();
+    BuildDebugger();
 }
 
 void AdManager::Update() {
@@ -553,6 +554,7 @@ void AdManager::SyncOverlays() {
             SetText(c->find("Box/Decline/Text"), t.decline);
         }
     }
+    SyncDebugger();
 }
 
 }  // namespace zintu::shop

@@ -90,6 +90,7 @@ class AdManager : public engine::Component {
     engine::Node* overlayNode() const { return overlay_.get(); }
     engine::Node* bannerNode() const { return banner_.get(); }
     engine::Node* consentNode() const { return consent_.get(); }
+    engine::Node* debuggerNode() const { return debugger_.get(); }
 
   private:
     bool AdsRemoved();
@@ -100,12 +101,16 @@ class AdManager : public engine::Component {
     void OnRewardedHidden();
     void BuildOverlays();
     void SyncOverlays();
+    // The mediation debugger's panel (AdManagerDebugger.cpp).
+    void BuildDebugger();
+    void SyncDebugger();
+    std::string DebuggerText();
 
     bool sdkReadyHandled_ = false;
     // A video shown in the "Online" scene whose coin bonus is still unpaid; the SDK may repeat
     // its reward event or send it after the close.
     bool onlineRewardOwed_ = false;
-    engine::NodeRef overlay_, banner_, consent_;
+    engine::NodeRef overlay_, banner_, consent_, debugger_;
 };
 
 }  // namespace zintu::shop

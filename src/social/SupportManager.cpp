@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "account/AccountDataScript.h"
+#include "account/LoginManager.h"
 #include "account/Services.h"
 #include "platform/engine/Context.h"
 #include "platform/engine/Locale.h"
@@ -14,9 +15,14 @@
 #include "platform/engine/Widgets.h"
 #include "platform/net/Http.h"
 #include "platform/services/WebClient.h"
+#include "platform/services/ads/AdsPlatform.h"
 #include "platform/services/backend/Backend.h"
+#include "platform/services/clipboard/Clipboard.h"
+#include "shared/FirebaseManager.h"
 #include "shared/Localization.h"
+#include "shared/PanelAnimator.h"
 #include "shared/SceneBuild.h"
+#include "shared/TextTable.h"
 
 namespace zintu::social {
 
@@ -26,6 +32,10 @@ using engine::Node;
 using engine::Vec2;
 
 constexpr const char* kLastSupportMessage = "LastSupportMessage";
+constexpr const char* kNotSelected = "SUPPORT_TYPE_NOT_SELECTED";
+// The topics' keys in the text tables, in the drop-down's order; the fourth is where the
+// drop-down rests after every reset.
+constexpr const char* kTopicKeys[] = {"SATIN ALMA", "HATA BİLDİRİMİ", "HESAP", "DİĞER"};
 constexpr const char* kStamp = "yyyy-MM-dd HH:mm:ss";
 const Color kInk = Color::rgba8(250, 246, 236);
 
@@ -71,6 +81,15 @@ engine::InputField* field(Node* parent, const std::string& name, Vec2 at, Vec2 s
     return &f;
 }
 }  // namespace
+
+std::vector<std::string> SupportTopics(const TextTable& table) {
+    std::vector<std::string> out;
+    for (const char* key : kTopicKeys) {
+        const std::string* t = table.find(key);
+        out.push_back(t ? *t : key);
+    }
+    return out;
+}
 
 bool IsValidSupportEmail(const std::string& s) {
     static const std::regex pattern(
@@ -128,20 +147,32 @@ void SupportManager::bindForm(Node* root, Node* panel) {
         build::text(panel, "Title", text("textList_67"), {375, 1060}, {560, 60}, 34);
     }
     supportPanel = panel;
-    build::text(panel, "EmailTitle", "E-MAIL", {375, 990}, {560, 40}, 24,
+    // A sliding panel carries the form on its body.
+    Node* into = panel;
+    if (auto* anim = panel->get<PanelAnimator>())
+        if (Node* body = anim->child.get()) into = body;
+    build::text(into, "EmailTitle", "E-MAIL", {375, 990}, {560, 40}, 24,
                 engine::TextAnchor::MiddleLeft, kInk);
-    email = field(panel, "Email", {375, 935}, {560, 64});
+    email = field(into, "Email", {375, 935}, {560, 64});
     email->onEndEdit.addListener([this](std::string s) { EmailSectionOnEndEdit(s); });
-    build::text(panel, "Topic", text("Konu"), {375, 860}, {560, 50}, 26,
-                engine::TextAnchor::MiddleLeft, kInk);
-    message = field(panel, "Message", {375, 620}, {560, 380});
-    message->onEndEdit.addListener([this](std::string s) { MessageSectionOnEndEdit(s); });
-    Node* send = build::image(panel, "SendButton", "button_green", {375, 340}, {260, 80},
+    message = field(into, "Message", {375, 625}, {560, 380});
+    message->onValueChanged.addListener([this](std::string) { messageEdited_ = true; });
+    message->onEndEdit.addListener([this](std::string s) {
+        MessageSectionOnEndEdit(s);
+        if (messageEdited_) {
+            messageEdited_ = false;
+            ModifyMessageEvent();
+        }
+    });
+    Node* send = build::image(into, "SendButton", "button_green", {375, 355}, {260, 80},
                               Color::white(), build::Slicing::ByName)
                      ->nodePtr();
-    build::text(send, "Label", text("textList_101"), {375, 340}, {240, 64}, 30);
+    sendLabel_ = build::text(send, "Label", "", {375, 355}, {240, 64}, 30);
     build::clickable(send, [this] { SendMail(); });
     sendButton = send;
+    buildDeveloperObjects(root, into);
+    // Last, so its open list lies over the fields below it.
+    buildTopic(root, into);
     panel->setActive(false);
 
     Node* notice = root->addChild("CantSendMessageNotification");
@@ -153,7 +184,7 @@ void SupportManager::bindForm(Node* root, Node* panel) {
     Node* ok = build::image(notice, "Ok", "button_green", {375, 580}, {200, 70}, Color::white(),
                             build::Slicing::ByName)
                    ->nodePtr();
-    build::text(ok, "Label", text("textList_30"), {375, 580}, {180, 60}, 26);
+    okLabel_ = build::text(ok, "Label", "", {375, 580}, {180, 60}, 26);
     engine::NodeRef self = notice;
     build::clickable(ok, [self] {
         if (Node* n = self.get()) n->setActive(false);
@@ -167,31 +198,127 @@ void SupportManager::bindForm(Node* root, Node* panel) {
         n->setActive(false);
         *which = n;
     }
+    relabel();
+}
+
+void SupportManager::buildTopic(Node* root, Node* into) {
+    const Vec2 at{375, 860}, size{560, 60};
+    Node* n = build::image(into, "SupportType", "inputField", at, size, Color::white(),
+                           build::Slicing::ByName)
+                  ->nodePtr();
+    auto& d = n->add<engine::Dropdown>();
+    auto* caption = build::text(n, "Label", "", {at.x - 20, at.y}, {size.x - 70, size.y - 10}, 26,
+                                engine::TextAnchor::MiddleLeft, Color::rgba8(40, 30, 20));
+    build::text(n, "Arrow", "▼", {at.x + size.x / 2 - 30, at.y}, {40, 40}, 24,
+                engine::TextAnchor::MiddleCenter, Color::rgba8(40, 30, 20));
+    d.captionText = &caption->node();
+    supportType = &d;
+    dropdownLabel = caption;
+
+    // The scene's language switch writes the four options from now on; it may not have woken
+    // yet, so the topic lists come from the texts themselves.
+    LocalizationManager* loc = LocalizationManager::instance();
+    if (!loc) loc = root->root()->getInChildren<LocalizationManager>(true);
+    const std::string lang = Venkor::Localization::Language();
+    auto topics = [&](const TextTable& built, const char* code) {
+        return SupportTopics(
+            built.empty() ? TextTable::fromAsset(std::string("texts/online_") + code + ".txt")
+                          : built);
+    };
+    if (loc) {
+        loc->supportTypeTR = topics(loc->trText, "tr");
+        loc->supportTypeEN = topics(loc->enText, "en");
+        loc->supportTypeDE = topics(loc->deText, "de");
+        loc->supportTypeFR = topics(loc->frText, "fr");
+        loc->supportType = &d;
+        d.addOptions(lang == "tr"   ? loc->supportTypeTR
+                     : lang == "de" ? loc->supportTypeDE
+                     : lang == "fr" ? loc->supportTypeFR
+                                    : loc->supportTypeEN);
+    } else {
+        const char* code = lang == "tr" || lang == "de" || lang == "fr" ? lang.c_str() : "en";
+        d.addOptions(topics(TextTable(), code));
+    }
+    d.setValueWithoutNotify(3);
+    d.onValueChanged.addListener([this](int) { OnDropdownValueChange(); });
+}
+
+void SupportManager::buildDeveloperObjects(Node* root, Node* into) {
+    // The own backend id with its copy button: what the access code reveals, and what the
+    // close word hides again.
+    const Vec2 at{375, 262};
+    Node* row = build::place(into, "PlayfabIdDebug", at, {560, 56});
+    auto* id = build::write(row, "", 24, engine::TextAnchor::MiddleLeft, build::kGold);
+    Node* copy = build::image(row, "Copy", "button_blue", {at.x + 200, at.y}, {160, 52},
+                              Color::white(), build::Slicing::ByName)
+                     ->nodePtr();
+    copyLabel_ =
+        build::fitOneLine(build::text(copy, "Label", "", {at.x + 200, at.y}, {150, 44}, 22));
+    build::clickable(copy, [this] { CopyPlayfabID(); });
+    row->setActive(false);
+    playfabIDTextDEBUG = id;
+    debugGameobjects = {row};
+    // The sign-in writes the id into it.
+    auto* login = account::LoginManager::instance();
+    if (!login) login = root->root()->getInChildren<account::LoginManager>(true);
+    if (login) login->playfabIDTextDEBUG = id;
+}
+
+void SupportManager::relabel() {
+    if (sendLabel_) sendLabel_->text = text("textList_101");
+    if (okLabel_) okLabel_->text = text("textList_30");
+    if (copyLabel_) copyLabel_->text = text("KOPYALA");
 }
 
 void SupportManager::showNotice(const std::string& s) {
+    relabel();
     if (cantSendMessageInfoText) cantSendMessageInfoText->text = s;
     if (Node* n = cantSendMessageNotification.get()) n->setActive(true);
 }
 
+void SupportManager::closePanel() {
+    Node* p = supportPanel.get();
+    if (!p) return;
+    if (auto* anim = p->get<PanelAnimator>(); anim && p->activeInHierarchy())
+        anim->SendItDown();
+    else
+        p->setActive(false);
+}
+
 void SupportManager::OpenForm() {
-    supportTypeString = "SUPPORT_TYPE_NOT_SELECTED";
+    relabel();
+    ChangeDropdownLabel();
     ClearAllSupportPanel();
     CheckLastSendedMessageDate();
+}
+
+void SupportManager::ChangeDropdownLabel() {
+    if (dropdownLabel) dropdownLabel->text = text("Konu");
+    supportTypeString = kNotSelected;
 }
 
 void SupportManager::ClearAllSupportPanel() {
     emailString.clear();
     messageString.clear();
     isMailAccepted = isMessageAccepted = false;
+    messageEdited_ = false;
     if (email) email->setText("", false);
     if (message) message->setText("", false);
+    if (auto* d = supportType.get()) {
+        d->hide();
+        d->setValue(3);
+    }
+    ChangeDropdownLabel();
+    SetDefaultEmail();
+    account::AddOfflineCoin();
+}
+
+void SupportManager::SetDefaultEmail() {
     if (const auto& known = account::AccountDataScript::record().EMAIL_ADDRESS; known) {
         emailString = *known;
         if (email) email->setText(*known, false);
         isMailAccepted = IsValidSupportEmail(*known);
     }
-    account::AddOfflineCoin();
 }
 
 void SupportManager::CheckLastSendedMessageDate() {
@@ -222,8 +349,28 @@ void SupportManager::MessageSectionOnEndEdit(const std::string& s) {
                         n <= static_cast<std::size_t>(MAXIMUM_MESSAGE_LENGHT);
 }
 
-void SupportManager::OnDropdownValueChange(const std::string& topic) {
-    supportTypeString = topic;
+void SupportManager::OnDropdownValueChange() {
+    auto* d = supportType.get();
+    if (!d || d->value() < 0 || d->value() >= static_cast<int>(d->options.size())) return;
+    supportTypeString = d->options[static_cast<std::size_t>(d->value())].text;
+    if (dropdownLabel) dropdownLabel->text = supportTypeString;
+}
+
+void SupportManager::ModifyMessageEvent() {
+    FirebaseManager::setFirebaseCustomEvent("support_modified");
+}
+
+void SupportManager::CopyToClipboard(const std::string& str) {
+    if (!services::clipboard::Clipboard().SetText(str))
+        engine::ctx().log().info("Copy to clipboard failed.");
+}
+
+void SupportManager::CopyPlayfabID() {
+    if (auto* t = playfabIDTextDEBUG.get()) CopyToClipboard(t->text);
+}
+
+void SupportManager::OpenDebuggerForApplovin() {
+    services::ads::Sdk().ShowMediationDebugger();
 }
 
 void SupportManager::ClearEmail() {
@@ -241,6 +388,7 @@ void SupportManager::SendMail() {
         if (std::find(ourPlayfabIDs.begin(), ourPlayfabIDs.end(), own) != ourPlayfabIDs.end()) {
             for (auto& n : debugGameobjects)
                 if (Node* x = n.get()) x->setActive(true);
+            OpenDebuggerForApplovin();
         } else if (playfabIDTextDEBUG) {
             playfabIDTextDEBUG->text = own;
             playfabIDTextDEBUG->node().setActive(true);
@@ -288,7 +436,7 @@ void SupportManager::deliver() {
         const std::string body = messageString + "\n\nID: " + id + "\n" + emailString +
                                  "\nZintu Online HD: v" + version + "\n" + platform + "\n" + "PC";
         account::OnlineServices::current().openUrl(link + net::urlEscape(body));
-        if (Node* p = supportPanel.get()) p->setActive(false);
+        closePanel();
         return;
     }
     if (sending_) return;
@@ -315,7 +463,7 @@ void SupportManager::deliver() {
         engine::ctx().prefs().setString(kLastSupportMessage,
                                         engine::formatDateTime(self.now(), kStamp, "en"));
         self.showNotice(text("MESAJINIZ BAŞARI İLE GÖNDERİLDİ!"));
-        if (Node* p = self.supportPanel.get()) p->setActive(false);
+        self.closePanel();
     });
 }
 

@@ -165,6 +165,41 @@ TEST_F(WidgetsTest, DropdownShowsOptionsAndATapChoosesOne) {
     EXPECT_EQ(d.value(), 2);
 }
 
+// A caption set by the owner ("Topic") stays when the player taps the option already chosen,
+// as nothing changed; the list speaks in the caption's size and marks the chosen option.
+TEST_F(WidgetsTest, DropdownTappingTheChosenOptionAgainChangesNothing) {
+    Node* n = root().addChild("Topic");
+    n->setSizeDelta({300, 50});
+    n->add<Image>().sprite = "inputField";
+    Node* caption = n->addChild("Label");
+    caption->add<Text>().fontSize = 26;
+    auto& d = n->add<Dropdown>();
+    d.captionText = caption;
+    d.addOptions({"Ödeme", "Hata", "Hesap", "Diğer"});
+    d.setValueWithoutNotify(3);
+    caption->get<Text>()->text = "Konu";
+    int calls = 0;
+    d.onValueChanged.addListener([&](int) { ++calls; });
+
+    tap("Topic");
+    ASSERT_TRUE(d.expanded());
+    EXPECT_EQ(n->find("Dropdown List")->get<Image>()->sprite, "inputField");
+    for (int i = 0; i < 4; ++i) {
+        Node* item = n->find("Dropdown List/Item " + std::to_string(i));
+        EXPECT_EQ(item->find("Item Label")->get<Text>()->fontSize, 26);
+        EXPECT_EQ(item->get<Image>()->color().a > 0, i == 3) << i;
+    }
+    tap("Topic/Dropdown List/Item 3");
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(caption->get<Text>()->text, "Konu");
+    EXPECT_FALSE(d.expanded());
+
+    tap("Topic");
+    tap("Topic/Dropdown List/Item 1");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(caption->get<Text>()->text, "Hata");
+}
+
 TEST_F(WidgetsTest, InputFieldPasswordAndPlaceholder) {
     Node* n = root().addChild("F");
     Node* shown = n->addChild("Text");

@@ -96,7 +96,7 @@ TEST_P(SceneTablesTest, FourTablesShareKeysAndOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneTablesTest,
-                         ::testing::Values(SceneShape{"online", 95, zintu::labels::online::kCount},
+                         ::testing::Values(SceneShape{"online", 100, zintu::labels::online::kCount},
                                            SceneShape{"offline", 2,
                                                       zintu::labels::offline::kCount}));
 

@@ -496,6 +496,9 @@ void Dropdown::setValueWithoutNotify(int v) {
 
 void Dropdown::setValue(int v) {
     int before = value_;
+    if (!options.empty()) v = std::clamp(v, 0, static_cast<int>(options.size()) - 1);
+    // Choosing the shown option again changes nothing, not even the caption.
+    if (v == before && !options.empty()) return;
     setValueWithoutNotify(v);
     if (value_ != before) onValueChanged.invoke(value_);
 }
@@ -530,19 +533,31 @@ void Dropdown::show() {
     list->setAnchors({0, 0}, {1, 0});
     list->setSizeDelta({0, itemH * static_cast<float>(options.size())});
     list->setAnchoredPosition({0, 0});
-    list->add<Image>().setColor(Color::white());
+    auto& back = list->add<Image>();
+    // The list wears the drop-down's own picture, so it stands apart from what lies beneath.
+    if (const Image* own = node().get<Image>()) {
+        back.sprite = own->sprite;
+        back.type = own->type;
+        back.setColor(own->color());
+    }
     NodeRef self(nodePtr());
+    // The items speak in the caption's size.
+    const Text* caption = captionText ? captionText->get<Text>() : nullptr;
     for (std::size_t i = 0; i < options.size(); ++i) {
         Node* item = list->addChild("Item " + std::to_string(i));
         item->setAnchors({0, 1}, {1, 1});
         item->setPivot({0.5f, 1});
         item->setSizeDelta({0, itemH});
         item->setAnchoredPosition({0, -itemH * static_cast<float>(i)});
-        item->add<Image>();
+        // Only the chosen option is tinted; the others show the list through.
+        item->add<Image>().setColor(static_cast<int>(i) == value_ ? Color(0, 0, 0, 0.1f)
+                                                                  : Color(1, 1, 1, 0));
         Node* label = item->addChild("Item Label");
         label->stretchToParent();
+        label->setSizeDelta({-24, 0});
         auto& tx = label->add<Text>();
         tx.text = options[i].text;
+        if (caption) tx.fontSize = caption->fontSize;
         tx.raycastTarget = false;
         tx.alignment = TextAnchor::MiddleLeft;
         tx.setColor(Color::black());

@@ -243,7 +243,7 @@ class Dropdown : public Cloneable<Dropdown, Selectable> {
     Event<int> onValueChanged;
     NodeRef captionText;  // node with the Text showing the chosen option
     int value() const { return value_; }
-    void setValue(int v);  // clamped; listeners on a change
+    void setValue(int v);  // clamped; the shown value again does nothing; listeners on a change
     void setValueWithoutNotify(int v);
     void addOptions(const std::vector<std::string>& texts);
     void clearOptions();

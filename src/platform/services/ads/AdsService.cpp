@@ -32,6 +32,11 @@ AdInfo AdsService::Info(const std::string& unit) const {
     return {unit, config_.networkName, config_.revenue};
 }
 
+void AdsService::ShowMediationDebugger() {
+    calls_.push_back("debugger");
+    debuggerShown_ = true;
+}
+
 void AdsService::Initialize(const std::string& sdkKey) {
     calls_.push_back("init");
     if (config_.failInitialize) throw std::runtime_error("the mediation SDK could not start");

@@ -84,6 +84,12 @@ class AdsService {
     // The overlay's close button; does nothing until the countdown has ended.
     bool CloseOverlay();
 
+    // The mediation debugger: a panel of the service's state over everything, drawn by the
+    // app, until its close button.
+    void ShowMediationDebugger();
+    bool IsMediationDebuggerShown() const { return debuggerShown_; }
+    void CloseMediationDebugger() { debuggerShown_ = false; }
+
     // Every call that reached the service, for tests ("load:interstitial:<unit>", "show:...").
     const std::vector<std::string>& calls() const { return calls_; }
 
@@ -100,6 +106,7 @@ class AdsService {
     std::map<std::pair<int, std::string>, Slot> slots_;
     bool bannerShown_ = false;
     std::optional<AdOverlay> overlay_;
+    bool debuggerShown_ = false;
     std::vector<std::string> calls_;
 };
 
