@@ -1,6 +1,7 @@
 #include "app/OnlineWiring.h"
 
 #include "account/DailySpecialOffer.h"
+#include "account/FacebookBlockedTransfer.h"
 #include "account/Services.h"
 #include "account/UIManagerIhaleliIhalesizEsli.h"
 #include "lobby/LobbyNeighbours.h"
@@ -118,6 +119,14 @@ void connectOnlineParts(account::UIManagerIhaleliIhalesizEsli& shell) {
         if (!support.supportPanel)
             support.bindForm(ui->supportPanel->parent(), ui->supportPanel.get());
     }
+    // A social account transfer that failed sends the player to the support form.
+    auto& blocked = account::FacebookBlockedNeighbours::current();
+    fill(blocked.ChangeDropdownLabel,
+         [] { social::SupportManager::current().ChangeDropdownLabel(); });
+    fill(blocked.ClearAllSupportPanel,
+         [] { social::SupportManager::current().ClearAllSupportPanel(); });
+    fill(blocked.CheckLastSendedMessageDate,
+         [] { social::SupportManager::current().CheckLastSendedMessageDate(); });
 
     // Friends: an accepted invitation takes the player to the inviter's table the way the lobby
     // seats a player, and the friends entry of the lobby.

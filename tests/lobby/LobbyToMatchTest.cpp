@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LobbyFixture.h"
+#include "account/FacebookBlockedTransfer.h"
 #include "match/GameLogicIkiliManager.h"
 #include "match/MatchRules.h"
 #include "match/QuickChat.h"
@@ -82,6 +83,16 @@ TEST(LobbyEntriesInTheScene, TheSupportAndLeadersButtonsOpenTheirPanels) {
     ASSERT_TRUE(t.signIn(ayse, 5000));
     EXPECT_FALSE(t.screenShown(ayse, "SupportPanel"));
     ASSERT_TRUE(ayse.harness->tap("LobbyScreen/SupportButton"));
+    EXPECT_TRUE(t.net->pumpUntil([&] { return t.screenShown(ayse, "SupportPanel"); }));
+}
+
+// A social account transfer the backend could not make leaves the player at the support form.
+TEST(LobbyEntriesInTheScene, AFailedAccountTransferOpensTheSupportForm) {
+    LobbyClients t(OnlineClients::fakes());
+    auto& ayse = t.open("ayse");
+    ASSERT_TRUE(t.signIn(ayse, 5000));
+    EXPECT_FALSE(t.screenShown(ayse, "SupportPanel"));
+    t.net->with(ayse, [] { account::LoadPlayerInfoOnErrorFacebookBlocked(); });
     EXPECT_TRUE(t.net->pumpUntil([&] { return t.screenShown(ayse, "SupportPanel"); }));
 }
 
