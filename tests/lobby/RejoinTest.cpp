@@ -241,6 +241,53 @@ TEST(Rejoin, APlayerWithNoRecordedSeatLeavesWithAMarkNoRoomHasAndTriesItNext) {
     }
 }
 
+// The match gives up waiting for the state (the other player left before sending it): the
+// lobby's join-failure handling runs while the player is still in the old room.
+TEST(Rejoin, AReturnGivenUpInTheRoomLeavesItForTheResumeRoomOrTheLobby) {
+    struct Case {
+        const char* what;
+        bool snapshot;
+    };
+    for (const Case c : {Case{"snapshot", true}, Case{"no snapshot", false}}) {
+        LobbyClients t(OnlineClients::fakes());
+        auto& ayse = t.open("ayse");
+        ASSERT_TRUE(t.net->loginAsGuest(ayse));
+        auto& host = t.net->add("host");
+        hostRoom(t, host, "table-9",
+                 {{"FIRST_ID_SEAT0", Value{std::string("Phost")}},
+                  {"FIRST_ID_SEAT1", Value{ayse.playerId}}});
+        MatchSide m;
+        if (c.snapshot) m.snapshot = lobby::ResumeRoomValues{100, 0, true, 51, 1};
+        fakeMatch(t, ayse, m);
+        setMark(ayse, "table-9", minutesAgo(ayse, 4));
+        ASSERT_TRUE(t.startSignIn(ayse, 5000)) << c.what;
+        ASSERT_TRUE(t.net->pumpUntil([&] { return m.reconnectedAt.size() == 1; }, 5)) << c.what;
+        ASSERT_EQ(t.roomOf(ayse), "table-9");
+
+        t.net->with(ayse, [&] {
+            auto& l = t.lobbyOf(ayse);
+            l.isReconnecting = true;
+            l.joinFailure();
+        });
+        if (c.snapshot) {
+            ASSERT_TRUE(t.net->pumpUntil([&] { return m.aloneResumes == 1; }, 5)) << c.what;
+            t.net->pumpFor(1);
+            EXPECT_EQ(t.roomOf(ayse).rfind(ayse.playerId + "_", 0), 0u) << t.roomOf(ayse);
+            EXPECT_EQ(m.reconnectedAt, (std::vector<int>{1, 1})) << c.what;
+            EXPECT_EQ(m.leaves, std::vector<bool>{false}) << c.what;
+            EXPECT_FALSE(t.screenShown(ayse, kTableClosed)) << c.what;
+            EXPECT_EQ(m.aloneResumes, 1) << c.what;
+        } else {
+            ASSERT_TRUE(t.net->pumpUntil([&] { return t.screenShown(ayse, kTableClosed); }, 5));
+            t.net->pumpFor(1);
+            expectInLobby(t, ayse);
+            EXPECT_FALSE(hasMark(ayse)) << c.what;
+        }
+        // The old room is left either way, and not joined again.
+        EXPECT_EQ(t.rooms(host).roomPlayerCount(), 1) << c.what;
+    }
+}
+
 TEST(Rejoin, ARoomGoneWithoutASnapshotEndsInTheLobbyWithTheNotice) {
     LobbyClients t(OnlineClients::realServer());
     auto& ayse = t.open("ayse");
