@@ -2,7 +2,8 @@
 // The Online scene's room-service controller: the connection and its bounded reconnect, the
 // ping watch, background and return, the lobby landing (PhotonLobbyConnection.cpp,
 // PhotonLobbyLanding.cpp), quick play and its fallback table (PhotonLobbyQuickPlay.cpp), and
-// room entry with the waiting table and the master's pre-game count (PhotonLobbyRoomEntry.cpp).
+// room entry with the waiting table and the master's pre-game count (PhotonLobbyRoomEntry.cpp),
+// the rejoin of an interrupted match and every failed join by name (PhotonLobbyRejoin.cpp).
 // One component per scene entry; `instance()` is the current app's.
 #include <chrono>
 #include <optional>

@@ -2,8 +2,9 @@
 // The table-creation panel and the table-search panel of the lobby: the creation panel's
 // stake, target score, bluff rule, privacy and chat, and the room made from them
 // (RoomCreatorPanel.cpp); the search panel's stake range and bluff filter, the room list and
-// the join on a tap (RoomCreatorSearch.cpp); their frames (RoomCreatorScreen.cpp). The
-// selections that outlive the panel live in RoomCreatorState.
+// the join on a tap (RoomCreatorSearch.cpp); their frames (RoomCreatorScreen.cpp); the private
+// resume room a failed rejoin goes on alone in (RoomCreatorResume.cpp). The selections that
+// outlive the panel live in RoomCreatorState.
 #include <functional>
 #include <string>
 #include <vector>
