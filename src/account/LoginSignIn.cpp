@@ -6,6 +6,7 @@
 #include "account/AccountDataScript.h"
 #include "account/LocalNotificationManager.h"
 #include "account/LoginManager.h"
+#include "account/RejoinMark.h"
 #include "account/Services.h"
 #include "account/UIManagerIhaleliIhalesizEsli.h"
 #include "platform/crypto/Crypto.h"
@@ -150,6 +151,8 @@ void LoginManager::lobbyFocus(int) {
 }
 
 void LoginManager::OpenLoginPanel() {
+    // A stored Apple login is resumed only for a match still worth rejoining.
+    DropExpiredRejoinMark();
     if (auto* sw = FadeInFadeOutPanel::instance())
         sw->OnEnableEvent(UIManagerIhaleliIhalesizEsli::kSignInScreen);
     auto& r = AccountDataScript::record();

@@ -137,7 +137,20 @@ void connectOnlineParts(account::UIManagerIhaleliIhalesizEsli& shell) {
         if (!l || !rooms) return;
         if (auto& clean = lobby::LobbyNeighbours::current().CleanGame) clean();
         l->openGamePanel("DİĞER OYUNCULAR \n BEKLENİYOR...", false);
-        rooms->joinRoom(name);
+        if (!rooms->joinRoom(name)) l->joinFailure();
+    });
+
+    // A failed join by name closes the invitation and says the table is gone.
+    fill(ln.hideGameInvitationPanel, [] {
+        if (auto* f = social::FriendsAndLeaderBoard::instance())
+            if (auto* p = f->gameInvitationPanel.get()) p->setActive(false);
+    });
+    fill(ln.showFriendTableClosed, [] {
+        auto* f = social::FriendsAndLeaderBoard::instance();
+        if (auto* p = f ? f->friendCloseTableNotification.get() : nullptr) {
+            p->setActive(false);
+            p->setActive(true);
+        }
     });
 
     // Table creation and search: the lobby's two tiles, a friend chosen before a table exists

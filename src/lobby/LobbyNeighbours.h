@@ -1,7 +1,7 @@
 #pragma once
-// What the lobby reaches outside itself, per app (a context slot): the match, the rejoin and
-// resume room, the special offer, the store, the chat and the panels of later parts. Every member
-// may be empty; the lobby then does only its own part of the step.
+// What the lobby reaches outside itself, per app (a context slot): the match (also its side of
+// the rejoin and the resume room), the special offer, the store, the chat and the panels of
+// later parts. Every member may be empty; the lobby then does only its own part of the step.
 #include <functional>
 #include <optional>
 #include <string>
@@ -55,17 +55,6 @@ struct LobbyNeighbours {
     // The friends screen's invitation panel hidden, its table-closed notice shown.
     std::function<void()> hideGameInvitationPanel;
     std::function<void()> showFriendTableClosed;
-
-    // ---- rejoin and resume room ----
-    // Drops an expired rejoin mark and starts a pending rejoin; true when one was started.
-    std::function<bool()> startPendingRejoin;
-    // The join-failure handling. Empty: the lobby takes the player back out of the room.
-    std::function<void()> joinFailure;
-    // Room entry's last step for a rejoin (seat recovery) and for the resume room (its seating).
-    std::function<void()> continueRejoin;
-    std::function<void()> continueResumeRoom;
-    // The resume room's creation started again after a failed creation.
-    std::function<void()> createResumeRoomAgain;
 
     // ---- special offer ----
     std::function<void()> StopTimerForDiscount;

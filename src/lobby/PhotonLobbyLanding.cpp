@@ -10,6 +10,7 @@
 #include "account/UIManagerIhaleliIhalesizEsli.h"
 #include "lobby/LobbyNeighbours.h"
 #include "lobby/PhotonLobbyScript.h"
+#include "platform/engine/Context.h"
 #include "platform/engine/Widgets.h"
 #include "platform/services/ads/AdsPlatform.h"
 #include "platform/services/ads/AdsService.h"
@@ -99,6 +100,7 @@ void PhotonLobbyScript::ShowPanel(bool /*useWheelOfFortune*/) {
         if (auto* s = ui->handGlassLeaderboard.get()) s->setActive(false);
     if (login && login->LabelStatus) login->LabelStatus->text = "";
     isPanelWaiting = false;
+    context().log().info("lobby landing");
 
     const std::string name = BuildDisplayName();
     if (ui)
@@ -129,8 +131,8 @@ void PhotonLobbyScript::ShowPanel(bool /*useWheelOfFortune*/) {
         sw->OnEnableEvent(FadeInFadeOutPanel::kLobby);
     }
 
-    const bool rejoin = n.startPendingRejoin && n.startPendingRejoin();
-    if (rejoin) isReconnecting = true;
+    // A resume room being made takes the player to a table as a rejoin does.
+    const bool rejoin = isCreateNewRoomForResumeAlone || startRejoin();
     if (login && login->isDailyWheelPrize && !rejoin) {
         if (an.resetWheelOfFortune) an.resetWheelOfFortune();
         if (sw) sw->OnEnableEvent(FadeInFadeOutPanel::kPrizeWheel);

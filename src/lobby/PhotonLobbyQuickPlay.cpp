@@ -6,6 +6,7 @@
 #include "account/UIManagerIhaleliIhalesizEsli.h"
 #include "lobby/LobbyNeighbours.h"
 #include "lobby/PhotonLobbyScript.h"
+#include "lobby/RoomCreator.h"
 #include "platform/engine/Tween.h"
 #include "platform/engine/Widgets.h"
 #include "shared/FirebaseManager.h"
@@ -129,9 +130,8 @@ void PhotonLobbyScript::OnCreatedRoom() {
 }
 
 void PhotonLobbyScript::OnCreateRoomFailed(const rooms::ErrorInfo&) {
-    auto& n = LobbyNeighbours::current();
     if (isCreateNewRoomForResumeAlone) {
-        if (n.createResumeRoomAgain) n.createResumeRoomAgain();
+        if (auto* creator = RoomCreator::instance()) creator->resumeRoomCreationFailed();
         return;
     }
     showNotice(view.createRoomFailedNotification);

@@ -2,6 +2,7 @@
 // checked, the hand-over to the match, the master's pre-game count on a fresh table, the two
 // ways a table closes on the player, and the way back to the lobby.
 #include "account/AccountDataScript.h"
+#include "account/RejoinMark.h"
 #include "account/UIManagerIhaleliIhalesizEsli.h"
 #include "lobby/LobbyNeighbours.h"
 #include "lobby/PhotonLobbyScript.h"
@@ -156,9 +157,9 @@ void PhotonLobbyScript::OnJoinedRoom() {
             if (t) t->text = total;
     }
     if (isReconnecting) {
-        if (n.continueRejoin) n.continueRejoin();
+        recoverSeat();
     } else if (isCreateNewRoomForResumeAlone) {
-        if (n.continueResumeRoom) n.continueResumeRoom();
+        if (auto* creator = RoomCreator::instance()) creator->SeatInResumeRoom();
     }
 }
 
@@ -211,18 +212,6 @@ void PhotonLobbyScript::OnLeftRoom() {
         for (const auto& child : o->children()) engine::Destroy(child.get());
 }
 
-void PhotonLobbyScript::joinFailure() {
-    auto& n = LobbyNeighbours::current();
-    if (n.joinFailure) {
-        n.joinFailure();
-        return;
-    }
-    if (n.StopTimerForDiscount) n.StopTimerForDiscount();
-    if (n.StartTimerForDiscount) n.StartTimerForDiscount();
-    isReconnecting = false;
-    leaveToLobby(false);
-}
-
 // Every road from the table back to the lobby: the match's part first (it still sees the room
 // and the running match), then out of the room and back to the lobby, which lands again once the
 // client is on the master server.
@@ -234,12 +223,17 @@ void PhotonLobbyScript::leaveToLobby(bool deleteMark) {
     if (n.onBackToLobby) n.onBackToLobby(deleteMark);
     auto* room = roomsService();
     if (room && room->inRoom()) room->leaveRoom();
+    backToLobby(deleteMark);
+}
+
+void PhotonLobbyScript::backToLobby(bool deleteMark) {
+    auto& n = LobbyNeighbours::current();
     isInGameScreen = false;
     isReconnecting = false;
     isConnectedFromSearch = false;
     RoomCreatorState::current().isPrivateRoom = false;
     if (deleteMark && !isCreateNewRoomForResumeAlone) {
-        context().prefs().deleteKey("LastPlayedRoomName");
+        context().prefs().deleteKey(account::kRejoinRoomKey);
         if (n.CalculateDiscountTimer) n.CalculateDiscountTimer();
     }
     showNode(view.leaveTableButton, false);

@@ -2,7 +2,8 @@
 // The Online scene's room-service controller: the connection and its bounded reconnect, the
 // ping watch, background and return, the lobby landing (PhotonLobbyConnection.cpp,
 // PhotonLobbyLanding.cpp), quick play and its fallback table (PhotonLobbyQuickPlay.cpp), and
-// room entry with the waiting table and the master's pre-game count (PhotonLobbyRoomEntry.cpp).
+// room entry with the waiting table and the master's pre-game count (PhotonLobbyRoomEntry.cpp),
+// the rejoin of an interrupted match and every failed join by name (PhotonLobbyRejoin.cpp).
 // One component per scene entry; `instance()` is the current app's.
 #include <chrono>
 #include <optional>
@@ -32,6 +33,8 @@ inline bool nodeShown(const engine::NodeRef& n) {
     const engine::Node* p = n.get();
     return p && p->activeInHierarchy();
 }
+// Closes a panel that may be gone: slid away when it slides, else hidden.
+void sendDown(const engine::NodeRef& n);
 
 // The table-creation panel's selections that quick play and room entry share with it.
 // They also describe the current table for invitations sent from it.
@@ -128,6 +131,10 @@ class PhotonLobbyScript : public engine::Component, public services::rooms::Room
     void onRoomClosedWarning(bool areAllPlayersLeft);
     // Back out of a room the lobby will not seat the player in.
     void leaveToLobby(bool deleteMark);
+
+    // ---- rejoin and seat recovery (PhotonLobbyRejoin.cpp) ----
+    // Drops a rejoin mark older than 30 minutes.
+    void checkTimeForReconnecting();
     // A join by name failed (or a return was given up): back in the lobby, or on to the resume
     // room when a play-alone snapshot is held.
     void joinFailure();
@@ -142,12 +149,19 @@ class PhotonLobbyScript : public engine::Component, public services::rooms::Room
     void OnCreateRoomFailed(const services::rooms::ErrorInfo& error) override;
     void OnJoinedRoom() override;
     void OnJoinRandomFailed(const services::rooms::ErrorInfo& error) override;
+    void OnJoinRoomFailed(const services::rooms::ErrorInfo& error) override;
     void OnLeftRoom() override;
 
   private:
     services::rooms::RoomService* roomsService() const;
     void attachRooms();
     void landing();
+    // The landing's rejoin of a marked room; true when one is under way.
+    bool startRejoin();
+    // Room entry's last step for a rejoin: the seat map from the seats recorded at match start.
+    void recoverSeat();
+    // The lobby's side of a leave: flags, the mark, the screens.
+    void backToLobby(bool deleteMark);
     void disconnectHandling();
     engine::Routine playerCountRoutine();
     engine::Routine quickPlayRoutine();

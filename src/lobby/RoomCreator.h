@@ -2,8 +2,9 @@
 // The table-creation panel and the table-search panel of the lobby: the creation panel's
 // stake, target score, bluff rule, privacy and chat, and the room made from them
 // (RoomCreatorPanel.cpp); the search panel's stake range and bluff filter, the room list and
-// the join on a tap (RoomCreatorSearch.cpp); their frames (RoomCreatorScreen.cpp). The
-// selections that outlive the panel live in RoomCreatorState.
+// the join on a tap (RoomCreatorSearch.cpp); their frames (RoomCreatorScreen.cpp); the private
+// resume room a failed rejoin goes on alone in (RoomCreatorResume.cpp). The selections that
+// outlive the panel live in RoomCreatorState.
 #include <functional>
 #include <string>
 #include <vector>
@@ -90,12 +91,20 @@ class RoomCreator : public engine::Component, public services::rooms::RoomListen
     void PlayNow();
     void CloseSearchPanel();
 
+    // ---- resume room (RoomCreatorResume.cpp) ----
+    // The private room a failed rejoin's play-alone snapshot goes on in; tried three times.
+    static constexpr int kResumeRoomTries = 3;
+    void CreateRoomForReconnectedAlone();
+    // The room service refused the resume room: tried again, or given up after the last try.
+    void resumeRoomCreationFailed();
+    // Room entry's last step in the resume room: the saved seat, the computer opposite.
+    void SeatInResumeRoom();
+
     // ---- lifecycle and room-service callbacks ----
     void Awake() override;
     void Update() override;
     void OnDestroy() override;
     void OnRoomListUpdate(const std::vector<services::rooms::RoomInfo>& list) override;
-    void OnJoinRoomFailed(const services::rooms::ErrorInfo& error) override;
     void OnOperationError(const services::rooms::ErrorInfo& error) override;
 
   private:
@@ -111,8 +120,12 @@ class RoomCreator : public engine::Component, public services::rooms::RoomListen
     void fillRow(int index, const services::rooms::RoomInfo& room);
     std::string grouped(std::int64_t v) const;
 
+    engine::Routine resumeRoomRoutine();
+
     services::rooms::RoomService* attached_ = nullptr;
     engine::RoutineHandle search_;
+    engine::RoutineHandle resumeRoom_;
+    int resumeRoomTries_ = 0;
 };
 
 // The creation and search panels on the scene root; fills the lobby entries that open them.

@@ -10,7 +10,6 @@
 #include "platform/engine/Widgets.h"
 #include "shared/FirebaseManager.h"
 #include "shared/Localization.h"
-#include "shared/PanelAnimator.h"
 
 namespace zintu::lobby {
 
@@ -39,15 +38,6 @@ void flash(const engine::NodeRef& ref) {
         n->setActive(false);
         n->setActive(true);
     }
-}
-
-void slideDown(const engine::NodeRef& ref) {
-    engine::Node* p = ref.get();
-    if (!p || !p->activeSelf()) return;
-    if (auto* a = p->get<PanelAnimator>())
-        a->SendItDown();
-    else
-        p->setActive(false);
 }
 
 std::int64_t coins() {
@@ -258,7 +248,7 @@ void RoomCreator::JoinSelectedRoomDirectly() {
     auto* lobby = PhotonLobbyScript::instance();
     auto* room = roomsService();
     if (!lobby || !room) return;
-    slideDown(SearchRoomHighPriceWarningPanel);
+    sendDown(SearchRoomHighPriceWarningPanel);
     auto& n = LobbyNeighbours::current();
     if (n.CleanGame) n.CleanGame();
     lobby->isConnectedFromSearch = true;
@@ -266,24 +256,7 @@ void RoomCreator::JoinSelectedRoomDirectly() {
     lobby->isCreateNewRoomForResumeAlone = false;
     ClearSearchTableResult();
     showNode(lobby->view.panelReconnecting, true);
-    if (!room->joinRoom(lobby->tempSearchName)) OnJoinRoomFailed({"join", "", ""});
-}
-
-// A searched table that closed before the join: nothing of the table stays, the notice says
-// so and the search runs again.
-void RoomCreator::OnJoinRoomFailed(const rooms::ErrorInfo&) {
-    auto* lobby = PhotonLobbyScript::instance();
-    if (!lobby || !lobby->isConnectedFromSearch) return;
-    lobby->isConnectedFromSearch = false;
-    lobby->isInGameScreen = false;
-    showNode(lobby->view.panelReconnecting, false);
-    if (context().prefs().hasKey("LastPlayedRoomName") && !lobby->isCreateNewRoomForResumeAlone)
-        context().prefs().deleteKey("LastPlayedRoomName");
-    flash(tableClosedNotification);
-    auto& n = LobbyNeighbours::current();
-    if (n.StopTimerForDiscount) n.StopTimerForDiscount();
-    if (n.StartTimerForDiscount) n.StartTimerForDiscount();
-    SearchTable(false);
+    if (!room->joinRoom(lobby->tempSearchName)) lobby->joinFailure();
 }
 
 void RoomCreator::PlayNow() {
@@ -293,7 +266,7 @@ void RoomCreator::PlayNow() {
 }
 
 void RoomCreator::CloseSearchPanel() {
-    slideDown(searchTablePanel);
+    sendDown(searchTablePanel);
 }
 
 }  // namespace zintu::lobby

@@ -20,14 +20,12 @@ class LobbyConnection : public ::testing::Test {
   protected:
     LobbyConnection() : t(OnlineClients::fakes()) {}
 
-    // Counts the lobby landings of a client (each asks for a pending rejoin once).
-    void countLandings(LobbyClients::Client& c, int& landings) {
-        t.net->with(c, [&] {
-            lobby::LobbyNeighbours::current().startPendingRejoin = [&landings] {
-                ++landings;
-                return false;
-            };
-        });
+    // The lobby landings of a client so far (each asks for a pending rejoin once).
+    int landingsOf(LobbyClients::Client& c) {
+        int n = 0;
+        for (const auto& rec : c.ctx().log().records())
+            if (rec.text == "lobby landing") ++n;
+        return n;
     }
     void pause(LobbyClients::Client& c, bool paused) {
         t.net->with(c, [&] { c.ctx().engine().applicationPause(paused); });
@@ -38,10 +36,8 @@ class LobbyConnection : public ::testing::Test {
 
 TEST_F(LobbyConnection, ALostServiceIsTriedTenTimesOneTickASecondThenSignInShows) {
     auto& ayse = t.open("ayse");
-    int landings = 0;
-    countLandings(ayse, landings);
     ASSERT_TRUE(t.signIn(ayse, 5000));
-    EXPECT_EQ(landings, 1);
+    EXPECT_EQ(landingsOf(ayse), 1);
     auto& lobby = t.lobbyOf(ayse);
 
     t.net->fakeRooms()->setReachable(false);
@@ -65,13 +61,11 @@ TEST_F(LobbyConnection, ALostServiceIsTriedTenTimesOneTickASecondThenSignInShows
     t.net->fakeRooms()->setReachable(true);
     t.net->pumpFor(3);
     EXPECT_EQ(t.rooms(ayse).state(), ClientState::Disconnected);
-    EXPECT_EQ(landings, 1);
+    EXPECT_EQ(landingsOf(ayse), 1);
 }
 
 TEST_F(LobbyConnection, AServiceBackWithinTheTriesLandsOnceAndTheNextDropGetsFreshTries) {
     auto& ayse = t.open("ayse");
-    int landings = 0;
-    countLandings(ayse, landings);
     ASSERT_TRUE(t.signIn(ayse, 5000));
     auto& lobby = t.lobbyOf(ayse);
 
@@ -83,7 +77,7 @@ TEST_F(LobbyConnection, AServiceBackWithinTheTriesLandsOnceAndTheNextDropGetsFre
         t.net->fakeRooms()->setReachable(true);
         ASSERT_TRUE(t.net->pumpUntil([&] { return t.landed(ayse); }, 5)) << episode;
         t.net->pumpFor(4);
-        EXPECT_EQ(landings, 2 + episode) << episode;
+        EXPECT_EQ(landingsOf(ayse), 2 + episode) << episode;
         EXPECT_EQ(lobby.max_call_counter, 0);
         EXPECT_FALSE(lobby.isInvoking("InvokeOnDisconnectedFromPhoton"));
         EXPECT_FALSE(t.screenShown(ayse, "PanelReconnecting"));
@@ -93,8 +87,6 @@ TEST_F(LobbyConnection, AServiceBackWithinTheTriesLandsOnceAndTheNextDropGetsFre
 
 TEST_F(LobbyConnection, BackgroundPastTheTimeOutReconnectsOnReturnAShortOneLosesNothing) {
     auto& ayse = t.open("ayse");
-    int landings = 0;
-    countLandings(ayse, landings);
     ASSERT_TRUE(t.signIn(ayse, 5000));
     auto& lobby = t.lobbyOf(ayse);
 
@@ -106,32 +98,30 @@ TEST_F(LobbyConnection, BackgroundPastTheTimeOutReconnectsOnReturnAShortOneLoses
     t.net->pumpFor(2);
     EXPECT_FALSE(lobby.gamePauseStatus);
     EXPECT_EQ(t.rooms(ayse).state(), ClientState::ConnectedToMaster);
-    EXPECT_EQ(landings, 1);
+    EXPECT_EQ(landingsOf(ayse), 1);
     EXPECT_FALSE(t.screenShown(ayse, "PanelReconnecting"));
 
     // Longer: the service dropped the connection; the return connects again and lands.
     pause(ayse, true);
     t.net->pumpFor(1);
     EXPECT_EQ(t.net->fakeRooms()->connectedUsers(), 0u);
-    EXPECT_EQ(landings, 1);  // nothing reaches a paused app
+    EXPECT_EQ(landingsOf(ayse), 1);  // nothing reaches a paused app
     pause(ayse, false);
-    ASSERT_TRUE(t.net->pumpUntil([&] { return landings == 2 && t.landed(ayse); }, 5));
+    ASSERT_TRUE(t.net->pumpUntil([&] { return landingsOf(ayse) == 2 && t.landed(ayse); }, 5));
     EXPECT_EQ(t.net->fakeRooms()->connectedUsers(), 1u);
     t.net->pumpFor(2);
-    EXPECT_EQ(landings, 2);
+    EXPECT_EQ(landingsOf(ayse), 2);
 }
 
 TEST_F(LobbyConnection, TheMatchsPauseRoundTripNeverLeavesTheConnectionPaused) {
     auto& ayse = t.open("ayse");
-    int landings = 0;
-    countLandings(ayse, landings);
     ASSERT_TRUE(t.signIn(ayse, 5000));
     auto& lobby = t.lobbyOf(ayse);
     t.net->with(ayse, [&] { lobby.onDebugApplicationPauseChange(); });
     EXPECT_FALSE(lobby.gamePauseStatus);
     // A drop now reconnects: the connect is not held back by a latched pause.
     t.net->fakeRooms()->dropAll();
-    ASSERT_TRUE(t.net->pumpUntil([&] { return landings == 2 && t.landed(ayse); }, 5));
+    ASSERT_TRUE(t.net->pumpUntil([&] { return landingsOf(ayse) == 2 && t.landed(ayse); }, 5));
     EXPECT_EQ(t.net->fakeRooms()->connectedUsers(), 1u);
 }
 

@@ -5,6 +5,7 @@
 #include "LobbyFixture.h"
 #include "account/LoginManager.h"
 #include "account/UIManagerIhaleliIhalesizEsli.h"
+#include "platform/engine/Locale.h"
 #include "platform/services/rooms/FakeRoomServer.h"
 
 namespace {
@@ -17,7 +18,7 @@ TEST(Landing, ARejoinComesBeforeTheWheelAndTheWheelBeforeTheDiscount) {
     struct Case {
         const char* what;
         bool rejoin, wheelDue, offer, storeReady;
-        bool reconnecting, wheel, discount;
+        bool rejoined, wheel, discount;
     };
     const Case cases[] = {
         {"rejoin and wheel due", true, true, false, true, true, false, false},
@@ -29,10 +30,33 @@ TEST(Landing, ARejoinComesBeforeTheWheelAndTheWheelBeforeTheDiscount) {
     for (const auto& c : cases) {
         LobbyClients t(OnlineClients::fakes());
         auto& ayse = t.open("ayse");
+        if (c.rejoin) {
+            // The room of a match she dropped out of a minute ago, her seat recorded in it.
+            ASSERT_TRUE(t.net->loginAsGuest(ayse));
+            auto& host = t.net->add("host");
+            ASSERT_TRUE(t.net->loginAsGuest(host));
+            t.net->with(host, [&] {
+                auto o = lobby::MakeRoomOptions(lobby::QuickPlayTable(100, 2, "TWO PLAYERS"));
+                o.customRoomProperties["FIRST_ID_SEAT0"] = services::rooms::Value{host.playerId};
+                o.customRoomProperties["FIRST_ID_SEAT1"] = services::rooms::Value{ayse.playerId};
+                auto& rooms = services::online::Rooms();
+                ASSERT_TRUE(rooms.connect({lobby::kGameVersion, host.ticket}));
+                ASSERT_TRUE(t.net->pumpUntil([&] { return rooms.connectedAndReady(); }));
+                ASSERT_TRUE(rooms.createRoom("table-7", o, {lobby::kLobbyName}));
+            });
+            ASSERT_TRUE(t.net->pumpUntil([&] { return t.inRoom(host); }));
+            t.net->with(ayse, [&] {
+                auto& app = ayse.ctx();
+                app.prefs().setString("LastPlayedRoomName", "table-7");
+                app.prefs().setString(
+                    "LastPlayedRoomStartTime",
+                    engine::toIso8601(app.wallClock().nowUtc() - std::chrono::minutes(1)));
+            });
+        }
         int wheelResets = 0;
         t.net->with(ayse, [&] {
             auto& n = lobby::LobbyNeighbours::current();
-            n.startPendingRejoin = [&c] { return c.rejoin; };
+            n.SetNewRoom = [](const lobby::RoomValues&) {};
             n.isStoreInitialised = [&c] { return c.storeReady; };
             account::AccountNeighbours::current().resetWheelOfFortune = [&] { ++wheelResets; };
             auto* login = account::LoginManager::instance();
@@ -41,9 +65,12 @@ TEST(Landing, ARejoinComesBeforeTheWheelAndTheWheelBeforeTheDiscount) {
             login->totalRemainingSecondsOffer = c.offer ? 3600 : 0;
             account::AccountDataScript::record().isOfferActive = c.offer;
         });
-        ASSERT_TRUE(t.signIn(ayse, 5000)) << c.what;
+        if (c.rejoin)
+            ASSERT_TRUE(t.startSignIn(ayse, 5000)) << c.what;
+        else
+            ASSERT_TRUE(t.signIn(ayse, 5000)) << c.what;
         t.net->pumpFor(1);
-        EXPECT_EQ(t.lobbyOf(ayse).isReconnecting, c.reconnecting) << c.what;
+        EXPECT_EQ(t.inRoom(ayse) && t.roomOf(ayse) == "table-7", c.rejoined) << c.what;
         EXPECT_EQ(t.screenShown(ayse, "WheelOfFortunePanel"), c.wheel) << c.what;
         EXPECT_EQ(wheelResets, c.wheel ? 1 : 0) << c.what;
         EXPECT_EQ(t.screenShown(ayse, "DiscountPanel"), c.discount) << c.what;

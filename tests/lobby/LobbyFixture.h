@@ -36,8 +36,22 @@ class LobbyClients {
         return c;
     }
 
-    // The guest login's result in the record, then what the sign-in does after it.
+    // The guest login's result in the record, then what the sign-in does after it, up to the
+    // lobby landing.
     bool signIn(Client& c, int coins) {
+        if (!startSignIn(c, coins)) return false;
+        const bool ok = net->pumpUntil([&] { return landed(c); }, 20);
+        if (!ok) {
+            auto* l = net->with(c, [] { return lobby::PhotonLobbyScript::instance(); });
+            ADD_FAILURE() << "not landed: lobby " << (l != nullptr) << " waiting "
+                          << (l && l->isPanelWaiting) << " state "
+                          << static_cast<int>(rooms(c).state()) << " screen "
+                          << screenShown(c, "LobbyScreen");
+        }
+        return ok;
+    }
+    // The same without waiting: the landing may lead on at once (a rejoin).
+    bool startSignIn(Client& c, int coins) {
         if (!net->loginAsGuest(c)) {
             ADD_FAILURE() << "guest login failed";
             return false;
@@ -58,15 +72,7 @@ class LobbyClients {
             account::AccountDataScript::CheckAllDatasIsLoaded();
             lobby::PhotonLobbyScript::ConnectToPhotonNetwork();
         });
-        const bool ok = net->pumpUntil([&] { return landed(c); }, 20);
-        if (!ok) {
-            auto* l = net->with(c, [] { return lobby::PhotonLobbyScript::instance(); });
-            ADD_FAILURE() << "not landed: lobby " << (l != nullptr) << " waiting "
-                          << (l && l->isPanelWaiting) << " state "
-                          << static_cast<int>(rooms(c).state()) << " screen "
-                          << screenShown(c, "LobbyScreen");
-        }
-        return ok;
+        return true;
     }
 
     lobby::PhotonLobbyScript& lobbyOf(Client& c) {
