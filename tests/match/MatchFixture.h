@@ -98,8 +98,11 @@ class OnlineTable : public ::testing::Test {
   protected:
     using Client = OnlineClients::Client;
     // Over the room fakes on a virtual clock, or over a zintu-server in this process.
-    explicit OnlineTable(bool overServer = false)
-        : net(overServer ? OnlineClients::realServer() : OnlineClients::fakes()) {}
+    // With keepBData the second client keeps its data in a folder a later client can reuse (a
+    // restart of its process).
+    explicit OnlineTable(bool overServer = false, bool keepBData = false)
+        : net(overServer ? OnlineClients::realServer() : OnlineClients::fakes()),
+          bData(keepBData ? std::make_unique<test::TempDir>() : nullptr) {}
 
     void SetUp() override {
         prepare(a, aEntry, aLog, "Ayşe", 5000, 7, "?");
@@ -217,8 +220,9 @@ class OnlineTable : public ::testing::Test {
     }
 
     std::unique_ptr<OnlineClients> net;
+    std::unique_ptr<test::TempDir> bData;
     Client& a = net->add("ayse");
-    Client& b = net->add("bora");
+    Client& b = net->add("bora", bData ? bData->path() : std::filesystem::path{});
     Entry aEntry, bEntry;
     PhotoStandIns* aPhotos = nullptr;
     std::map<Client*, PhotoStandIns*> photosOf;
