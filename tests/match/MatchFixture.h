@@ -98,11 +98,12 @@ class OnlineTable : public ::testing::Test {
   protected:
     using Client = OnlineClients::Client;
     // Over the room fakes on a virtual clock, or over a zintu-server in this process.
-    // With keepBData the second client keeps its data in a folder a later client can reuse (a
-    // restart of its process).
-    explicit OnlineTable(bool overServer = false, bool keepBData = false)
+    // With keepData each client keeps its data in a folder a later client can reuse (a restart
+    // of its process).
+    explicit OnlineTable(bool overServer = false, bool keepData = false)
         : net(overServer ? OnlineClients::realServer() : OnlineClients::fakes()),
-          bData(keepBData ? std::make_unique<test::TempDir>() : nullptr) {}
+          aData(keepData ? std::make_unique<test::TempDir>() : nullptr),
+          bData(keepData ? std::make_unique<test::TempDir>() : nullptr) {}
 
     void SetUp() override {
         prepare(a, aEntry, aLog, "Ayşe", 5000, 7, "?");
@@ -220,8 +221,8 @@ class OnlineTable : public ::testing::Test {
     }
 
     std::unique_ptr<OnlineClients> net;
-    std::unique_ptr<test::TempDir> bData;
-    Client& a = net->add("ayse");
+    std::unique_ptr<test::TempDir> aData, bData;
+    Client& a = net->add("ayse", aData ? aData->path() : std::filesystem::path{});
     Client& b = net->add("bora", bData ? bData->path() : std::filesystem::path{});
     Entry aEntry, bEntry;
     PhotoStandIns* aPhotos = nullptr;

@@ -31,8 +31,8 @@ struct ReturnEntry : services::rooms::RoomListener {
 
 class ReturnTable : public OnlineTable {
   protected:
-    explicit ReturnTable(bool overServer, bool keepBData = false)
-        : OnlineTable(overServer, keepBData) {}
+    explicit ReturnTable(bool overServer, bool keepData = false)
+        : OnlineTable(overServer, keepData) {}
 
     // The master's start with this deck, the seats recorded first as its own start records them.
     void startRecorded(const Deck& deck, int mover) {
