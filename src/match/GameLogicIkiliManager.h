@@ -15,6 +15,8 @@
 //   GameLogicIkiliManagerTimers.cpp    the turn ring and tick, the two countdowns, bluff buttons
 //   GameLogicIkiliManagerPanels.cpp    pass summary, match end and payout, seat taps
 //   GameLogicIkiliManagerComputer.cpp  computer seats and the automatic move
+//   GameLogicIkiliManagerResume.cpp    a returning player, the resume states, who acts next
+//   GameLogicIkiliManagerAlone.cpp     the play-alone snapshot and its restore
 //   OnlineTableView.*                  the table's widgets, the hand fans and card animations
 #include <array>
 #include <cstdint>

@@ -3,6 +3,7 @@
 // its table from it and plays on; who acts next after a join, a leave or a change of master.
 #include <charconv>
 #include <exception>
+#include <stdexcept>
 
 #include "account/AccountDataScript.h"
 #include "account/UIManagerIhaleliIhalesizEsli.h"

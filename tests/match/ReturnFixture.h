@@ -68,11 +68,14 @@ class ReturnTable : public OnlineTable {
     // Plays open cards, each seat from its device (the master's computer seats by themselves),
     // until the match is over on both devices; false when the table got stuck.
     bool playToTheEnd(Client& master, Client& other) {
+        return playUntil(master, other, [&] {
+            return m(master).common.isGameFinishScreen && m(other).common.isGameFinishScreen;
+        });
+    }
+
+    bool playUntil(Client& master, Client& other, const std::function<bool()>& done) {
         for (int step = 0; step < 400; ++step) {
-            auto over = [&] {
-                return m(master).common.isGameFinishScreen && m(other).common.isGameFinishScreen &&
-                       quiet({&master, &other});
-            };
+            auto over = [&] { return done() && quiet({&master, &other}); };
             const bool ready = net->pumpUntil(
                 [&] {
                     if (over()) return true;

@@ -68,6 +68,7 @@ TEST_F(Returning, TheComputersMoveForTheAbsentSeatReachesTheReturnerFromItsOwnHa
     EXPECT_EQ(m(b).appliedHashes.back(), m(a).appliedHashes.back());
     EXPECT_EQ(m(b).rules.cardsOnDeskID.back(), 3);
     EXPECT_TRUE(m(b).moveCardResumeGame);
+    EXPECT_EQ(textOf(m(b).widgets().deckCount), "40");  // the stock after the opening deal
     // The card left the returner's hand for the pile: the card object itself, not a new one.
     engine::Node* pile = m(b).pileHolder();
     ASSERT_TRUE(pile);
@@ -120,6 +121,43 @@ TEST_F(Returning, ACarriedFaceDownMoveLeavesTheSameWaitingClaimOnBoth) {
     ASSERT_TRUE(answer(false));
     ASSERT_TRUE(net->pumpUntil([&] { return bothCanAct(); }));
     EXPECT_EQ(hashOf(m(b).rules), hashOf(m(a).rules));
+    EXPECT_TRUE(m(b).dropped.empty());
+}
+
+// Back during the pass summary: the master's next deck is dealt while the returner waits, the
+// returner's seat is a person's again, and when it is to move the master sends the state
+// without a move.
+TEST_F(Returning, BackDuringThePassSummaryTheStateComesWithTheNextDeck) {
+    seatBoth(false, 151, false);
+    startRecorded(knownDeck(), 0);
+    seats[0] = &a;
+    seats[1] = &b;
+    ASSERT_TRUE(playUntil(a, b, [&] { return m(a).common.isHandFinishScreen; }));
+    const auto heard = aLog.calls.size();
+    const auto beforeB = m(b).appliedHashes.size();
+    bLeavesAndComesBack();
+    ASSERT_TRUE(net->pumpUntil(
+        [&] {
+            return !m(b).common.isReconnectedPlayer &&
+                   !m(a).common.isReconnectedPlayerWaitingForGameState && quiet({&a, &b});
+        },
+        30));
+    EXPECT_EQ(hashOf(m(b).rules), hashOf(m(a).rules));
+    EXPECT_TRUE(m(b).rules.isGameStarted);
+    EXPECT_EQ(m(b).rules.numOfPlayedGame, m(a).rules.numOfPlayedGame);
+    bool withoutMove = false;
+    for (auto i = heard; i < aLog.calls.size(); ++i)
+        withoutMove |= aLog.calls[i].method == names::kResumeWithoutCard;
+    // This deck opens with the returner's seat: the state came without a move, nothing applied.
+    EXPECT_TRUE(withoutMove);
+    EXPECT_EQ(m(b).appliedHashes.size(), beforeB);
+    EXPECT_EQ(m(a).rules.throwCardPlayerSeatID, 1);
+    EXPECT_TRUE(m(b).common.canThrow);
+    const auto since = m(b).appliedHashes.size();
+    ASSERT_TRUE(playUntil(a, b, [&] { return m(b).appliedHashes.size() >= since + 6; }));
+    EXPECT_TRUE(
+        sameTail(m(a).appliedHashes, m(b).appliedHashes, m(b).appliedHashes.size() - since));
+    EXPECT_TRUE(m(a).dropped.empty());
     EXPECT_TRUE(m(b).dropped.empty());
 }
 
