@@ -417,6 +417,7 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
     int playerWillThrow_ = -1;
     int currentRelSeat_ = 0;
     bool answerSentForClaim_ = false;
+    bool reconnectingShown_ = false;  // the rebuild put the reconnecting panel over the table
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

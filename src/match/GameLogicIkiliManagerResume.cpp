@@ -266,7 +266,9 @@ void GameLogicIkiliManager::rebuildTableView() {
     } else if (common.isHandFinishScreen) {
         sch.cancelInvoke(this, "endRound");
         if (widgets_.popUpRound) widgets_.popUpRound->setActive(false);
+        // Over the table until the next deck is dealt.
         if (neighbours.showReconnectingPanel) neighbours.showReconnectingPanel(true);
+        reconnectingShown_ = true;
     }
     sch.cancelInvoke(this, "endRound");
     sch.cancelInvoke(this, "endGame");

@@ -21,6 +21,7 @@ class Returning : public ReturnTable {
         for (Client* c : {&a, &b}) {
             net->with(*c, [&] {
                 engine::Node* t = c->harness->root().addChild("Table");
+                t->stretchToParent();
                 GameLogicIkiliManager::current().bindTable(t);
                 GiftManager::current().bindTable(t);
             });
@@ -81,7 +82,22 @@ TEST_F(Returning, TheComputersMoveForTheAbsentSeatReachesTheReturnerFromItsOwnHa
     }
     EXPECT_FALSE(m(a).common.isBot[1]);
     EXPECT_FALSE(m(b).common.isBot[0]);
-    // Both play on as before.
+    // Both play on as before; the returner by a tap on its rebuilt hand.
+    ASSERT_TRUE(net->pumpUntil([&] { return bothCanAct(); }));
+    ASSERT_TRUE(play(0, botCardChoice(m(a).rules, 0)));
+    ASSERT_TRUE(net->pumpUntil(
+        [&] { return bothCanAct() && m(b).common.canThrow && !m(b).common.isDeliveringCards; }));
+    engine::Node* tapped = nullptr;
+    for (int k = 0; k < 4 && !tapped; ++k)
+        if (engine::Node* n = m(b).ownHandHolder()->find("Card_" + std::to_string(k)))
+            if (!n->destroyPending()) tapped = n;
+    ASSERT_TRUE(tapped);
+    const auto beforeTap = m(a).appliedHashes.size();
+    ASSERT_TRUE(net->with(b, [&] { return b.harness->tapNode(tapped); }));
+    ASSERT_TRUE(net->pumpUntil([&] {
+        return m(a).appliedHashes.size() == beforeTap + 1 &&
+               m(b).appliedHashes.back() == m(a).appliedHashes.back();
+    }));
     ASSERT_TRUE(net->pumpUntil([&] { return bothCanAct(); }));
     seats[0] = &a;
     seats[1] = &b;
