@@ -510,3 +510,50 @@ TEST_F(Returning, PlayingOnAloneCountsAWaitingClaimAsAcceptedAndShowsTheGiftsFre
 }
 
 }  // namespace
+
+namespace {
+
+// A claim left waiting counts as accepted when the match goes on alone, and the pass then goes on
+// as after any answer: the next cards when both hands are empty, the end of the pass or of the
+// match when the stock is used up too.
+TEST(ClaimSettledOnItsOwn, TheClaimantScoresAndThePassGoesOn) {
+    const struct {
+        const char* what;
+        bool stockLeft;
+        int claimantTotal;  // before the award; the target is 40
+        Next next;
+    } rows[] = {
+        {"hands empty, stock left: the next cards", true, 0, Next::HandsDealt},
+        {"hands and stock empty: the pass ends", false, 0, Next::PassOver},
+        {"hands and stock empty, target reached: the match ends", false, 35, Next::MatchOver},
+    };
+    for (const auto& row : rows) {
+        RulesState s;
+        startNewGame(s, match::testing::knownDeck(), 0);
+        s.finishNum = 40;
+        s.playerCards = {{{-1, -1, -1, -1}, {-1, -1, -1, -1}}};
+        if (!row.stockLeft)
+            for (int pos = 0; pos <= kStockTop; ++pos) s.cardDesk[pos] = -1;
+        s.cardsOnDeskID = {3, 16};
+        s.claimPending = true;
+        s.throwCardPlayerSeatID = 1;
+        s.playersTotalPoints = {row.claimantTotal, 4, 0, 0};
+        s.playersTempPoints = {2, 4, 0, 0};
+        s.playersCollectedCardCount = {6, 5};
+        // What the step that saw the last hand empty had decided already.
+        s.isRoundFinished = !row.stockLeft && row.claimantTotal + 10 < 40;
+        s.isGameFinished = !row.stockLeft && row.claimantTotal + 10 >= 40;
+        const AnswerResult r = settleClaimAsAccepted(s, 0);
+        EXPECT_EQ(r.next, row.next) << row.what;
+        EXPECT_FALSE(s.claimPending) << row.what;
+        EXPECT_TRUE(s.cardsOnDeskID.empty()) << row.what;
+        EXPECT_EQ(s.playersTempPoints[0], 12) << row.what;
+        EXPECT_EQ(s.playersTotalPoints[0], row.claimantTotal + 10) << row.what;
+        EXPECT_EQ(s.playersCollectedCardCount[0], 8) << row.what;
+        EXPECT_EQ(s.playersTotalPoints[1], 4) << row.what;
+        EXPECT_EQ(checkPlayersCardCount(s, 0), row.stockLeft ? 4 : 0) << row.what;
+        EXPECT_EQ(s.isGameStarted, row.next != Next::MatchOver) << row.what;
+    }
+}
+
+}  // namespace
