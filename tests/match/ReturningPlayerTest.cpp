@@ -177,6 +177,58 @@ TEST_F(Returning, BackDuringThePassSummaryTheStateComesWithTheNextDeck) {
     EXPECT_TRUE(m(b).dropped.empty());
 }
 
+// Taken away during the pass summary and playing on alone: the player's device, master now,
+// deals the next deck, and the reconnecting panel is gone.
+TEST_F(Returning, PlayingOnAloneFromThePassSummaryDealsTheNextDeck) {
+    seatBoth(false, 151, false);
+    startRecorded(knownDeck(), 0);
+    seats[0] = &a;
+    seats[1] = &b;
+    ASSERT_TRUE(playUntil(a, b, [&] { return m(b).common.isHandFinishScreen; }));
+    net->with(b, [&] { m(b).saveGameStateForPlayingAlone(); });
+    const RulesState kept = m(b).alone->rules;
+    ASSERT_TRUE(kept.isRoundFinished);
+    net->with(b, [&] { ASSERT_TRUE(online::Rooms().leaveRoom()); });
+    ASSERT_TRUE(net->pumpUntil([&] { return !rooms(b).inRoom() && rooms(b).connectedAndReady(); }));
+    std::vector<bool> panel;
+    m(b).neighbours.isCreateNewRoomForResumeAlone = [] { return true; };
+    m(b).neighbours.showReconnectingPanel = [&](bool shown) { panel.push_back(shown); };
+    net->with(b, [&] {
+        services::rooms::RoomOptions o;
+        o.maxPlayers = 2;
+        o.customRoomProperties = {{"C0", 100},
+                                  {"C2", 1},
+                                  {"BLOF_ENABLED", 0},
+                                  {"FINISH_NUM", 151},
+                                  {"SEAT0", "-1"},
+                                  {"SEAT1", b.playerId},
+                                  {"FIRST_ID_SEAT0", "-1"},
+                                  {"FIRST_ID_SEAT1", b.playerId}};
+        ASSERT_TRUE(online::Rooms().createRoom("resume-2", o, {}));
+    });
+    ASSERT_TRUE(net->pumpUntil([&] { return rooms(b).inRoom() && rooms(b).isMasterClient(); }));
+    m(b).rulesRandom = &draws;
+    net->with(b, [&] {
+        m(b).onPlayerReconnected(1);
+        m(b).sendAloneResumeGame();
+    });
+    ASSERT_FALSE(panel.empty());
+    EXPECT_FALSE(panel.back());
+    EXPECT_FALSE(m(b).widgets().popUpRound && m(b).widgets().popUpRound->activeInHierarchy());
+    EXPECT_EQ(m(b).rules.playersTotalPoints, kept.playersTotalPoints);
+    // The next deck is dealt; the pass is played on against the computer.
+    ASSERT_TRUE(net->pumpUntil([&] { return !m(b).rules.isRoundFinished && quiet({&b}); }));
+    EXPECT_EQ(checkPlayersCardCount(m(b).rules, 0), 4);
+    EXPECT_EQ(checkPlayersCardCount(m(b).rules, 1), 4);
+    const auto before = m(b).appliedHashes.size();
+    ASSERT_TRUE(net->pumpUntil([&] {
+        if (m(b).common.canThrow && quiet({&b}))
+            net->with(b, [&] { m(b).sendPlayerCard(1, botCardChoice(m(b).rules, 1), false); });
+        return m(b).appliedHashes.size() >= before + 4;
+    }));
+    EXPECT_TRUE(m(b).dropped.empty());
+}
+
 TEST(ReturnerStockCount, FallsBackToTheLastCompletedDeal) {
     const struct {
         int shown;
