@@ -62,6 +62,8 @@ int snappedStockCount(int count, bool alone) {
 // ---- the returning device ------------------------------------------------------------------
 
 void GameLogicIkiliManager::onPlayerReconnected(int playerSeatID) {
+    // The two-player table has seats 0 and 1 only.
+    if (playerSeatID < 0 || playerSeatID > 1) return;
     attachRooms();
     common.PlayerSeatNumber = playerSeatID;
     common.isNewPlayersWaiting = false;
@@ -168,7 +170,7 @@ bool GameLogicIkiliManager::SetReconnectedPlayer(int playerID, int cardID, bool 
 bool GameLogicIkiliManager::onResumeCall(const MatchCall& c) {
     common.isReconnectedPlayerWaitingForGameState = false;
     const int own = common.PlayerSeatNumber;
-    if (own < 0) return false;
+    if (own < 0 || own > 1) return false;
     const ResumeState& st = *c.resume;
     const bool withMove = c.kind == CallKind::CardReceivedToResume;
     if (withMove) moveCardResumeGame = false;
