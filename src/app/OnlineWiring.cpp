@@ -11,6 +11,7 @@
 #include "match/GameLogicIkiliManager.h"
 #include "match/GiftManager.h"
 #include "match/QuickChat.h"
+#include "platform/engine/Widgets.h"
 #include "shop/InAppPurchaseManager.h"
 #include "shop/WheelOfFortune.h"
 #include "social/BoardsScene.h"
@@ -58,6 +59,63 @@ void connectOnlineParts(account::UIManagerIhaleliIhalesizEsli& shell) {
     });
     fill(mn.onBackToLobby, [](bool deleteMark) {
         if (auto* l = PhotonLobbyScript::instance()) l->leaveToLobby(deleteMark);
+    });
+
+    // The returning player and playing on alone: the lobby's rejoin and resume room hand over
+    // to the match, and the match asks the lobby about the room being made.
+    using match::GameLogicIkiliManager;
+    auto twoPlayer = [] {
+        auto& g = GameLogicIkiliManager::current();
+        return g.common.gameMode == match::GameMode::Ikili ? &g : nullptr;
+    };
+    fill(ln.aloneSnapshot, []() -> std::optional<lobby::ResumeRoomValues> {
+        auto& g = GameLogicIkiliManager::current();
+        if (!g.alone) return std::nullopt;
+        return lobby::ResumeRoomValues{g.alone->alone_game_start_coin, g.alone->alone_game_mode,
+                                       g.alone->alone_is_bloflu_game, g.alone->rules.finishNum,
+                                       g.alone->alone_player_seat_number};
+    });
+    fill(ln.onPlayerReconnected, [twoPlayer](int seat) {
+        if (auto* g = twoPlayer()) g->onPlayerReconnected(seat);
+    });
+    fill(ln.sendAloneResumeGame, [twoPlayer] {
+        if (auto* g = twoPlayer()) g->sendAloneResumeGame();
+    });
+    fill(ln.clearGiftMarks, [] {
+        GameLogicIkiliManager::current().common.playerGiftIndex = {-1, -1, -1, -1};
+    });
+    fill(ln.clearReconnectedPlayer,
+         [] { GameLogicIkiliManager::current().common.isReconnectedPlayer = false; });
+    fill(ln.resetForResumeRoom, [] { GameLogicIkiliManager::current().isBotSendingCard = false; });
+    fill(ln.showResumeOpponent, [] {
+        match::SeatSlot& s = GameLogicIkiliManager::current().slot(2);
+        if (s.name) s.name->text = "Bot1";
+        if (s.coin) s.coin->text = "100";
+        if (s.picture) s.picture->sprite = "defaultPlayerIcon";
+        if (s.root) s.root->setActive(true);
+    });
+    fill(mn.isCreateNewRoomForResumeAlone, [] {
+        auto* l = PhotonLobbyScript::instance();
+        return l && l->isCreateNewRoomForResumeAlone;
+    });
+    fill(mn.resumeRoomTakenOver, [] {
+        if (auto* l = PhotonLobbyScript::instance()) l->isCreateNewRoomForResumeAlone = false;
+    });
+    fill(mn.roomKind, [] {
+        auto* l = PhotonLobbyScript::instance();
+        return l ? l->tempGameMode : 0;
+    });
+    fill(mn.giveUpReturn, [] {
+        if (auto* l = PhotonLobbyScript::instance()) {
+            l->isReconnecting = true;
+            l->joinFailure();
+        }
+    });
+    fill(mn.showReconnectingPanel, [](bool shown) {
+        if (auto* l = PhotonLobbyScript::instance())
+            lobby::showNode(l->view.panelReconnecting, shown);
+        auto* ui = account::UIManagerIhaleliIhalesizEsli::instance();
+        if (ui && ui->otherPlayersWaitingPanel) ui->otherPlayersWaitingPanel->setActive(shown);
     });
 
     // Lobby -> store and special offer.

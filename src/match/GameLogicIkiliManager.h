@@ -15,6 +15,8 @@
 //   GameLogicIkiliManagerTimers.cpp    the turn ring and tick, the two countdowns, bluff buttons
 //   GameLogicIkiliManagerPanels.cpp    pass summary, match end and payout, seat taps
 //   GameLogicIkiliManagerComputer.cpp  computer seats and the automatic move
+//   GameLogicIkiliManagerResume.cpp    a returning player, the resume states, who acts next
+//   GameLogicIkiliManagerAlone.cpp     the play-alone snapshot and its restore
 //   OnlineTableView.*                  the table's widgets, the hand fans and card animations
 #include <array>
 #include <cstdint>
@@ -49,7 +51,7 @@ struct PhotonCommonGame {
     GameMode gameMode = GameMode::Ikili;
     int PlayerSeatNumber = -1;
     std::array<bool, 4> isBot{};
-    std::array<int, 4> playerGiftIndex{};
+    std::array<int, 4> playerGiftIndex{-1, -1, -1, -1};  // the gift shown at each seat
     int totalCardCountOnDesk = 52;
     bool isNewPlayersWaiting = true;
     bool isNewGameRequestSent = false;
@@ -120,10 +122,6 @@ struct MatchNeighbours {
     std::function<void()> showRoomClosedNotification;
     std::function<void(int tab)> searchTable;
     std::function<void()> restartDiscountTimer;
-    // The returner's branches and the resume states.
-    std::function<void(const std::string& name, int seat)> onReturningPlayerEntered;
-    std::function<void()> ResumeTheGame;
-    std::function<void(const MatchCall&)> onResumeState;
     // Gifts, quick chat: their calls once they passed the boundary.
     std::function<void(const MatchCall&)> onGift;
     std::function<void(const MatchCall&)> onChat;
@@ -225,6 +223,7 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
                       const services::rooms::MessageInfo& info) override;
     void OnPlayerEnteredRoom(const services::rooms::Player& player) override;
     void OnPlayerLeftRoom(const services::rooms::Player& player) override;
+    void OnMasterClientSwitched(const services::rooms::Player& newMaster) override;
 
     // ---- the table view ----
     // Binds the seat slots, pile and hands to this table node (made when absent).
@@ -289,10 +288,13 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
     void saveGameStateForPlayingAlone();
     void onPlayerReconnected(int playerSeatID);
     void addReconnectedPlayerToScreen(const services::rooms::Player& player, int playerSeatID);
-    void SetReconnectedPlayer(int playerID, int cardID, bool isBlof,
+    // Sends the match state to the returner; false when nothing was sent.
+    bool SetReconnectedPlayer(int playerID, int cardID, bool isBlof,
                               bool callPlayerResumeWithoutCard);
     void ResumeTheGame();
     void sendAloneResumeGame();
+    // The move a resume state carried belongs to the returner's own seat.
+    bool moveCardResumeGame = false;
 
     // ---- leaving the table and the error exit (GameLogicIkiliManagerLeave.cpp) ----
     // The match's part of every leave, run by the lobby's leave before it leaves the room.
@@ -337,6 +339,15 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
     void onStartNewHand(const MatchCall& c);
     void onKickPlayer(const MatchCall& c);
     void onKickToAnotherRoom();
+    // Returning players and resume states (GameLogicIkiliManagerResume.cpp).
+    void onReturningPlayerEntered(const services::rooms::Player& player, int seat);
+    // False when the call goes no further (unseated).
+    bool onResumeCall(const MatchCall& c);
+    ResumeState currentResumeState(bool isBlof) const;
+    void onReconnectedPlayerResumeGame(const ResumeState& st, bool claim);
+    void rebuildTableView();
+    void showStockCount(bool playingAlone);
+    void takeOverMatch();
 
     // Moves
     void enqueueOrApply(Queued q);
@@ -406,6 +417,7 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
     int playerWillThrow_ = -1;
     int currentRelSeat_ = 0;
     bool answerSentForClaim_ = false;
+    bool reconnectingShown_ = false;  // the rebuild put the reconnecting panel over the table
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
@@ -413,6 +425,10 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
 // the first card that is not a Jack (any first card on a pile or with one card left), else the
 // first Jack.
 int botCardChoice(const RulesState& s, int seat);
+
+// The stock count a returner shows: a count between two deals falls back to the last completed
+// deal's; playing on alone shows at most one deal's stock.
+int snappedStockCount(int count, bool alone);
 
 // The current app's match, for the lobby's hook.
 void SetNewRoom();

@@ -47,7 +47,12 @@ void GameLogicIkiliManager::afterTurnOpened(int seat) {
         }
         return;
     }
-    if (!isMaster() || seat < 0 || seat > 1 || !common.isBot[seat]) return;
+    if (!isMaster() || seat < 0 || seat > 1) return;
+    if (!common.isBot[seat]) {
+        // A returner holds the seat again but has no state yet: the next computer turn sends it.
+        if (common.isReconnectedPlayerWaitingForGameState) CallThrowBotCard();
+        return;
+    }
     if (rules.claimPending) {
         if (handEmpty(rules, seat)) {
             CallBotBlofSelectionEndGame();
@@ -69,6 +74,13 @@ void GameLogicIkiliManager::CallThrowBotCard() {
 
 void GameLogicIkiliManager::botMove() {
     const int s = rules.throwCardPlayerSeatID;
+    if (s >= 0 && s <= 1 && s != common.PlayerSeatNumber && !common.isBot[s] &&
+        rules.isGameStarted) {
+        // A person holds the seat to move again: the state goes out without a move.
+        isBotSendingCard = false;
+        SetReconnectedPlayer(common.PlayerSeatNumber, -1, false, true);
+        return;
+    }
     // The seat's player is back, the turn is the own player's, or an answer comes first.
     if (s < 0 || s > 1 || !common.isBot[s] || rules.claimPending || !rules.isGameStarted ||
         common.isSlidingActive) {

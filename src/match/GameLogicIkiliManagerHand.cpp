@@ -63,6 +63,10 @@ void GameLogicIkiliManager::beginDeal(bool decrease) {
     // A pass begins: the waiting-for-players overlay gives way to the table.
     if (auto* sw = FadeInFadeOutPanel::instance())
         sw->OnDisableEvent(FadeInFadeOutPanel::kWaitingForPlayers);
+    if (reconnectingShown_) {
+        reconnectingShown_ = false;
+        if (neighbours.showReconnectingPanel) neighbours.showReconnectingPanel(false);
+    }
     common.isDeliveringCards = true;
     common.canThrow = false;
     cardClickCounter_ = 0;

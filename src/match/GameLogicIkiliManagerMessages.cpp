@@ -60,20 +60,13 @@ void GameLogicIkiliManager::dispatch(const MatchCall& c, int senderSeat, bool se
         case CallKind::CardReceived:
         case CallKind::CardReceivedToResume:
             if (!inGame) return;
-            if (c.kind == CallKind::CardReceivedToResume) {
-                common.isReconnectedPlayerWaitingForGameState = false;
-                if (common.PlayerSeatNumber < 0) return;
-                if (neighbours.onResumeState) neighbours.onResumeState(c);
-            }
+            if (c.kind == CallKind::CardReceivedToResume && !onResumeCall(c)) return;
             if (common.isReconnectedPlayer || common.PlayerSeatNumber < 0 || !rules.isGameStarted)
                 return drop(&c, "", "not in a running match");
             enqueueOrApply({c, senderSeat, senderIsMaster});
             return;
         case CallKind::ResumeWithoutCard:
-            if (!inGame) return;
-            common.isReconnectedPlayerWaitingForGameState = false;
-            if (common.PlayerSeatNumber < 0) return;
-            if (neighbours.onResumeState) neighbours.onResumeState(c);
+            if (inGame) onResumeCall(c);
             return;
         case CallKind::ArrangeCardsAgain:
             if (common.isReconnectedPlayer) return;

@@ -265,7 +265,13 @@ bool GameLogicIkiliManager::sendPlayerCard(int playerID, int cardID, bool isBlof
         return false;
     }
     canSendBotRpc = false;
-    return send(names::kCardReceived, Target::AllViaServer, cardArgs(playerID, cardID, isBlof));
+    // A returner waits in the room: this move takes the whole match state to it.
+    const bool sent =
+        common.isReconnectedPlayerWaitingForGameState
+            ? SetReconnectedPlayer(playerID, cardID, isBlof, false)
+            : send(names::kCardReceived, Target::AllViaServer, cardArgs(playerID, cardID, isBlof));
+    if (!sent) canSendBotRpc = true;
+    return sent;
 }
 
 namespace {

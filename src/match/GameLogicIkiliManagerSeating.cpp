@@ -108,7 +108,11 @@ void GameLogicIkiliManager::SetNewRoom() {
     rules.finishNum = finInt && *finInt > 0 ? *finInt : 51;
 
     if (!r->isMasterClient()) return;
-    const int seat = findEmptySeat(*r);
+    int seat = findEmptySeat(*r);
+    // The room made to play a snapshot on alone seats the player where it sat.
+    if (alone && neighbours.isCreateNewRoomForResumeAlone &&
+        neighbours.isCreateNewRoomForResumeAlone())
+        seat = alone->alone_player_seat_number;
     common.PlayerSeatNumber = seat;
     const AccountRecord& acc = AccountDataScript::record();
     const Player me = r->localPlayer();
@@ -233,14 +237,17 @@ void GameLogicIkiliManager::OnPlayerEnteredRoom(const Player& player) {
             send(names::kKickPlayer, Target::All, kickArgs(player.userId));
             return;
         }
-        // A returner of this match: its branch belongs to the returning player's part.
-        if (neighbours.onReturningPlayerEntered)
-            neighbours.onReturningPlayerEntered(player.userId, k);
+        onReturningPlayerEntered(player, k);
         return;
     }
     if (common.isGameFinishScreen) {
         send(names::kKickPlayer, Target::All, kickArgs(player.userId));
         return;
+    }
+    if (common.isReconnectedPlayer) {
+        // Waiting for the state itself, this device draws another player of the match.
+        if (const int k = getReconnectedPlayerSeatID(player.userId); k != -1)
+            addReconnectedPlayerToScreen(player, k);
     }
     if (isMaster() && common.isNewPlayersWaiting) SetPlayerSeatNumber(player);
     auto* r = rooms();
@@ -271,8 +278,7 @@ void GameLogicIkiliManager::UnsetPlayerSeatNumber(const Player& player) {
     if (common.isNewPlayersWaiting) {
         onSeatUpdatedPlayerOtherPlayer(i, names::kPlayerQuit, 0, names::kPlayerQuit, "null");
     } else if (rules.isGameStarted) {
-        if (i == rules.throwCardPlayerSeatID && neighbours.ResumeTheGame)
-            neighbours.ResumeTheGame();
+        if (i == rules.throwCardPlayerSeatID) ResumeTheGame();
         showBotSlot(2, i);
         // The master plays the emptied seat from its next action on.
         if (i == rules.throwCardPlayerSeatID && !common.isSlidingActive &&
@@ -284,6 +290,16 @@ void GameLogicIkiliManager::UnsetPlayerSeatNumber(const Player& player) {
 void GameLogicIkiliManager::onKickPlayer(const MatchCall& c) {
     auto* r = rooms();
     if (!r || c.name != r->localPlayer().userId) return;
+    if (alone_is_game_state_loaded()) {
+        // A rejoin mark no room carries: the next landing fails to rejoin and plays on alone.
+        auto& app = engine::ctx();
+        const int n = app.random().range(100000, 999999);
+        app.prefs().setString(
+            "LastPlayedRoomName",
+            AccountDataScript::record().PLAYFAB_ID.value_or("") + std::to_string(n));
+        if (neighbours.onBackToLobby) neighbours.onBackToLobby(false);
+        return;
+    }
     common.isReconnectedPlayer = false;
     if (neighbours.onBackToLobby) neighbours.onBackToLobby(true);
     if (neighbours.showRoomClosedNotification) neighbours.showRoomClosedNotification();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <set>
 
 #include "match/OnlineDeck.h"
@@ -141,24 +142,52 @@ bool inSeatRange(int seat) {
     return seat == 0 || seat == 1;
 }
 
+// More passes than any match to the highest target plays.
+constexpr int kMaxPassesCarried = 100000;
+
 std::optional<std::string> resumeRefusal(const ResumeState& st, int roomFinishNum) {
     if (st.deskCards.size() != 52 || st.playerCards0.size() != 4 || st.playerCards1.size() != 4 ||
         st.playersTempPoints.size() < 2 || st.playersTotalPoints.size() < 2 ||
         st.playersCollectedCardCount.size() < 2 || st.playerGiftIndex.size() != 4)
         return "resume state lengths";
+    // Every card is in one place; only the four table cards stay in their deck places while they
+    // lie on the pile, until the first capture clears those places.
     std::set<int> seen;
-    for (const auto* list :
-         {&st.deskCards, &st.playerCards0, &st.playerCards1, &st.cardsOnDeskID}) {
+    const std::vector<int> stock(st.deskCards.begin(), st.deskCards.begin() + kTableLow);
+    for (const auto* list : {&stock, &st.playerCards0, &st.playerCards1, &st.cardsOnDeskID}) {
         for (int id : *list) {
             if (id < -1 || id >= kDeckSize) return "resume card id out of range";
             if (id != -1 && !seen.insert(id).second) return "resume card id repeated";
         }
+    }
+    std::set<int> table;
+    for (std::size_t pos = kTableLow; pos < st.deskCards.size(); ++pos) {
+        const int id = st.deskCards[pos];
+        if (id < -1 || id >= kDeckSize) return "resume card id out of range";
+        if (id == -1) continue;
+        const bool onPile = std::find(st.cardsOnDeskID.begin(), st.cardsOnDeskID.end(), id) !=
+                            st.cardsOnDeskID.end();
+        if (!table.insert(id).second || (seen.count(id) && !onPile))
+            return "resume card id repeated";
     }
     for (int id : st.emergingCards)
         if (id < 0 || id >= kDeckSize) return "resume card id out of range";
     if (!inSeatRange(st.ihaleOrderPlayer) || !inSeatRange(st.firstThrowPlayer) ||
         !inSeatRange(st.tempMaxPlayer))
         return "resume seat out of range";
+    const auto& cc = st.playersCollectedCardCount;
+    for (std::size_t i = 0; i < 2; ++i)
+        if (cc[i] < 0 || cc[i] > kDeckSize) return "resume collected count out of range";
+    if (cc.size() > 2) {
+        using namespace carried;
+        if (cc.size() < kCount) return "resume carried values cut short";
+        auto within = [&](std::size_t i, int lo, int hi) { return cc[i] >= lo && cc[i] <= hi; };
+        if (!within(kLastSlider, 0, 1) || !within(kSlidePlayer, 0, 1) ||
+            !within(kNumOfHand, 0, kDeckSize + 1) || !within(kTurnCount, 0, kDeckSize) ||
+            !within(kNumOfPlayedGame, 0, kMaxPassesCarried) || !within(kCanDeliverCards, 0, 1) ||
+            !within(kRoundFinished, 0, 1) || !within(kGameFinished, 0, 1))
+            return "resume carried value out of range";
+    }
     if (st.finishNum != roomFinishNum) return "resume target differs from the room's";
     return std::nullopt;
 }
@@ -268,13 +297,18 @@ std::optional<std::string> senderRefusal(const MatchCall& c, const ArrivalView& 
             if (!holdsSeat && !masterForBot) return "sender does not hold that seat";
             if (c.card < 0 || c.card >= kDeckSize) return "card out of range";
             return std::nullopt;
-        case CallKind::CardReceivedToResume:
+        case CallKind::CardReceivedToResume: {
             if (!inSeatRange(c.seat)) return "seat out of range";
-            if (!(v.senderSeat >= 0 && v.senderSeat != v.ownSeat) && !v.senderIsMaster)
-                return "resume state not from the other seat or the master";
-            if (!holdsSeat && !masterForBot) return "sender does not hold that seat";
+            if (v.senderSeat < 0 && !v.senderIsMaster)
+                return "resume state not from a seated player or the master";
+            if (v.waitingAsReturner && v.senderUserId == v.ownUserId)
+                return "resume state from the returner itself";
+            // While the returner was away its own seat was the master's computer seat.
+            const bool forAbsent = v.senderIsMaster && v.waitingAsReturner && c.seat == v.ownSeat;
+            if (!holdsSeat && !masterForBot && !forAbsent) return "sender does not hold that seat";
             if (c.card < 0 || c.card >= kDeckSize) return "card out of range";
             return resumeRefusal(*c.resume, v.roomFinishNum);
+        }
         case CallKind::ResumeWithoutCard:
             if (!v.senderIsMaster) return "resume state not from the master";
             return resumeRefusal(*c.resume, v.roomFinishNum);
@@ -348,6 +382,22 @@ Args readyArgs(int seat) {
 }
 Args kickArgs(const std::string& name) {
     return {name, Value{}};
+}
+Args resumeArgs(const ResumeState& st, std::optional<std::pair<int, int>> move) {
+    Args a{ints(st.deskCards)};
+    if (move) {
+        a.emplace_back(move->first);
+        a.emplace_back(move->second);
+    }
+    for (Value v : std::initializer_list<Value>{
+             st.isBlof, ints(st.playerCards0), ints(st.playerCards1), st.isCardThrowingScreen,
+             st.isHandFinishScreen, st.isGameFinishScreen, ints(st.playersTempPoints),
+             ints(st.playersTotalPoints), ints(st.playersCollectedCardCount),
+             ints(st.emergingCards), st.ihaleOrderPlayer, st.tempMaxPlayer, st.firstThrowPlayer,
+             st.finishNum, ints(st.cardsOnDeskID), ints(st.playerGiftIndex),
+             st.totalCardCountOnDesk})
+        a.push_back(std::move(v));
+    return a;
 }
 
 }  // namespace zintu::match

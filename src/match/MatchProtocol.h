@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/services/rooms/wire.h"
@@ -60,6 +61,23 @@ enum class CallKind {
 const char* nameOf(CallKind kind);
 
 // A match state carried by a returner's resume call, with its lengths and ranges checked.
+// `playersCollectedCardCount` holds the two seats' counts and then the rules values the two
+// devices must agree on that the call has no place for (older senders send the two counts only;
+// older receivers read entries 0 and 1 and ignore the rest).
+namespace carried {
+enum : std::size_t {
+    kLastSlider = 2,
+    kSlidePlayer,
+    kNumOfHand,
+    kTurnCount,
+    kNumOfPlayedGame,
+    kCanDeliverCards,
+    kRoundFinished,
+    kGameFinished,
+    kCount  // the length of the list with them
+};
+}  // namespace carried
+
 struct ResumeState {
     std::vector<int> deskCards, playerCards0, playerCards1;
     bool isBlof = false, isCardThrowingScreen = false, isHandFinishScreen = false,
@@ -121,5 +139,8 @@ Args cardArgs(int seat, int card, bool isBlof);
 Args arrangeArgs(const std::vector<int>& deck, float arrangeTime, int mover);
 Args readyArgs(int seat);
 Args kickArgs(const std::string& name);
+// A resume call's values; with a move ("PhotonRPCIhaleli_PlayerCardReceivedToResume") its seat
+// and card follow the deck.
+Args resumeArgs(const ResumeState& st, std::optional<std::pair<int, int>> move);
 
 }  // namespace zintu::match

@@ -316,6 +316,20 @@ AnswerResult acceptClaim(RulesState& s) {
     return r;
 }
 
+AnswerResult settleClaimAsAccepted(RulesState& s, int claimant) {
+    AnswerResult r;
+    s.claimPending = false;
+    if (claimant != 0 && claimant != 1) return r;
+    s.playersTempPoints[claimant] += DEFAULT_ZINTU_POINT;
+    s.playersTotalPoints[claimant] += DEFAULT_ZINTU_POINT;
+    s.playersCollectedCardCount[claimant] += 2;
+    s.cardsOnDeskID.clear();
+    r.award = DEFAULT_ZINTU_POINT;
+    r.awardedTo = claimant;
+    afterAnswer(s, r);
+    return r;
+}
+
 AnswerResult challengeClaim(RulesState& s) {
     AnswerResult r;
     r.challenged = true;

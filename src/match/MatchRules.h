@@ -118,6 +118,9 @@ struct AnswerResult {
 std::optional<std::string> answerRefusal(const RulesState& s);
 AnswerResult acceptClaim(RulesState& s);
 AnswerResult challengeClaim(RulesState& s);
+// A claim left unanswered when its match goes on alone counts as accepted: 10 points and two
+// cards to the claimant, the pile gone; then the pass goes on as after any answer.
+AnswerResult settleClaimAsAccepted(RulesState& s, int claimant);
 
 // ---- the next-player step and its parts ------------------------------------------------------
 

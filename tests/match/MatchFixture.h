@@ -98,8 +98,12 @@ class OnlineTable : public ::testing::Test {
   protected:
     using Client = OnlineClients::Client;
     // Over the room fakes on a virtual clock, or over a zintu-server in this process.
-    explicit OnlineTable(bool overServer = false)
-        : net(overServer ? OnlineClients::realServer() : OnlineClients::fakes()) {}
+    // With keepData each client keeps its data in a folder a later client can reuse (a restart
+    // of its process).
+    explicit OnlineTable(bool overServer = false, bool keepData = false)
+        : net(overServer ? OnlineClients::realServer() : OnlineClients::fakes()),
+          aData(keepData ? std::make_unique<test::TempDir>() : nullptr),
+          bData(keepData ? std::make_unique<test::TempDir>() : nullptr) {}
 
     void SetUp() override {
         prepare(a, aEntry, aLog, "Ayşe", 5000, 7, "?");
@@ -217,8 +221,9 @@ class OnlineTable : public ::testing::Test {
     }
 
     std::unique_ptr<OnlineClients> net;
-    Client& a = net->add("ayse");
-    Client& b = net->add("bora");
+    std::unique_ptr<test::TempDir> aData, bData;
+    Client& a = net->add("ayse", aData ? aData->path() : std::filesystem::path{});
+    Client& b = net->add("bora", bData ? bData->path() : std::filesystem::path{});
     Entry aEntry, bEntry;
     PhotoStandIns* aPhotos = nullptr;
     std::map<Client*, PhotoStandIns*> photosOf;

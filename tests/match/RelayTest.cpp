@@ -103,11 +103,10 @@ TEST_F(OnlineTable, AnOpponentLeavingBeforeTheMatchEmptiesItsSeat) {
 TEST_F(OnlineTable, AnOpponentLeavingOnItsTurnBecomesAComputerSeat) {
     seatBoth(false);
     startWith(knownDeck(), 1);
-    int resumed = 0;
-    m(a).neighbours.ResumeTheGame = [&] { ++resumed; };
     net->with(b, [&] { ASSERT_TRUE(online::Rooms().leaveRoom()); });
     ASSERT_TRUE(net->pumpUntil([&] { return m(a).common.isBot[1]; }));
-    EXPECT_EQ(resumed, 1);
+    // The match resumed for the computer seat: its move is on the way.
+    EXPECT_TRUE(m(a).isBotSendingCard);
     net->with(a, [&] {
         EXPECT_EQ(m(a).slot(2).name->text, "Bot1");
         EXPECT_EQ(m(a).slot(2).coin->text, "100");
