@@ -10,6 +10,7 @@
 #include "match/GameLogicIkiliManager.h"
 #include "match/GiftManager.h"
 #include "match/QuickChat.h"
+#include "shop/AdManager.h"
 #include "shop/InAppPurchaseManager.h"
 #include "shop/WheelOfFortune.h"
 #include "social/BoardsScene.h"
@@ -57,6 +58,30 @@ void connectOnlineParts(account::UIManagerIhaleliIhalesizEsli& shell) {
     });
     fill(mn.onBackToLobby, [](bool deleteMark) {
         if (auto* l = PhotonLobbyScript::instance()) l->leaveToLobby(deleteMark);
+    });
+
+    // Leaving the table: the match's part of every leave, the table's leave button and the back
+    // key, the table resets the lobby asks for, and what the leave reaches outside the match.
+    fill(ln.onBackToLobby, [](bool deleteMark) {
+        match::GameLogicIkiliManager::current().onBackToLobby(deleteMark);
+    });
+    fill(ln.CleanGame, [] { match::GameLogicIkiliManager::current().CleanGame(); });
+    fill(ln.cleanTimers, [] { match::GameLogicIkiliManager::current().cleanTimers(); });
+    fill(built->neighbours.onBackToLobbyButtonClick,
+         [] { match::GameLogicIkiliManager::current().onBackToLobbyButtonClick(); });
+    fill(mn.isCreateNewRoomForResumeAlone, [] {
+        auto* l = PhotonLobbyScript::instance();
+        return l && l->isCreateNewRoomForResumeAlone;
+    });
+    fill(mn.dropResumeRoom, [] {
+        if (auto* l = PhotonLobbyScript::instance()) l->isCreateNewRoomForResumeAlone = false;
+    });
+    fill(mn.requestAds, [] {
+        if (auto* ads = shop::AdManager::instance()) ads->RequestAds();
+    });
+    fill(mn.interstitialAfterLeave, [](bool permitted, bool deleteMark, bool resumeAlone) {
+        if (auto* ads = shop::AdManager::instance())
+            ads->ShowInterstitialAfterLeave(permitted, deleteMark, resumeAlone);
     });
 
     // Lobby -> store and special offer.
