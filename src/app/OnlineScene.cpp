@@ -241,8 +241,11 @@ void buildTable(Builder& b, Node* s) {
                         ->nodePtr();
     topTall->setActive(false);
     ui.topBarInGameIphoneXRatio = topTall;
-    ui.topBarBtn =
-        b.button(s, "TopBarButton", "backButton", {50, 1284}, {70, 70}, nullptr)->nodePtr();
+    // The table's leave button.
+    ui.topBarBtn = b.button(s, "TopBarButton", "backButton", {50, 1284}, {70, 70}, [&ui] {
+                        if (ui.neighbours.onBackToLobbyButtonClick)
+                            ui.neighbours.onBackToLobbyButtonClick();
+                    })->nodePtr();
     ui.topBarBtnIphoneX =
         b.button(s, "TopBarButtonTall", "backButton", {50, 1240}, {70, 70}, nullptr)->nodePtr();
     ui.topBarBtnIphoneX->setActive(false);

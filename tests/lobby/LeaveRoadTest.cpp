@@ -71,7 +71,16 @@ TEST(LeaveRoad, TheLeaveButtonAsksFirstAndTheAnswerLeavesForGood) {
         return std::pair{r.NUM_PLAYED, r.NUM_UNFINISHED};
     });
 
-    // The leave-table button of the settings panel, during the match: only the question opens.
+    // The table's back button during the match only asks; "continue" stays at the table.
+    ASSERT_TRUE(ayse.harness->tap("TableScreen/TopBarButton"));
+    ASSERT_TRUE(t.net->pumpUntil([&] { return t.screenShown(ayse, "AreYouSureLeavePanel"); }));
+    t.net->pumpFor(0.6);
+    ASSERT_TRUE(ayse.harness->tap("AreYouSureLeavePanel/Body/NoButton"));
+    ASSERT_TRUE(t.net->pumpUntil([&] { return !t.screenShown(ayse, "AreYouSureLeavePanel"); }));
+    EXPECT_TRUE(t.inRoom(ayse));
+    EXPECT_TRUE(g.rules.isGameStarted);
+
+    // The leave-table button of the settings panel asks the same.
     t.net->with(ayse, [] {
         auto* ui = account::UIManagerIhaleliIhalesizEsli::instance();
         ui->canUseSettings = true;
