@@ -80,6 +80,8 @@ void GameLogicIkiliManager::CleanGame() {
     }
     for (auto& c : widgets_.collected) setText(c, "0");
     common.isWaitingForNewHand = false;
+    // A table being opened may end in an error exit of its own.
+    errorExitTaken_ = false;
 }
 
 void GameLogicIkiliManager::ClearBalloons() {

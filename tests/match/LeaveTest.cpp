@@ -127,6 +127,24 @@ TEST_F(OnlineTable, AnUnfinishedMatchCountsOnce) {
     });
 }
 
+// While the play-alone room is being made the table's match state stays for its restore; once
+// that is over a clean empties it.
+TEST_F(OnlineTable, TheTableStaysForThePlayAloneRoom) {
+    seatBoth(true);
+    auto& g = m(a);
+    ASSERT_FALSE(g.rules.cardsOnDeskID.empty());
+    const auto pile = g.rules.cardsOnDeskID;
+    net->with(a, [&] {
+        g.common.reconnectAloneBoolean = true;
+        g.CleanGame();
+        g.OnBackToLobbyCallBack();
+        EXPECT_EQ(g.rules.cardsOnDeskID, pile);
+        g.common.reconnectAloneBoolean = false;
+        g.OnBackToLobbyCallBack();
+        EXPECT_TRUE(g.rules.cardsOnDeskID.empty());
+    });
+}
+
 // The interstitial check 0.4 s after a leave carries the table's permission and the kind of
 // leave, clears the permission whatever it found, and never runs when the table's timers are
 // cleaned meanwhile.
