@@ -188,6 +188,18 @@ TEST_F(OnlineTable, TheInterstitialCheckAfterALeave) {
         }
         g.canShowInterstitialOnline = false;
     }
+    // Leaving from a finished match's panel is what permits one.
+    seen.clear();
+    net->with(a, [&] {
+        ASSERT_TRUE(g.widgets().popUpEnding);
+        g.widgets().popUpEnding->setActive(true);
+        g.onBackToLobbyButtonClick();
+    });
+    net->pumpFor(0.5);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].permitted);
+    EXPECT_TRUE(seen[0].deleteMark);
+    EXPECT_FALSE(g.canShowInterstitialOnline);
 }
 
 }  // namespace
