@@ -13,6 +13,7 @@
 #include "lobby/LobbyScreen.h"
 #include "lobby/RoomCreator.h"
 #include "match/OnlineTableView.h"
+#include "match/TableLeave.h"
 #include "offline/AllCardsHolder.h"
 #include "platform/engine/Widgets.h"
 #include "platform/services/rooms/RoomService.h"
@@ -240,8 +241,11 @@ void buildTable(Builder& b, Node* s) {
                         ->nodePtr();
     topTall->setActive(false);
     ui.topBarInGameIphoneXRatio = topTall;
-    ui.topBarBtn =
-        b.button(s, "TopBarButton", "backButton", {50, 1284}, {70, 70}, nullptr)->nodePtr();
+    // The table's leave button.
+    ui.topBarBtn = b.button(s, "TopBarButton", "backButton", {50, 1284}, {70, 70}, [&ui] {
+                        if (ui.neighbours.onBackToLobbyButtonClick)
+                            ui.neighbours.onBackToLobbyButtonClick();
+                    })->nodePtr();
     ui.topBarBtnIphoneX =
         b.button(s, "TopBarButtonTall", "backButton", {50, 1240}, {70, 70}, nullptr)->nodePtr();
     ui.topBarBtnIphoneX->setActive(false);
@@ -503,6 +507,12 @@ void buildOnlineScene(Node& root) {
     ui.inGameGiftPanel = simple("InGameGiftPanel", 127, {660, 700});
     ui.questionMarkPanel = simple("QuestionMarkPanel", 140, {660, 900});
     ui.areYouSureLeavePanel = simple("AreYouSureLeavePanel", 64, {620, 420});
+    match::BuildLeavePanels(
+        ui.areYouSureLeavePanel.get(),
+        [&b](const std::string& n, Vec2 size) { return b.modal(n, size); },
+        [&b](Node* p, const std::string& n, int i, Vec2 at, Vec2 size, int font) {
+            return b.label(p, n, i, at, size, font);
+        });
     ui.areYouSureToActivateTrialPanel = simple("AreYouSureToActivateTrialPanel", 68, {600, 360});
     Node* levelUp = simple("LevelUpPanel", 78, {620, 460});
     ui.levelUpPanel = levelUp;

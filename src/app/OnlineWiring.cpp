@@ -12,6 +12,7 @@
 #include "match/GiftManager.h"
 #include "match/QuickChat.h"
 #include "platform/engine/Widgets.h"
+#include "shop/AdManager.h"
 #include "shop/InAppPurchaseManager.h"
 #include "shop/WheelOfFortune.h"
 #include "social/BoardsScene.h"
@@ -94,6 +95,15 @@ void connectOnlineParts(account::UIManagerIhaleliIhalesizEsli& shell) {
         if (s.picture) s.picture->sprite = "defaultPlayerIcon";
         if (s.root) s.root->setActive(true);
     });
+    // Leaving the table: the match's part of every leave, the table's leave button and the back
+    // key, the table resets the lobby asks for, and what the leave reaches outside the match.
+    fill(ln.onBackToLobby, [](bool deleteMark) {
+        match::GameLogicIkiliManager::current().onBackToLobby(deleteMark);
+    });
+    fill(ln.CleanGame, [] { match::GameLogicIkiliManager::current().CleanGame(); });
+    fill(ln.cleanTimers, [] { match::GameLogicIkiliManager::current().cleanTimers(); });
+    fill(built->neighbours.onBackToLobbyButtonClick,
+         [] { match::GameLogicIkiliManager::current().onBackToLobbyButtonClick(); });
     fill(mn.isCreateNewRoomForResumeAlone, [] {
         auto* l = PhotonLobbyScript::instance();
         return l && l->isCreateNewRoomForResumeAlone;
@@ -116,6 +126,16 @@ void connectOnlineParts(account::UIManagerIhaleliIhalesizEsli& shell) {
             lobby::showNode(l->view.panelReconnecting, shown);
         auto* ui = account::UIManagerIhaleliIhalesizEsli::instance();
         if (ui && ui->otherPlayersWaitingPanel) ui->otherPlayersWaitingPanel->setActive(shown);
+    });
+    fill(mn.dropResumeRoom, [] {
+        if (auto* l = PhotonLobbyScript::instance()) l->isCreateNewRoomForResumeAlone = false;
+    });
+    fill(mn.requestAds, [] {
+        if (auto* ads = shop::AdManager::instance()) ads->RequestAds();
+    });
+    fill(mn.interstitialAfterLeave, [](bool permitted, bool deleteMark, bool resumeAlone) {
+        if (auto* ads = shop::AdManager::instance())
+            ads->ShowInterstitialAfterLeave(permitted, deleteMark, resumeAlone);
     });
 
     // Lobby -> store and special offer.

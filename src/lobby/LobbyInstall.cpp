@@ -27,16 +27,6 @@ PhotonLobbyScript& InstallLobby(SceneKit& kit) {
         an.showLobbyPanel = [](bool useWheelOfFortune) {
             if (auto* l = PhotonLobbyScript::instance()) l->ShowPanel(useWheelOfFortune);
         };
-    // The table's leave button until the match brings its own: out of the room, mark deleted.
-    if (kit.ui && !kit.ui->neighbours.onBackToLobbyButtonClick)
-        kit.ui->neighbours.onBackToLobbyButtonClick = [] {
-            if (auto* l = PhotonLobbyScript::instance()) {
-                if (auto* ui = account::UIManagerIhaleliIhalesizEsli::instance())
-                    for (auto& b : ui->lobbyButtons)
-                        if (b) b->interactable = true;
-                l->leaveToLobby(true);
-            }
-        };
     return lobby;
 }
 

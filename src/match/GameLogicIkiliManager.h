@@ -143,6 +143,11 @@ struct MatchNeighbours {
     std::function<void()> giveUpReturn;
     // The reconnecting panel and the waiting overlay over the table.
     std::function<void(bool shown)> showReconnectingPanel;
+    // The leave's reach outside the match: the lobby's play-alone room given up by the leave
+    // button, the ads asked for after a leave, the interstitial that may follow it.
+    std::function<void()> dropResumeRoom;
+    std::function<void()> requestAds;
+    std::function<void(bool permitted, bool deleteMark, bool resumeAlone)> interstitialAfterLeave;
 };
 
 // The table's nodes this part draws: the two seat slots, the pile, the hands.
@@ -299,8 +304,31 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
     // ---- leaving the table and the error exit (GameLogicIkiliManagerLeave.cpp) ----
     // The match's part of every leave, run by the lobby's leave before it leaves the room.
     void onBackToLobby(bool delete_room_name);
+    // The table's leave button and the back key: during a match it first asks.
     void onBackToLobbyButtonClick();
+    // An unrecoverable match error: refund, the error panel, out of the room. Once per room.
     void onRoomErrorWhenNoMove(int error_code);
+    // Permission for one interstitial after the next leave (a leave from a finished match).
+    bool canShowInterstitialOnline = false;
+    void CanShowInterstitialOnlineTrue() { canShowInterstitialOnline = true; }
+    // The leave's interstitial check 0.4 s later; cleaning the table's timers stops it.
+    void DelayInterstitial(bool delete_room_name);
+    // The error panel, shown over the lobby after the error exit (built with the scene).
+    engine::NodeRef GameServerErrorPanel;
+    engine::NodeRef GameServerErrorPanelText;
+    // This match's unfinished game has been recorded.
+    bool unfinishedRecorded() const { return unfinishedForMatch_ == matchNumber_; }
+
+    // ---- the table reset (GameLogicIkiliManagerClean.cpp) ----
+    // Every timed step of the table stopped, the pile's cards taken away.
+    void cleanTimers();
+    // The table view reset for a new room or a new hand.
+    void CleanGame();
+    void ClearAllItems();
+    void ClearBalloons();
+    void ClosePanelsWhenBackToLobby();
+    void StopAnimationCoroutine();
+    void OnBackToLobbyCallBack();
 
     // ---- what tests and the benchmark read ----
     std::vector<std::uint64_t> appliedHashes;  // the rules hash after every applied call
@@ -357,6 +385,10 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
     void applyNewDeck(const Queued& q);
     void CheckQueue();
     void afterNext(Next next);
+    // Runs a step of the match; a failure inside leaves through the error exit with the code.
+    bool guarded(int errorCode, const std::function<void()>& step);
+    void afterSlide(Next next);
+    bool moveCardToPile(int cardID, int cardPosInArray, bool faceDown);
     void finishHand();
     void DecreasePlayerCoin(bool decrease);
     void PlayDecreaseCoinAnimation(int i);
@@ -406,6 +438,9 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
     std::uint64_t matchNumber_ = 0;
     std::uint64_t stakeTakenForMatch_ = 0;
     std::uint64_t settledForMatch_ = 0;
+    std::optional<std::uint64_t> unfinishedForMatch_;
+    // The error exit already ran for this room.
+    bool errorExitTaken_ = false;
     enum class Result { None, Win, Draw, Loss };
     Result matchResult_ = Result::None;
     int matchCoin_ = 0;

@@ -85,6 +85,15 @@ void GameLogicIkiliManager::onCardClicked(engine::Node* go) {
 }
 
 bool GameLogicIkiliManager::movePlayerCardImgToDesk(int cardID, int cardPosInArray, bool faceDown) {
+    bool moved = false;
+    if (!guarded(6, [&] { moved = moveCardToPile(cardID, cardPosInArray, faceDown); }))
+        return false;
+    // An open card is laid again by its echo; a face-down one has nothing to show.
+    if (!moved && faceDown) onRoomErrorWhenNoMove(6);
+    return moved;
+}
+
+bool GameLogicIkiliManager::moveCardToPile(int cardID, int cardPosInArray, bool faceDown) {
     engine::Node* hand = ownHand_.get();
     engine::Node* n = hand ? hand->find("Card_" + std::to_string(cardPosInArray)) : nullptr;
     if (!n || !pile_) {

@@ -365,16 +365,30 @@ void GameLogicIkiliManager::applyCard(const Queued& q) {
         common.canThrow = false;
         const double t = r.take == Take::Zintu ? kZintuSlideSeconds : kSlideSeconds;
         const Next next = r.next;
-        slideAnimation(r.taker, t);
-        engine::ctx().scheduler().invoke(this, "slide", t, [this, next] {
-            finishHand();
-            afterNext(next);
-            CheckQueue();
-        });
+        const int taker = r.taker;
+        if (!guarded(4, [&] { slideAnimation(taker, t); })) return;
+        engine::ctx().scheduler().invoke(this, "slide", t, [this, next] { afterSlide(next); });
         return;
     }
-    afterNext(r.next);
+    if (!guarded(5, [&] { afterNext(r.next); })) return;
     CheckQueue();
+}
+
+void GameLogicIkiliManager::afterSlide(Next next) {
+    if (!guarded(4, [&] { finishHand(); })) return;
+    if (!guarded(5, [&] { afterNext(next); })) return;
+    CheckQueue();
+}
+
+bool GameLogicIkiliManager::guarded(int errorCode, const std::function<void()>& step) {
+    try {
+        step();
+        return true;
+    } catch (const std::exception& e) {
+        engine::ctx().log().error(std::string("match step failed: ") + e.what());
+        onRoomErrorWhenNoMove(errorCode);
+        return false;
+    }
 }
 
 void GameLogicIkiliManager::finishHand() {
@@ -459,15 +473,12 @@ void GameLogicIkiliManager::applyAnswer(const Queued& q, bool challenge) {
     if (r.pileTaken) {
         common.isSlidingActive = true;
         common.canThrow = false;
-        slideAnimation(rules.lastSliderPlayerID, kSlideSeconds);
-        engine::ctx().scheduler().invoke(this, "slide", kSlideSeconds, [this, next] {
-            finishHand();
-            afterNext(next);
-            CheckQueue();
-        });
+        if (!guarded(4, [&] { slideAnimation(rules.lastSliderPlayerID, kSlideSeconds); })) return;
+        engine::ctx().scheduler().invoke(this, "slide", kSlideSeconds,
+                                         [this, next] { afterSlide(next); });
         return;
     }
-    afterNext(next);
+    if (!guarded(5, [&] { afterNext(next); })) return;
     CheckQueue();
 }
 

@@ -86,6 +86,7 @@ void GameLogicIkiliManager::SetNewRoom() {
     canSendBotRpc = true;
     common.isReconnectedPlayerWaitingForGameState = false;
     cardQueue_.clear();
+    errorExitTaken_ = false;
     rules.numOfPlayedGame = 0;
     common.PlayerSeatNumber = -1;
     common.isHandFinishScreen = common.isGameFinishScreen = false;

@@ -127,6 +127,8 @@ void GameLogicIkiliManager::CheckIfAllPlayersReady() {
 // ---- cleaning ------------------------------------------------------------------------------
 
 void GameLogicIkiliManager::CleanGameLogic() {
+    // The table stays as it is for the play-alone room being made.
+    if (common.reconnectAloneBoolean) return;
     auto& sch = engine::ctx().scheduler();
     for (const char* step : {"throwBotCard", "blofSelectionForBot", "CallThrowBotCardIEnumerator",
                              "slide", "deal", "arrange", "endRound", "endGame"})

@@ -64,9 +64,14 @@ QuickChat::~QuickChat() {
 void QuickChat::OnLeftRoom() {
     if (Node* p = chatPanel.get()) p->setActive(false);
     if (Node* n = cantSendMsjYetPanel.get()) n->setActive(false);
+    ClearBalloons();
+}
+
+void QuickChat::ClearBalloons() {
     if (Node* t = table_.get())
         for (Node* b : t->findAllWithTag("ChatBalloon")) {
             b->setTag("");
+            engine::tween::kill(b);
             engine::Destroy(b);
         }
 }

@@ -57,6 +57,8 @@ class QuickChat : public services::rooms::RoomListener {
 
     // Leaving a table closes the panel and takes its balloons away.
     void OnLeftRoom() override;
+    // Every balloon on the table removed at once.
+    void ClearBalloons();
 
   private:
     bool enabled() const { return !chatEnabled || chatEnabled(); }
