@@ -245,10 +245,12 @@ class RoomRules {
         std::string room;    // empty when on the master server
         Room* in = nullptr;  // that room's entry, while in one
         int actor = 0;
+        std::string sender;  // {"actor","userId"} as relayed calls name it, while in a room
     };
     struct Member {
         std::uint64_t client = 0;
         int actor = 0;
+        PeerPtr peer;
     };
     struct Room {
         std::string name;
@@ -314,10 +316,8 @@ class RoomRules {
     }
 
     void broadcastFrame(Room& r, const Frame& frame, std::uint64_t except = 0) {
-        for (const auto& m : r.members) {
-            if (m.client == except) continue;
-            if (Client* c = clients_.find(m.client)) c->peer->send(frame);
-        }
+        for (const auto& m : r.members)
+            if (m.client != except) m.peer->send(frame);
     }
 
     // The rooms of one game version, in name order.
@@ -385,7 +385,8 @@ class RoomRules {
         c.room = r.name;
         c.in = &r;
         c.actor = r.nextActor++;
-        r.members.push_back({id, c.actor});
+        r.members.push_back({id, c.actor, c.peer});
+        c.sender = json{{"actor", c.actor}, {"userId", c.userId}}.dump();
         if (r.master == 0) r.master = c.actor;
         json players = json::array();
         for (const auto& m : r.members) players.push_back(playerJson(clients_.at(m.client)));
@@ -544,6 +545,7 @@ class RoomRules {
         c.in = nullptr;
         int actor = c.actor;
         c.actor = 0;
+        c.sender.clear();
         if (reply) sendTo(c, json{{"ev", "left"}, {"players", welcomed_}});
         if (it == rooms_.end()) return;
         Room& r = it->second;
@@ -656,13 +658,18 @@ class RoomRules {
             return sendError(c, "rpc", kMalformed, "bad channel, method or target");
         auto args = j.contains("args") ? argsFromJson(j["args"]) : std::nullopt;
         if (!args) return sendError(c, "rpc", kMalformed, "bad arguments");
-        // The sender is the one the service knows; nothing the client wrote names it.
-        json ev{{"ev", "rpc"},
-                {"channel", channel},
-                {"method", method},
-                {"args", argsToJson(*args)},
-                {"sender", {{"actor", c.actor}, {"userId", c.userId}}}};
-        auto frame = makeFrame(ev.dump());
+        // The sender is the one the service knows; nothing the client wrote names it. The
+        // frame is written as the object {args, channel, ev, method, sender} dumps, in one piece.
+        std::string text = R"({"args":)";
+        text += argsToJson(*args).dump();
+        text += R"(,"channel":)";
+        text += json(channel).dump();
+        text += R"(,"ev":"rpc","method":)";
+        text += json(method).dump();
+        text += R"(,"sender":)";
+        text += c.sender;
+        text += '}';
+        auto frame = makeFrame(std::move(text));
         if (!spend(c, frame->size()))
             return sendError(c, "rpc", kRateLimited, "too much sent, wait a moment");
         std::lock_guard lock(c.in->lock);
