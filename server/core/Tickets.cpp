@@ -6,6 +6,8 @@
 #include <openssl/params.h>
 #include <openssl/rand.h>
 
+#include <atomic>
+#include <cstring>
 #include <stdexcept>
 
 namespace zintu::server {
@@ -29,11 +31,30 @@ std::string hex(const unsigned char* p, std::size_t n) {
 }
 }  // namespace
 
+namespace {
+// Each thread keeps its own copy of the keyed context and re-arms it for every signature, so
+// signing allocates nothing; the copy follows the Tickets it came from by that one's serial.
+std::atomic<std::uint64_t> gSerial{0};
+struct ThreadMac {
+    std::uint64_t serial = 0;
+    std::unique_ptr<EVP_MAC_CTX, void (*)(EVP_MAC_CTX*)> ctx{nullptr, EVP_MAC_CTX_free};
+};
+thread_local ThreadMac tMac;
+
+// Nonces come from the CSPRNG in blocks, one call for many tickets.
+struct NonceBlock {
+    unsigned char bytes[256];
+    std::size_t used = sizeof bytes;
+};
+thread_local NonceBlock tNonces;
+}  // namespace
+
 Tickets::Tickets(std::string key, std::chrono::seconds lifetime, NowFn now)
     : key_(std::move(key)),
       keyed_(nullptr, EVP_MAC_CTX_free),
       lifetime_(lifetime),
-      now_(std::move(now)) {
+      now_(std::move(now)),
+      serial_(++gSerial) {
     if (key_.size() < 32) throw std::invalid_argument("ticket key too short");
     EVP_MAC* hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
     keyed_.reset(hmac ? EVP_MAC_CTX_new(hmac) : nullptr);
@@ -47,22 +68,35 @@ Tickets::Tickets(std::string key, std::chrono::seconds lifetime, NowFn now)
 }
 
 std::string Tickets::sign(const std::string& body) const {
-    std::unique_ptr<EVP_MAC_CTX, void (*)(EVP_MAC_CTX*)> ctx(EVP_MAC_CTX_dup(keyed_.get()),
-                                                             EVP_MAC_CTX_free);
+    if (tMac.serial != serial_ || !tMac.ctx) {
+        tMac.ctx.reset(EVP_MAC_CTX_dup(keyed_.get()));
+        tMac.serial = tMac.ctx ? serial_ : 0;
+    }
+    EVP_MAC_CTX* ctx = tMac.ctx.get();
     unsigned char mac[EVP_MAX_MD_SIZE];
     std::size_t len = 0;
-    if (!ctx ||
-        EVP_MAC_update(ctx.get(), reinterpret_cast<const unsigned char*>(body.data()),
-                       body.size()) != 1 ||
-        EVP_MAC_final(ctx.get(), mac, &len, sizeof mac) != 1)
+    if (!ctx || EVP_MAC_init(ctx, nullptr, 0, nullptr) != 1 ||
+        EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(body.data()), body.size()) !=
+            1 ||
+        EVP_MAC_final(ctx, mac, &len, sizeof mac) != 1) {
+        tMac.ctx.reset();
         throw std::runtime_error("signing failed");
+    }
     return hex(mac, len);
 }
 
 // Format: <playerId>-<expiry>-<nonce>-<mac>. Player ids are hex, so "-" never occurs in them.
 std::string Tickets::issue(const std::string& playerId) const {
     unsigned char nonce[8];
-    if (RAND_bytes(nonce, sizeof nonce) != 1) throw std::runtime_error("no randomness");
+    if (tNonces.used + sizeof nonce > sizeof tNonces.bytes) {
+        if (RAND_bytes(tNonces.bytes, sizeof tNonces.bytes) != 1)
+            throw std::runtime_error("no randomness");
+        tNonces.used = 0;
+    }
+    std::memcpy(nonce, tNonces.bytes + tNonces.used, sizeof nonce);
+    // A nonce is handed out once.
+    OPENSSL_cleanse(tNonces.bytes + tNonces.used, sizeof nonce);
+    tNonces.used += sizeof nonce;
     std::string body = playerId + "-" + std::to_string(now_() + lifetime_.count()) + "-" +
                        hex(nonce, sizeof nonce);
     return body + "-" + sign(body);

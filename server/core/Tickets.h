@@ -42,11 +42,12 @@ class Tickets {
     std::string sign(const std::string& body) const;
 
     std::string key_;
-    // HMAC-SHA256 keyed once; each signature works on a copy, so threads sign at once and the
-    // algorithm is not looked up again for every ticket.
+    // HMAC-SHA256 keyed once; each thread signs on a copy of its own, so threads sign at once
+    // and the algorithm is not looked up again for every ticket.
     std::unique_ptr<EVP_MAC_CTX, void (*)(EVP_MAC_CTX*)> keyed_;
     std::chrono::seconds lifetime_;
     NowFn now_;
+    std::uint64_t serial_;  // tells this key's thread copies from another Tickets' ones
     mutable std::mutex bannedMutex_;
     std::shared_ptr<const std::set<std::string>> banned_ =
         std::make_shared<std::set<std::string>>();

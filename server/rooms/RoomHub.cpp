@@ -14,6 +14,11 @@ std::uint64_t RoomHub::open(std::shared_ptr<Peer> peer) {
 bool RoomHub::receive(std::uint64_t id, std::string_view frame) {
     // Parsing needs no shared state, so it happens before the lock.
     auto in = wire::readFrame(frame);
+    if (decltype(rules_)::roomOnly(in)) {
+        std::shared_lock lock(mu_);
+        rules_.handle(id, in);
+        return rules_.signedIn(id);
+    }
     bool entering = false;
     if (in.j.is_object()) {
         auto op = in.j.find("op");

@@ -45,6 +45,10 @@ std::string line(const json& j) {
         return "rpc " + j["sender"]["userId"].get<std::string>() + " " +
                j["method"].get<std::string>() + " " + std::to_string(j["args"][0]["i"].get<int>());
     if (ev == "entered") return "entered " + j["player"]["userId"].get<std::string>();
+    if (ev == "roomProps")
+        return "room " + j["sender"]["userId"].get<std::string>() + " " + j["props"].dump();
+    if (ev == "playerProps")
+        return "player " + std::to_string(j["actor"].get<int>()) + " " + j["props"].dump();
     if (ev == "playerLeft")
         return "left " + std::to_string(j["actor"].get<int>()) + " master " +
                std::to_string(j["master"].get<int>());
@@ -115,6 +119,80 @@ TEST(RoomThreads, MembersFromEveryThreadSeeOneOrderWhileOthersJoinMidStream) {
         ASSERT_NE(entered, all.end()) << users[i];
         std::vector<std::string> after(entered + 1, all.end());
         EXPECT_EQ(seen[i], after) << users[i];
+    }
+}
+
+TEST(RoomThreads, RoomsRelaySideBySideEachInOneOrderOfItsOwn) {
+    // Calls and property writes of many rooms at once, on every thread: each room keeps one
+    // order for its members, each sender's frames in the order sent, nothing from another room.
+    LoopbackServer server(10000, threads(4));
+    constexpr int kRooms = 8, kSeats = 3, kRounds = 40;
+    std::vector<std::vector<std::unique_ptr<RawSocket>>> rooms(kRooms);
+    auto user = [](int r, int seat) {
+        return "R" + std::to_string(r) + "S" + std::to_string(seat);
+    };
+    for (int r = 0; r < kRooms; ++r) {
+        for (int seat = 0; seat < kSeats; ++seat) rooms[r].push_back(member(server, user(r, seat)));
+        std::string name = "T" + std::to_string(r);
+        ASSERT_EQ(
+            rooms[r][0]->say({{"op", "create"}, {"name", name}, {"maxPlayers", kSeats}})["ev"],
+            "created");
+        ASSERT_EQ(rooms[r][0]->read()["ev"], "joined");
+        for (int seat = 1; seat < kSeats; ++seat) {
+            ASSERT_EQ(rooms[r][seat]->say({{"op", "join"}, {"name", name}})["ev"], "joined");
+            for (int before = 0; before < seat; ++before)
+                EXPECT_EQ(rooms[r][before]->readEvent("entered")["player"]["userId"],
+                          user(r, seat));
+        }
+    }
+    std::barrier go(kRooms * kSeats);
+    std::vector<std::vector<std::vector<std::string>>> seen(
+        kRooms, std::vector<std::vector<std::string>>(kSeats));
+    std::vector<std::thread> runs;
+    for (int r = 0; r < kRooms; ++r)
+        for (int seat = 0; seat < kSeats; ++seat)
+            runs.emplace_back([&, r, seat] {
+                auto& me = *rooms[r][seat];
+                std::string key = "K" + std::to_string(seat);
+                go.arrive_and_wait();
+                for (int k = 0; k < kRounds; ++k) {
+                    me.send(call("Move", k).dump());
+                    if (k % 4 == 1)
+                        me.send(json{{"op", "setRoom"}, {"props", {{key, {{"i", k}}}}}}.dump());
+                    if (k % 4 == 3)
+                        me.send(json{{"op", "setPlayer"}, {"props", {{"P", {{"i", k}}}}}}.dump());
+                }
+                me.send(call("End", seat).dump());
+                seen[r][seat] = readUntil(me, "End", kSeats);
+            });
+    for (auto& t : runs) t.join();
+
+    for (int r = 0; r < kRooms; ++r) {
+        const auto& all = seen[r][0];
+        for (int seat = 1; seat < kSeats; ++seat) EXPECT_EQ(seen[r][seat], all) << user(r, seat);
+        // 40 calls, 10 room writes and 10 player writes of each seat, then its end.
+        ASSERT_EQ(all.size(), static_cast<std::size_t>(kSeats * (kRounds + 20 + 1))) << r;
+        for (int seat = 0; seat < kSeats; ++seat) {
+            std::string u = user(r, seat);
+            int move = 0, write = 1;
+            for (const auto& l : all) {
+                if (l.starts_with("rpc " + u + " Move ")) {
+                    EXPECT_EQ(l, "rpc " + u + " Move " + std::to_string(move++));
+                }
+                if (l.starts_with("room " + u + " ")) {
+                    json expected = {{"K" + std::to_string(seat), {{"i", write}}}};
+                    EXPECT_EQ(l, "room " + u + " " + expected.dump());
+                    write += 4;
+                }
+            }
+            EXPECT_EQ(move, kRounds) << u;
+            EXPECT_EQ(write, kRounds + 1) << u;
+        }
+        for (const auto& l : all)
+            EXPECT_TRUE(l.starts_with("rpc R" + std::to_string(r) + "S") ||
+                        l.starts_with("room R" + std::to_string(r) + "S") ||
+                        l.starts_with("player "))
+                << l;
     }
 }
 

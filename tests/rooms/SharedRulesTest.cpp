@@ -16,8 +16,12 @@ using json = nlohmann::json;
 
 struct PlainPeer {
     std::vector<json> frames;
+    std::vector<std::string> texts;
     bool closed = false;
-    void send(const rooms::Frame& f) { frames.push_back(json::parse(*f)); }
+    void send(const rooms::Frame& f) {
+        frames.push_back(json::parse(*f));
+        texts.push_back(*f);
+    }
     void close() { closed = true; }
     json last() const { return frames.empty() ? json() : frames.back(); }
 };
@@ -50,6 +54,48 @@ TEST(SharedRoomRules, AFrameOfTheLimitIsReadAndOneByteMoreIsNot) {
     rules.receive(id, R"({"op":"ping"})");
     EXPECT_EQ(p.frames.size(), before);
     EXPECT_EQ(rules.connectedUsers(), 0u);
+}
+
+TEST(SharedRoomRules, ARelayedCallIsWrittenAsItsEventObjectDumps) {
+    // Receivers and the senders' budgets see the same bytes whether the call is relayed by the
+    // server or the fake: the event as one JSON object writes it, escapes and numbers included.
+    struct Case {
+        std::string user, channel, method;
+        json args;
+    };
+    const Case cases[] = {
+        {"A", "match", "PhotonRPCIhaleli_PlayerCardReceived", {{{"i", 12}}, {{"b", false}}}},
+        {"q\"uote\\", "ch\u00e7\n", "m\"\t\u0001", {{{"s", "\u011fx\"y"}}, nullptr}},
+        {"F", "", "floats", {{{"f", 0.1}}, {{"f", -3.5e20}}, {{"a", {1, -2, 2147483647}}}}},
+        {"E", "c", "none", json::array()},
+    };
+    for (const auto& c : cases) {
+        rooms::RoomRules<PlainPeer*> rules{rooms::HubOptions{10, ticketUser}};
+        PlainPeer host, guest;
+        auto h = rules.open(&host);
+        auto g = rules.open(&guest);
+        rules.receive(h, json{{"op", "hello"}, {"ticket", "T:" + c.user}, {"version", "v"}}.dump());
+        rules.receive(g, json{{"op", "hello"}, {"ticket", "T:G"}, {"version", "v"}}.dump());
+        rules.receive(h, json{{"op", "create"}, {"name", "R"}}.dump());
+        rules.receive(g, json{{"op", "join"}, {"name", "R"}}.dump());
+        const int actor = 1;  // the room's first member
+        rules.receive(h, json{{"op", "rpc"},
+                              {"channel", c.channel},
+                              {"method", c.method},
+                              {"target", "server"},
+                              {"args", c.args}}
+                             .dump());
+        ASSERT_EQ(guest.frames.back()["ev"], "rpc") << c.method;
+        json args = json::array();
+        for (const auto& a : c.args) args.push_back(rooms::valueToJson(*rooms::valueFromJson(a)));
+        json expected{{"ev", "rpc"},
+                      {"channel", c.channel},
+                      {"method", c.method},
+                      {"args", args},
+                      {"sender", {{"actor", actor}, {"userId", c.user}}}};
+        EXPECT_EQ(guest.texts.back(), expected.dump()) << c.method;
+        EXPECT_EQ(host.texts.back(), expected.dump()) << c.method;
+    }
 }
 
 class SharedChatRules : public testing::Test {

@@ -8,6 +8,10 @@
 // PeerPtr is anything with ->send(Frame) and ->close(). Every frame for one operation is handed
 // to the peers before the call returns, in the order a member must see them: a joiner's reply
 // before any event of its room, each sender's frames in the order it sent them.
+//
+// A server may run the frames that touch only their sender and its room (roomOnly) of several
+// connections at once, while nothing else runs; each then holds its room's RoomLock while it
+// changes or relays to that room. A connection's own frames are handed in one at a time.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -15,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -109,10 +114,23 @@ class Connections {
     std::unordered_map<std::uint64_t, Client> clients_;
 };
 
-template <class PeerPtr>
+// The lock of a room whose rules run on one thread only.
+struct NoRoomLock {
+    void lock() {}
+    void unlock() {}
+};
+
+template <class PeerPtr, class RoomLock = NoRoomLock>
 class RoomRules {
   public:
     explicit RoomRules(HubOptions options) : options_(std::move(options)) {}
+
+    // Relayed calls and property writes: the frames that touch only their sender and its room.
+    static bool roomOnly(const Incoming& in) {
+        if (in.tooLarge || !in.j.is_object()) return false;
+        auto op = in.j.find("op");
+        return op != in.j.end() && (*op == "rpc" || *op == "setRoom" || *op == "setPlayer");
+    }
 
     std::uint64_t open(PeerPtr peer) { return clients_.open(std::move(peer)); }
 
@@ -215,6 +233,7 @@ class RoomRules {
     }
 
   private:
+    struct Room;
     struct Client {
         PeerPtr peer;
         bool welcomed = false;
@@ -223,12 +242,15 @@ class RoomRules {
         std::string version;
         Properties props;
         SendBudget budget;
-        std::string room;  // empty when on the master server
+        std::string room;    // empty when on the master server
+        Room* in = nullptr;  // that room's entry, while in one
         int actor = 0;
+        std::string sender;  // {"actor","userId"} as relayed calls name it, while in a room
     };
     struct Member {
         std::uint64_t client = 0;
         int actor = 0;
+        PeerPtr peer;
     };
     struct Room {
         std::string name;
@@ -237,6 +259,7 @@ class RoomRules {
         Properties props;
         std::vector<std::string> listed;
         std::vector<Member> members;  // in join order
+        RoomLock lock;                // over props and relays while roomOnly frames run
         int master = 0;
         int nextActor = 1;
         std::uint64_t created = 0;
@@ -293,10 +316,8 @@ class RoomRules {
     }
 
     void broadcastFrame(Room& r, const Frame& frame, std::uint64_t except = 0) {
-        for (const auto& m : r.members) {
-            if (m.client == except) continue;
-            if (Client* c = clients_.find(m.client)) c->peer->send(frame);
-        }
+        for (const auto& m : r.members)
+            if (m.client != except) m.peer->send(frame);
     }
 
     // The rooms of one game version, in name order.
@@ -362,8 +383,10 @@ class RoomRules {
 
     void enter(std::uint64_t id, Client& c, Room& r) {
         c.room = r.name;
+        c.in = &r;
         c.actor = r.nextActor++;
-        r.members.push_back({id, c.actor});
+        r.members.push_back({id, c.actor, c.peer});
+        c.sender = json{{"actor", c.actor}, {"userId", c.userId}}.dump();
         if (r.master == 0) r.master = c.actor;
         json players = json::array();
         for (const auto& m : r.members) players.push_back(playerJson(clients_.at(m.client)));
@@ -519,8 +542,10 @@ class RoomRules {
         }
         auto it = rooms_.find(roomKey(c.version, c.room));
         c.room.clear();
+        c.in = nullptr;
         int actor = c.actor;
         c.actor = 0;
+        c.sender.clear();
         if (reply) sendTo(c, json{{"ev", "left"}, {"players", welcomed_}});
         if (it == rooms_.end()) return;
         Room& r = it->second;
@@ -538,7 +563,8 @@ class RoomRules {
         if (c.room.empty()) return sendError(c, "setRoom", kNotInRoom, "not in a room");
         auto p = j.contains("props") ? propsFromJson(j["props"]) : std::nullopt;
         if (!p) return sendError(c, "setRoom", kMalformed, "bad properties");
-        Room& r = rooms_.at(roomKey(c.version, c.room));
+        Room& r = *c.in;
+        std::lock_guard lock(r.lock);
         bool master = r.master == c.actor;
         Properties refused;
         for (const auto& [k, v] : *p) {
@@ -617,8 +643,9 @@ class RoomRules {
             json{{"ev", "playerProps"}, {"actor", c.actor}, {"props", propsToJson(*p)}}.dump());
         if (!spend(c, frame->size()))
             return refuseAll(kRateLimited, "too much sent, wait a moment");
+        std::lock_guard lock(c.in->lock);
         c.props = std::move(*next);
-        broadcastFrame(rooms_.at(roomKey(c.version, c.room)), frame);
+        broadcastFrame(*c.in, frame);
     }
 
     void rpc(std::uint64_t id, Client& c, const json& j) {
@@ -631,16 +658,22 @@ class RoomRules {
             return sendError(c, "rpc", kMalformed, "bad channel, method or target");
         auto args = j.contains("args") ? argsFromJson(j["args"]) : std::nullopt;
         if (!args) return sendError(c, "rpc", kMalformed, "bad arguments");
-        // The sender is the one the service knows; nothing the client wrote names it.
-        json ev{{"ev", "rpc"},
-                {"channel", channel},
-                {"method", method},
-                {"args", argsToJson(*args)},
-                {"sender", {{"actor", c.actor}, {"userId", c.userId}}}};
-        auto frame = makeFrame(ev.dump());
+        // The sender is the one the service knows; nothing the client wrote names it. The
+        // frame is written as the object {args, channel, ev, method, sender} dumps, in one piece.
+        std::string text = R"({"args":)";
+        text += argsToJson(*args).dump();
+        text += R"(,"channel":)";
+        text += json(channel).dump();
+        text += R"(,"ev":"rpc","method":)";
+        text += json(method).dump();
+        text += R"(,"sender":)";
+        text += c.sender;
+        text += '}';
+        auto frame = makeFrame(std::move(text));
         if (!spend(c, frame->size()))
             return sendError(c, "rpc", kRateLimited, "too much sent, wait a moment");
-        broadcastFrame(rooms_.at(roomKey(c.version, c.room)), frame, target == "direct" ? id : 0);
+        std::lock_guard lock(c.in->lock);
+        broadcastFrame(*c.in, frame, target == "direct" ? id : 0);
     }
 
     HubOptions options_;
