@@ -408,6 +408,7 @@ class GameLogicIkiliManager : public services::rooms::RoomListener {
     void clearPile();
     void clearTableObjects();
     void beginDeal(bool decrease);
+    void hideWaitingOverlay();
     void dealAnimation(const std::vector<int>& newOwn, const std::vector<int>& newOpponent);
     void slideAnimation(int taker, double seconds);
     void ShowBackTakenCards(const std::array<int, 3>& ids);

@@ -36,6 +36,7 @@ void GameLogicIkiliManager::sendAloneResumeGame() {
     alone.reset();
     if (neighbours.resumeRoomTakenOver) neighbours.resumeRoomTakenOver();
     if (neighbours.showReconnectingPanel) neighbours.showReconnectingPanel(false);
+    hideWaitingOverlay();
     auto& sch = engine::ctx().scheduler();
     sch.cancelInvoke(this, "throwBotCard");
     isBotSendingCard = false;

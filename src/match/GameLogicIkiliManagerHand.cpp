@@ -59,10 +59,14 @@ void GameLogicIkiliManager::rebuildHands() {
 
 // Every hand card starts on the deck stack face down and flies to its fan place: the first
 // mover's four first, one every quarter second.
-void GameLogicIkiliManager::beginDeal(bool decrease) {
-    // A pass begins: the waiting-for-players overlay gives way to the table.
+void GameLogicIkiliManager::hideWaitingOverlay() {
     if (auto* sw = FadeInFadeOutPanel::instance())
         sw->OnDisableEvent(FadeInFadeOutPanel::kWaitingForPlayers);
+}
+
+void GameLogicIkiliManager::beginDeal(bool decrease) {
+    // A pass begins: the waiting-for-players overlay gives way to the table.
+    hideWaitingOverlay();
     if (reconnectingShown_) {
         reconnectingShown_ = false;
         if (neighbours.showReconnectingPanel) neighbours.showReconnectingPanel(false);

@@ -204,6 +204,8 @@ void GameLogicIkiliManager::onReconnectedPlayerResumeGame(const ResumeState& st,
     alone.reset();
     if (neighbours.resumeRoomTakenOver) neighbours.resumeRoomTakenOver();
     if (neighbours.showReconnectingPanel) neighbours.showReconnectingPanel(false);
+    // The table was entered behind the waiting overlay; the match is back, so the table shows.
+    hideWaitingOverlay();
 
     rules.isGameStarted = true;
     common.isCardThrowingScreen = st.isCardThrowingScreen;
