@@ -1,6 +1,7 @@
 #pragma once
 // Clients with the Online scene open, signed in as guests and handed to the lobby the way the
 // sign-in does it (the account data loaded, then the room-service connection).
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -20,8 +21,10 @@ class LobbyClients {
     using Client = OnlineClients::Client;
     explicit LobbyClients(std::unique_ptr<OnlineClients> n) : net(std::move(n)) {}
 
-    Client& open(const std::string& name, const std::string& language = "en") {
-        Client& c = net->add(name);
+    // With a data folder the client finds what an earlier client of that folder stored.
+    Client& open(const std::string& name, const std::string& language = "en",
+                 const std::filesystem::path& dataDir = {}) {
+        Client& c = net->add(name, dataDir);
         net->with(c, [&] {
             c.ctx().prefs().setString("Language", language);
             // The doubles are not an attached server: point the account at them.
