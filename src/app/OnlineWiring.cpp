@@ -108,7 +108,7 @@ void connectOnlineParts(account::UIManagerIhaleliIhalesizEsli& shell) {
         auto* l = PhotonLobbyScript::instance();
         return l && l->isCreateNewRoomForResumeAlone;
     });
-    fill(mn.resumeRoomTakenOver, [] {
+    fill(mn.endResumeRoom, [] {
         if (auto* l = PhotonLobbyScript::instance()) l->isCreateNewRoomForResumeAlone = false;
     });
     fill(mn.roomKind, [] {
@@ -126,9 +126,6 @@ void connectOnlineParts(account::UIManagerIhaleliIhalesizEsli& shell) {
             lobby::showNode(l->view.panelReconnecting, shown);
         auto* ui = account::UIManagerIhaleliIhalesizEsli::instance();
         if (ui && ui->otherPlayersWaitingPanel) ui->otherPlayersWaitingPanel->setActive(shown);
-    });
-    fill(mn.dropResumeRoom, [] {
-        if (auto* l = PhotonLobbyScript::instance()) l->isCreateNewRoomForResumeAlone = false;
     });
     fill(mn.requestAds, [] {
         if (auto* ads = shop::AdManager::instance()) ads->RequestAds();

@@ -137,15 +137,16 @@ struct MatchNeighbours {
     std::function<void()> closeSidePanels;
     // The lobby's side of returning and leaving.
     std::function<bool()> isCreateNewRoomForResumeAlone;  // the play-alone room is being made
-    std::function<void()> resumeRoomTakenOver;  // the alone restore took over from the lobby
-    std::function<int()> roomKind;              // the joined room's kind ("C1")
+    // The lobby's play-alone room is no longer being made: the alone restore took over, or the
+    // leave button gave it up.
+    std::function<void()> endResumeRoom;
+    std::function<int()> roomKind;  // the joined room's kind ("C1")
     // A waiting returner gives up: the lobby's join-failure handling as for a failed rejoin.
     std::function<void()> giveUpReturn;
     // The reconnecting panel and the waiting overlay over the table.
     std::function<void(bool shown)> showReconnectingPanel;
-    // The leave's reach outside the match: the lobby's play-alone room given up by the leave
-    // button, the ads asked for after a leave, the interstitial that may follow it.
-    std::function<void()> dropResumeRoom;
+    // The leave's reach outside the match: the ads asked for after a leave, the interstitial
+    // that may follow it.
     std::function<void()> requestAds;
     std::function<void(bool permitted, bool deleteMark, bool resumeAlone)> interstitialAfterLeave;
 };

@@ -34,7 +34,7 @@ void GameLogicIkiliManager::sendAloneResumeGame() {
     }
     const AloneSnapshot snap = std::move(*alone);
     alone.reset();
-    if (neighbours.resumeRoomTakenOver) neighbours.resumeRoomTakenOver();
+    if (neighbours.endResumeRoom) neighbours.endResumeRoom();
     if (neighbours.showReconnectingPanel) neighbours.showReconnectingPanel(false);
     hideWaitingOverlay();
     auto& sch = engine::ctx().scheduler();

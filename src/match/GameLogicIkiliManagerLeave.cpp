@@ -183,7 +183,7 @@ void GameLogicIkiliManager::onBackToLobbyButtonClick() {
     if (shown(widgets_.popUpEnding)) CanShowInterstitialOnlineTrue();
     common.playerGiftIndex = {-1, -1, -1, -1};
     common.isReconnectedPlayer = false;
-    if (neighbours.dropResumeRoom) neighbours.dropResumeRoom();
+    if (neighbours.endResumeRoom) neighbours.endResumeRoom();
     alone.reset();
     if (ui)
         for (auto& b : ui->lobbyButtons)

@@ -202,7 +202,7 @@ bool GameLogicIkiliManager::onResumeCall(const MatchCall& c) {
 
 void GameLogicIkiliManager::onReconnectedPlayerResumeGame(const ResumeState& st, bool claim) {
     alone.reset();
-    if (neighbours.resumeRoomTakenOver) neighbours.resumeRoomTakenOver();
+    if (neighbours.endResumeRoom) neighbours.endResumeRoom();
     if (neighbours.showReconnectingPanel) neighbours.showReconnectingPanel(false);
     // The table was entered behind the waiting overlay; the match is back, so the table shows.
     hideWaitingOverlay();
