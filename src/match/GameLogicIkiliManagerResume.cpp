@@ -71,7 +71,9 @@ void GameLogicIkiliManager::onPlayerReconnected(int playerSeatID) {
     common.isReconnectedPlayer = true;
     if (widgets_.popUpRound) widgets_.popUpRound->setActive(false);
     if (widgets_.popUpEnding) widgets_.popUpEnding->setActive(false);
-    onSeatUpdatedPlayerOwn(playerSeatID, 1);
+    // The own seat too: the leave emptied its widgets, and a started-again process never drew
+    // them.
+    onSeatUpdatedPlayerOwn(playerSeatID, 0);
 }
 
 // ---- the staying devices -------------------------------------------------------------------

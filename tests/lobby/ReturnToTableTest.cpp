@@ -27,6 +27,11 @@ class ReturnToTable : public ::testing::Test {
         });
     }
     std::uint64_t hash(Client& c) { return match::hashOf(m(c).rules); }
+    // The name drawn at the device's own seat.
+    std::string ownSeatName(Client& c) {
+        const auto* n = m(c).slot(0).name;
+        return n ? n->text : std::string();
+    }
     static int cardsInHand(const match::RulesState& s, int seat) {
         int n = 0;
         for (int card : s.playerCards[static_cast<std::size_t>(seat)]) n += card != -1;
@@ -152,6 +157,8 @@ TEST_F(ReturnToTable, ThePlayerWhoWentAwayTakesHerSeatAndTheMatchGoesOnAlike) {
     startMatch();
     const int seatA = m(ayse).common.PlayerSeatNumber;
     const std::string room = t.roomOf(ayse);
+    const std::string nameA = ownSeatName(ayse);
+    ASSERT_FALSE(nameA.empty());
     EXPECT_EQ(prefText(ayse, "LastPlayedRoomName"), room);
 
     sendToBackground(ayse, true);
@@ -174,6 +181,8 @@ TEST_F(ReturnToTable, ThePlayerWhoWentAwayTakesHerSeatAndTheMatchGoesOnAlike) {
         << state(ayse) << " | bora " << state(bora);
     EXPECT_EQ(m(ayse).common.PlayerSeatNumber, seatA);
     EXPECT_TRUE(t.screenShown(ayse, "TableScreen"));
+    // Her own seat is drawn again with her name.
+    EXPECT_EQ(ownSeatName(ayse), nameA);
     ASSERT_TRUE(t.net->pumpUntil([&] { return hash(ayse) == hash(bora); }));
     EXPECT_FALSE(m(bora).common.isBot[seatA]);
 
@@ -240,6 +249,8 @@ TEST_F(ReturnToTable, AKilledClientStartedAgainRejoinsItsTable) {
     const int seatA = m(ayse).common.PlayerSeatNumber;
     const std::string room = t.roomOf(ayse);
     const std::string id = ayse.playerId;
+    const std::string nameA = ownSeatName(ayse);
+    ASSERT_FALSE(nameA.empty());
     t.net->remove(ayse);
     ASSERT_TRUE(t.net->pumpUntil([&] { return m(bora).common.isBot[seatA]; }));
     ASSERT_TRUE(playMoves({&bora}, bora, 2));
@@ -258,6 +269,7 @@ TEST_F(ReturnToTable, AKilledClientStartedAgainRejoinsItsTable) {
         },
         40));
     EXPECT_EQ(m(again).common.PlayerSeatNumber, seatA);
+    EXPECT_EQ(ownSeatName(again), nameA);
     ASSERT_TRUE(t.net->pumpUntil([&] { return hash(again) == hash(bora); }));
     for (int k = 0; k < 4; ++k) {
         ASSERT_TRUE(playMoves({&again, &bora}, bora, 1)) << "move " << k;
