@@ -37,14 +37,7 @@ class InGameTable : public TablePlay {
         return net->with(c, []() -> GiftManager& { return GiftManager::current(); });
     }
 
-    long long coinsOnServer(Client& c) {
-        return net->server()->db().transaction([&](server::Conn& db) -> long long {
-            auto s =
-                db.prepare("SELECT balance FROM currency WHERE account_id = ?1 AND code = 'BC'");
-            s.bind(1, c.playerId);
-            return s.step() ? s.i64(0) : -1;
-        });
-    }
+    long long coinsOnServer(Client& c) { return net->coinsOnServer(c.playerId); }
     // The balance the sign-in would have loaded.
     void loadCoins(Client& c) {
         const long long held = coinsOnServer(c);

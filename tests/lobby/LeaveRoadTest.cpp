@@ -23,11 +23,7 @@ match::GameLogicIkiliManager& matchOf(LobbyClients& t, LobbyClients::Client& c) 
 }
 
 long long coinsOnServer(LobbyClients& t, LobbyClients::Client& c) {
-    return t.net->server()->db().transaction([&](server::Conn& db) -> long long {
-        auto s = db.prepare("SELECT balance FROM currency WHERE account_id = ?1 AND code = 'BC'");
-        s.bind(1, c.playerId);
-        return s.step() ? s.i64(0) : -1;
-    });
+    return t.net->coinsOnServer(c.playerId);
 }
 
 std::string markOf(LobbyClients& t, LobbyClients::Client& c) {

@@ -7,6 +7,7 @@
 #include "match/GameLogicIkiliManager.h"
 #include "match/MatchRules.h"
 #include "match/QuickChat.h"
+#include "support/TableTaps.h"
 
 namespace zintu::test {
 namespace {
@@ -15,12 +16,6 @@ match::GameLogicIkiliManager& matchOf(LobbyClients& t, LobbyClients::Client& c) 
     return t.net->with(c, []() -> match::GameLogicIkiliManager& {
         return match::GameLogicIkiliManager::current();
     });
-}
-
-int cardsInHand(const match::RulesState& s, int seat) {
-    int n = 0;
-    for (int card : s.playerCards[static_cast<std::size_t>(seat)]) n += card != -1;
-    return n;
 }
 
 TEST(LobbyToMatch, TwoPlayersPressPlayAndTheMatchDealsToBoth) {

@@ -11,6 +11,7 @@
 #include "match/MatchRules.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Widgets.h"
+#include "support/TableTaps.h"
 
 namespace zintu::test {
 namespace {
@@ -31,11 +32,6 @@ class ReturnToTable : public ::testing::Test {
     std::string ownSeatName(Client& c) {
         const auto* n = m(c).slot(0).name;
         return n ? n->text : std::string();
-    }
-    static int cardsInHand(const match::RulesState& s, int seat) {
-        int n = 0;
-        for (int card : s.playerCards[static_cast<std::size_t>(seat)]) n += card != -1;
-        return n;
     }
     bool dealt(Client& c) {
         const auto& s = m(c).rules;
@@ -94,21 +90,7 @@ class ReturnToTable : public ::testing::Test {
         ASSERT_TRUE(t.net->pumpUntil([&] { return hash(ayse) == hash(bora); }));
     }
 
-    // The first card of the own hand as drawn.
-    engine::Node* handCard(Client& c) {
-        engine::Node* hand = m(c).ownHandHolder();
-        if (!hand) return nullptr;
-        for (int k = 0; k < 4; ++k)
-            if (engine::Node* n = hand->find("Card_" + std::to_string(k)))
-                if (!n->destroyPending()) return n;
-        return nullptr;
-    }
-    static engine::Node* openFace(const engine::NodeRef& n) {
-        if (!n || n->childCount() == 0) return nullptr;
-        engine::Node* f = n->child(0);
-        auto* b = f->get<engine::Button>();
-        return b && b->interactable ? f : nullptr;
-    }
+    engine::Node* handCard(Client& c) { return firstHandCard(m(c)); }
     // The device can take its player's tap: its turn with the hand shown, or its answer.
     engine::Node* tapTarget(Client& c) {
         auto& g = m(c);

@@ -38,14 +38,7 @@ class ErrorExit : public OnlineTable, public ::testing::WithParamInterface<Error
   protected:
     ErrorExit() : OnlineTable(true) {}
 
-    long long coinsOnServer(Client& c) {
-        return net->server()->db().transaction([&](server::Conn& db) -> long long {
-            auto s =
-                db.prepare("SELECT balance FROM currency WHERE account_id = ?1 AND code = 'BC'");
-            s.bind(1, c.playerId);
-            return s.step() ? s.i64(0) : -1;
-        });
-    }
+    long long coinsOnServer(Client& c) { return net->coinsOnServer(c.playerId); }
     // The scene's error panel, made with plain nodes under the client's root.
     void buildErrorPanel(Client& c) {
         net->with(c, [&] {

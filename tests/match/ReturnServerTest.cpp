@@ -18,14 +18,7 @@ class ReturnOverServer : public ReturnTable {
   protected:
     ReturnOverServer() : ReturnTable(true, true) {}
 
-    long long coinsOnServer(const std::string& id) {
-        return net->server()->db().transaction([&](server::Conn& db) -> long long {
-            auto s =
-                db.prepare("SELECT balance FROM currency WHERE account_id = ?1 AND code = 'BC'");
-            s.bind(1, id);
-            return s.step() ? s.i64(0) : -1;
-        });
-    }
+    long long coinsOnServer(const std::string& id) { return net->coinsOnServer(id); }
     // The account as its sign-in would have loaded it.
     void loadAccount(Client& c) {
         const long long held = coinsOnServer(c.playerId);

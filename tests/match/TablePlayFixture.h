@@ -5,6 +5,7 @@
 
 #include "match/MatchFixture.h"
 #include "platform/engine/Widgets.h"
+#include "support/TableTaps.h"
 
 namespace zintu::match::testing {
 
@@ -25,27 +26,13 @@ class TablePlay : public OnlineTable {
     }
 
     static bool shown(const engine::NodeRef& n) { return n && n->activeInHierarchy(); }
-    // The clickable face of a side button, when it has slid in.
-    static engine::Node* openFace(const engine::NodeRef& n) {
-        if (!n || n->childCount() == 0) return nullptr;
-        engine::Node* f = n->child(0);
-        auto* b = f->get<engine::Button>();
-        return b && b->interactable ? f : nullptr;
-    }
+    static engine::Node* openFace(const engine::NodeRef& n) { return test::openFace(n); }
     bool endShown(Client& c) { return shown(m(c).widgets().popUpEnding); }
 
     bool tapIn(Client& c, engine::Node* n) {
         return n && net->with(c, [&] { return c.harness->tapNode(n); });
     }
-    // The first card of the own hand as drawn.
-    engine::Node* handCard(Client& c) {
-        engine::Node* hand = m(c).ownHandHolder();
-        if (!hand) return nullptr;
-        for (int k = 0; k < 4; ++k)
-            if (engine::Node* n = hand->find("Card_" + std::to_string(k)))
-                if (!n->destroyPending()) return n;
-        return nullptr;
-    }
+    engine::Node* handCard(Client& c) { return test::firstHandCard(m(c)); }
 
     // The mover's device can take a tap: its turn with the hand shown, or its answer buttons.
     bool moverReady() {

@@ -11,6 +11,7 @@
 #include "platform/services/chat/FakeChatServer.h"
 #include "platform/services/rooms/FakeRoomServer.h"
 #include "server/ZintuServer.h"
+#include "server/core/Db.h"
 
 namespace zintu::test {
 
@@ -62,6 +63,15 @@ std::unique_ptr<OnlineClients> OnlineClients::fakes() {
     net->fakeRooms_ = std::make_unique<services::rooms::FakeRoomServer>();
     net->fakeChat_ = std::make_unique<services::chat::FakeChatServer>();
     return net;
+}
+
+long long OnlineClients::coinsOnServer(const std::string& playerId) {
+    if (!server_) return -1;
+    return server_->db().transaction([&](server::Conn& db) -> long long {
+        auto s = db.prepare("SELECT balance FROM currency WHERE account_id = ?1 AND code = 'BC'");
+        s.bind(1, playerId);
+        return s.step() ? s.i64(0) : -1;
+    });
 }
 
 OnlineClients::Client& OnlineClients::add(const std::string& name,

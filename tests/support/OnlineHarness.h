@@ -86,6 +86,9 @@ class OnlineClients {
     // or when no answer came in time.
     bool loginAsGuest(Client& c);
 
+    // Over the real server: the account's coin balance as the server stores it, -1 when it has
+    // none (or over the fakes).
+    long long coinsOnServer(const std::string& playerId);
     // Over the real server: where it listens and the server itself; null over the fakes.
     std::uint16_t port() const { return port_; }
     server::ZintuServer* server() { return server_.get(); }
