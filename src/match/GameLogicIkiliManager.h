@@ -17,6 +17,9 @@
 //   GameLogicIkiliManagerComputer.cpp  computer seats and the automatic move
 //   GameLogicIkiliManagerResume.cpp    a returning player, the resume states, who acts next
 //   GameLogicIkiliManagerAlone.cpp     the play-alone snapshot and its restore
+//   GameLogicIkiliManagerLeave.cpp     the match's part of every leave, the leave button, the
+//                                      error exit
+//   GameLogicIkiliManagerClean.cpp     the table resets the leave and room entry use
 //   OnlineTableView.*                  the table's widgets, the hand fans and card animations
 #include <array>
 #include <cstdint>
