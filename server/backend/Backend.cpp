@@ -179,6 +179,7 @@ HttpResponse Backend::handle(const HttpRequest& req) {
         std::vector<std::function<void()>> afterCommit;
         std::shared_ptr<const TitleCopy> title;
         bool wantsTitle = false;
+        std::string replyText;
         auto run = [&](Conn& db) {
             // A ban takes effect on the next call, whatever tickets the account still holds.
             if (!player.empty()) {
@@ -186,8 +187,9 @@ HttpResponse Backend::handle(const HttpRequest& req) {
                 if (b.step() && b.i64(0) != 0)
                     fail(http::status::forbidden, wire::err::AccountBanned, "account banned");
             }
-            Call call{db, ctx_, player, now, {}, false, nullptr, address};
+            Call call{db, ctx_, player, now, {}, false, nullptr, address, {}};
             json d = it->second.fn(call, body);
+            replyText = std::move(call.replyText);
             if (call.withTitleData && !call.title && !it->second.readOnly)
                 call.title = titleCopy(db);
             afterCommit = std::move(call.afterCommit);
@@ -209,6 +211,7 @@ HttpResponse Backend::handle(const HttpRequest& req) {
                 std::cerr << "after " << name << ": " << e.what() << "\n";
             }
         }
+        if (!replyText.empty()) return jsonReply(req, std::move(replyText));
         if (title) return jsonReply(req, withTitleData(okEnvelope(std::move(data)), *title));
         return jsonReply(req, okEnvelope(std::move(data)).dump());
     } catch (const ApiError& e) {
@@ -242,59 +245,220 @@ std::string newAccount(Conn& db, std::int64_t now, std::int64_t initialCoins) {
     return id;
 }
 
-// The asked parts of a logged-in account; the login has stamped its time (c.now) just before.
-json combinedInfo(Call& c, const std::string& id, const json& params) {
-    json out = json::object();
+// The account row a login reads once: for its ban, its previous login and its account info.
+struct AccountRow {
+    std::string id;
+    bool banned = false;
+    std::optional<std::int64_t> lastLogin;
+    std::int64_t created = 0;
+    std::optional<std::string> displayName, email, socialId, appleSub;
+};
+
+// The columns AccountRow reads, from the accounts table named "a".
+constexpr const char* kAccountColumns =
+    "a.id, a.banned, a.last_login, a.created, a.display_name, a.email, a.social_id, a.apple_sub";
+
+AccountRow accountRow(const Stmt& s) {
+    auto opt = [&](int col) {
+        return s.isNull(col) ? std::nullopt : std::optional<std::string>(s.text(col));
+    };
+    AccountRow r;
+    r.id = s.text(0);
+    r.banned = s.i64(1) != 0;
+    if (!s.isNull(2)) r.lastLogin = s.i64(2);
+    r.created = s.i64(3);
+    r.displayName = opt(4);
+    r.email = opt(5);
+    r.socialId = opt(6);
+    r.appleSub = opt(7);
+    return r;
+}
+
+// JSON text as nlohmann's dump() writes it. Logins write their reply directly: the tree the
+// same reply would be built into costs more than the queries behind it.
+void putString(std::string& out, std::string_view v) {
+    for (char ch : v)
+        if (static_cast<unsigned char>(ch) >= 0x80) {
+            // Multi-byte (or invalid) UTF-8: the library's own check and form.
+            out += json(std::string(v)).dump();
+            return;
+        }
+    out += '"';
+    for (char ch : v) {
+        switch (ch) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(ch) < 0x20) {
+                    static const char* hex = "0123456789abcdef";
+                    out += "\\u00";
+                    out += hex[(ch >> 4) & 15];
+                    out += hex[ch & 15];
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    out += '"';
+}
+
+void putKey(std::string& out, std::string_view key) {
+    putString(out, key);
+    out += ':';
+}
+
+void putOptString(std::string& out, const std::optional<std::string>& v) {
+    if (v)
+        putString(out, *v);
+    else
+        out += "null";
+}
+
+// The asked parts of a logged-in account as the members of one JSON object, keys in order;
+// the login has stamped its time (c.now) just before.
+std::string combinedInfo(Call& c, const AccountRow& a, const json& params) {
+    std::string out;
     auto want = [&](const char* key) { return params.is_object() && params.value(key, false); };
+    auto member = [&](std::string_view key) {
+        if (!out.empty()) out += ',';
+        putKey(out, key);
+    };
     Conn& db = c.db;
+    const std::string& id = a.id;
     if (want("GetUserAccountInfo")) {
-        auto s = db.query(
-            "SELECT created, display_name, email, social_id, apple_sub FROM accounts "
-            "WHERE id = ?1",
-            id);
-        s.step();
-        json title{{"Created", isoTime(s.i64(0))},
-                   {"LastLogin", isoTime(c.now)},
-                   {"DisplayName", s.isNull(1) ? json(nullptr) : json(s.text(1))},
-                   {"isBanned", false}};
-        json info{{"PlayFabId", id}, {"Created", isoTime(s.i64(0))}, {"TitleInfo", title}};
-        if (!s.isNull(2)) info["PrivateInfo"] = {{"Email", s.text(2)}};
-        if (!s.isNull(3)) {
-            std::string social = s.text(3);
+        member("AccountInfo");
+        out += '{';
+        if (a.appleSub) {
+            out += R"("AppleAccountInfo":{"AppleSubjectId":)";
+            putString(out, *a.appleSub);
+            out += "},";
+        }
+        std::string created = isoTime(a.created);
+        out += R"("Created":)";
+        putString(out, created);
+        if (a.socialId) {
+            const std::string& social = *a.socialId;
             auto u =
                 db.query("SELECT first_name, last_name FROM social_users WHERE id = ?1", social);
             std::string full = u.step() ? u.text(0) + " " + u.text(1) : std::string();
-            info["FacebookInfo"] = {{"FacebookId", social}, {"FullName", full}};
+            out += R"(,"FacebookInfo":{"FacebookId":)";
+            putString(out, social);
+            out += R"(,"FullName":)";
+            putString(out, full);
+            out += '}';
         }
-        if (!s.isNull(4)) info["AppleAccountInfo"] = {{"AppleSubjectId", s.text(4)}};
-        out["AccountInfo"] = info;
+        out += R"(,"PlayFabId":)";
+        putString(out, id);
+        if (a.email) {
+            out += R"(,"PrivateInfo":{"Email":)";
+            putString(out, *a.email);
+            out += '}';
+        }
+        out += R"(,"TitleInfo":{"Created":)";
+        putString(out, created);
+        out += R"(,"DisplayName":)";
+        putOptString(out, a.displayName);
+        out += R"(,"LastLogin":)";
+        putString(out, isoTime(c.now));
+        out += R"(,"isBanned":false}})";
     }
-    if (want("GetUserVirtualCurrency"))
-        out["UserVirtualCurrency"] = {{std::string(wire::kCurrency), store::balance(db, id)}};
+    bool currency = want("GetUserVirtualCurrency");
     if (want("GetPlayerStatistics")) {
-        json list = json::array();
+        member("PlayerStatistics");
+        out += '[';
+        bool first = true;
         auto s =
             db.query("SELECT name, value, week FROM stats WHERE account_id = ?1 ORDER BY name", id);
         while (s.step()) {
             std::string name = s.text(0);
             if (name == wire::kStatWeekly && s.i64(2) != weekOf(c.now)) continue;
-            list.push_back({{"StatisticName", name}, {"Value", s.i64(1)}, {"Version", 0}});
+            if (!first) out += ',';
+            first = false;
+            out += R"({"StatisticName":)";
+            putString(out, name);
+            out += R"(,"Value":)";
+            out += std::to_string(s.i64(1));
+            out += R"(,"Version":0})";
         }
-        out["PlayerStatistics"] = list;
+        out += ']';
     }
     if (want("GetTitleData")) c.withTitleData = true;
     if (want("GetUserData")) {
-        json ud = json::object();
+        member("UserData");
+        out += '{';
+        bool first = true;
+        // Keys in byte order, as the store's BINARY collation sorts them.
         auto s = db.query(
             "SELECT key, value, updated FROM user_data WHERE account_id = ?1 ORDER BY key", id);
-        while (s.step())
-            ud[s.text(0)] = {{"Value", s.text(1)},
-                             {"LastUpdated", isoTime(s.i64(2))},
-                             {"Permission", "Private"}};
-        out["UserData"] = ud;
-        out["UserDataVersion"] = 0;
+        while (s.step()) {
+            if (!first) out += ',';
+            first = false;
+            putKey(out, s.text(0));
+            out += R"({"LastUpdated":)";
+            putString(out, isoTime(s.i64(2)));
+            out += R"(,"Permission":"Private","Value":)";
+            putString(out, s.text(1));
+            out += '}';
+        }
+        out += '}';
+        member("UserDataVersion");
+        out += '0';
     }
-    if (want("GetUserInventory")) out["UserInventory"] = json::array();
+    if (want("GetUserInventory")) {
+        member("UserInventory");
+        out += "[]";
+    }
+    if (currency) {
+        member("UserVirtualCurrency");
+        out += '{';
+        putKey(out, wire::kCurrency);
+        out += std::to_string(store::balance(db, id));
+        out += '}';
+    }
+    return out;
+}
+
+// The whole reply of a login; title data, when asked, leads the payload.
+std::string loginReply(const std::string& id, const std::string& ticket, bool created,
+                       const std::optional<std::int64_t>& previous, const std::string& info,
+                       const TitleCopy* title) {
+    std::string out = R"({"code":200,"data":{"InfoResultPayload":{)";
+    if (title) {
+        out += R"("TitleData":)";
+        out += title->text;
+        if (!info.empty()) out += ',';
+    }
+    out += info;
+    out += R"(},"LastLoginTime":)";
+    if (previous)
+        putString(out, isoTime(*previous));
+    else
+        out += "null";
+    out +=
+        created ? R"(,"NewlyCreated":true,"PlayFabId":)" : R"(,"NewlyCreated":false,"PlayFabId":)";
+    putString(out, id);
+    out += R"(,"SessionTicket":)";
+    putString(out, ticket);
+    out += R"(},"status":"OK"})";
     return out;
 }
 
@@ -312,16 +476,23 @@ void Backend::addLogins() {
         auto install = optStringField(body, "InstallId", 128);
         std::string deviceKind = body.contains("AndroidDeviceId") ? "android" : "ios";
         if (kind == LoginKind::Device && !install) install = key;
-        auto lookup = [&](Conn& db) -> std::optional<std::string> {
-            auto s = db.prepare(
-                kind == LoginKind::Device   ? "SELECT account_id FROM devices WHERE kind = ?2 AND "
-                                              "device_id = ?1"
-                : kind == LoginKind::Social ? "SELECT id FROM accounts WHERE social_id = ?1"
-                                            : "SELECT id FROM accounts WHERE apple_sub = ?1");
+        // The account of the key, with its ban and previous login, in one statement.
+        auto lookup = [&](Conn& db) -> std::optional<AccountRow> {
+            static const std::string byDevice =
+                std::string("SELECT ") + kAccountColumns +
+                " FROM devices d JOIN accounts a ON a.id = d.account_id"
+                " WHERE d.kind = ?2 AND d.device_id = ?1";
+            static const std::string bySocial = std::string("SELECT ") + kAccountColumns +
+                                                " FROM accounts a WHERE a.social_id = ?1";
+            static const std::string byApple = std::string("SELECT ") + kAccountColumns +
+                                               " FROM accounts a WHERE a.apple_sub = ?1";
+            auto s = db.prepare(kind == LoginKind::Device   ? byDevice.c_str()
+                                : kind == LoginKind::Social ? bySocial.c_str()
+                                                            : byApple.c_str());
             s.bind(1, key);
             if (kind == LoginKind::Device) s.bind(2, deviceKind);
-            if (s.step()) return s.text(0);
-            return std::nullopt;
+            if (!s.step()) return std::nullopt;
+            return accountRow(s);
         };
         auto makeAccount = [&](Conn& db) {
             limit(ctx_.limits.accountsPerAddress, c.address, c.now, "new accounts");
@@ -339,12 +510,8 @@ void Backend::addLogins() {
             return id;
         };
         // The previous login time of an account that may log in.
-        auto admit = [&](Conn& db, const std::string& id) {
-            auto b = db.query("SELECT banned, last_login FROM accounts WHERE id = ?1", id);
-            b.step();
-            if (b.i64(0) != 0)
-                fail(http::status::forbidden, wire::err::AccountBanned, "account banned");
-            return b.isNull(1) ? json(nullptr) : json(isoTime(b.i64(1)));
+        auto admit = [](const AccountRow& a) {
+            if (a.banned) fail(http::status::forbidden, wire::err::AccountBanned, "account banned");
         };
         // On the writer; a ban that landed since the account was read still refuses.
         auto stamp = [&](Conn& db, const std::string& id) {
@@ -373,45 +540,46 @@ void Backend::addLogins() {
                      "wrong InfoRequestParameters");
             return p;
         };
-        auto reply = [](const std::string& id, const std::string& ticket, bool created,
-                        json previous, json info) {
-            return json{{"PlayFabId", id},
-                        {"SessionTicket", ticket},
-                        {"NewlyCreated", created},
-                        {"LastLoginTime", std::move(previous)},
-                        {"InfoResultPayload", std::move(info)}};
-        };
 
-        if (auto id = lookup(c.db)) {
-            json previous = admit(c.db, *id);
+        if (auto found = lookup(c.db)) {
+            admit(*found);
+            const std::string& id = found->id;
             json asked = params();
-            std::string ticket = ctx_.server->tickets().issue(*id);
-            c.player = *id;
-            json info = combinedInfo(c, *id, asked);
+            std::string ticket = ctx_.server->tickets().issue(id);
+            c.player = id;
+            std::string info = combinedInfo(c, *found, asked);
             ctx_.db->transaction([&](Conn& w) {
-                stamp(w, *id);
+                stamp(w, id);
                 if (c.withTitleData) c.title = titleCopy(w);
             });
-            return reply(*id, ticket, false, std::move(previous), std::move(info));
+            c.replyText = loginReply(id, ticket, false, found->lastLogin, info, c.title.get());
+            return json();
         }
         if (!create) fail(http::status::bad_request, wire::err::AccountNotFound, "no such account");
-        return ctx_.db->transaction([&](Conn& w) {
-            Call wc{w, c.ctx, c.player, c.now, {}, false, nullptr, c.address};
-            auto id = lookup(w);
-            bool created = !id;
-            if (created) id = makeAccount(w);
-            json previous = admit(w, *id);
-            std::string ticket = ctx_.server->tickets().issue(*id);
-            stamp(w, *id);
-            wc.player = *id;
-            json info = combinedInfo(wc, *id, params());
-            c.player = *id;
+        ctx_.db->transaction([&](Conn& w) {
+            Call wc{w, c.ctx, c.player, c.now, {}, false, nullptr, c.address, {}};
+            auto found = lookup(w);
+            bool created = !found;
+            // A new account is read back as stored.
+            if (created) {
+                makeAccount(w);
+                found = lookup(w);
+                if (!found) throw DbError("new account not found");
+            }
+            admit(*found);
+            const std::string& id = found->id;
+            std::string ticket = ctx_.server->tickets().issue(id);
+            stamp(w, id);
+            wc.player = id;
+            std::string info = combinedInfo(wc, *found, params());
+            c.player = id;
             if (wc.withTitleData) {
                 c.withTitleData = true;
                 c.title = titleCopy(w);
             }
-            return reply(*id, ticket, created, std::move(previous), std::move(info));
+            c.replyText = loginReply(id, ticket, created, found->lastLogin, info, c.title.get());
         });
+        return json();
     };
 
     addRead(wire::call::LoginWithAndroidDeviceID, false, [finish](Call& c, const json& body) {

@@ -36,6 +36,8 @@ struct Call {
     // The caller's address, taken on its own io thread: a write may run on another request's
     // thread, which commits the writes waiting beside it.
     std::string address;
+    // The whole reply body, when the call wrote it itself.
+    std::string replyText;
 };
 
 class Backend {

@@ -76,6 +76,131 @@ TEST(Login, CombinedResultCarriesStoredStateAndOnlyTheAskedParts) {
     EXPECT_TRUE(bare.body["data"]["InfoResultPayload"].empty());
 }
 
+TEST(Login, AccountInfoAndPreviousLoginComeFromTheStoredAccount) {
+    TestServer s;
+    auto first = loginDevice(s, "dev");
+    ASSERT_EQ(first.status, 200) << first.raw;
+    std::string id = first.body["data"]["PlayFabId"];
+    const auto& fresh = first.body["data"]["InfoResultPayload"]["AccountInfo"];
+    EXPECT_TRUE(first.body["data"]["LastLoginTime"].is_null());
+    EXPECT_TRUE(fresh["TitleInfo"]["DisplayName"].is_null());
+    EXPECT_FALSE(fresh.contains("PrivateInfo"));
+    EXPECT_FALSE(fresh.contains("FacebookInfo"));
+    EXPECT_FALSE(fresh.contains("AppleAccountInfo"));
+
+    s.sqlExec("UPDATE accounts SET display_name = 'Ali', email = ?2 WHERE id = ?1", id,
+              "ali@example.com");
+    s.advance(3600);
+    auto again = loginDevice(s, "dev");
+    ASSERT_EQ(again.status, 200) << again.raw;
+    EXPECT_EQ(again.body["data"]["LastLoginTime"], "2026-03-04T12:00:00Z");
+    const auto& info = again.body["data"]["InfoResultPayload"]["AccountInfo"];
+    EXPECT_EQ(info["PlayFabId"], id);
+    EXPECT_EQ(info["Created"], "2026-03-04T12:00:00Z");
+    EXPECT_EQ(info["TitleInfo"]["Created"], "2026-03-04T12:00:00Z");
+    EXPECT_EQ(info["TitleInfo"]["LastLogin"], "2026-03-04T13:00:00Z");
+    EXPECT_EQ(info["TitleInfo"]["DisplayName"], "Ali");
+    EXPECT_EQ(info["PrivateInfo"]["Email"], "ali@example.com");
+
+    // An Apple account shows its subject, on the login that made it and on the next one.
+    for (bool create : {true, false}) {
+        auto apple = s.call("LoginWithApple", {{"IdentityToken", s.appleToken("user-9")},
+                                               {"CreateAccount", create},
+                                               {"InfoRequestParameters", loginParams()}});
+        ASSERT_EQ(apple.status, 200) << apple.raw;
+        EXPECT_EQ(apple.body["data"]["NewlyCreated"].get<bool>(), create);
+        std::string appleId = apple.body["data"]["PlayFabId"];
+        EXPECT_EQ(apple.body["data"]["InfoResultPayload"]["AccountInfo"]["AppleAccountInfo"]
+                            ["AppleSubjectId"],
+                  s.sqlText("SELECT apple_sub FROM accounts WHERE id = ?1", appleId));
+    }
+}
+
+// The login reply is written as text; it must be the library's serialisation of the same
+// value (keys in order, same escapes), with the title data as the payload's first member.
+TEST(Login, ReplyTextIsTheCanonicalJsonOfItsValue) {
+    TestServer s;
+    auto [id, ticket] = s.guest("dev");
+    ASSERT_EQ(s.call("UpdateUserData",
+                     {{"Data",
+                       {{"b\"quote", "back\\slash \u0001\u001f\u007f \t\n\r\b\f"},
+                        {"a", "Ayşe \u00e7\u011f \U0001F41F"},
+                        {"Z", ""},
+                        {"\u00fcml", "</script>"}}}},
+                     ticket)
+                  .status,
+              200);
+    ASSERT_EQ(s.call("UpdatePlayerStatistics",
+                     {{"Statistics",
+                       {{{"StatisticName", "BC_WEEKLY"}, {"Value", -5}},
+                        {{"StatisticName", "ALL_TIME"}, {"Value", 2147483647}}}}},
+                     ticket)
+                  .status,
+              200);
+    s.sqlExec("UPDATE accounts SET display_name = ?2, email = 'a\"b@example.com' WHERE id = ?1", id,
+              "Çağrı \"Ç\"");
+
+    // The old form: the value's own dump, with TitleData moved to the payload's front.
+    auto oldForm = [](const std::string& raw) {
+        json j = json::parse(raw);
+        auto& payload = j["data"]["InfoResultPayload"];
+        if (!payload.contains("TitleData")) return j.dump();
+        json title = payload["TitleData"];
+        payload.erase("TitleData");
+        std::string text = j.dump();
+        const std::string prefix = R"({"code":200,"data":{"InfoResultPayload":{)";
+        bool empty = payload.empty();
+        text.insert(prefix.size(), "\"TitleData\":" + title.dump() + (empty ? "" : ","));
+        return text;
+    };
+    json all = loginParams();
+    struct Case {
+        const char* what;
+        std::string call, field, key;
+        json params;
+        bool titleData;
+    } cases[] = {
+        {"device, every part", "LoginWithAndroidDeviceID", "AndroidDeviceId", "dev", all, true},
+        {"device, no parts", "LoginWithAndroidDeviceID", "AndroidDeviceId", "dev", json::object(),
+         false},
+        {"device, title data only",
+         "LoginWithAndroidDeviceID",
+         "AndroidDeviceId",
+         "dev",
+         {{"GetTitleData", true}},
+         true},
+        {"device, some parts",
+         "LoginWithAndroidDeviceID",
+         "AndroidDeviceId",
+         "dev",
+         {{"GetUserVirtualCurrency", true}, {"GetUserData", true}, {"GetTitleData", false}},
+         false},
+        {"new device", "LoginWithAndroidDeviceID", "AndroidDeviceId", "dev-new", all, true},
+        {"ios device", "LoginWithIOSDeviceID", "DeviceId", "ios-1", all, true},
+        {"social", "LoginWithFacebook", "AccessToken", s.socialToken("Ayşe Yılmaz"), all, true},
+        {"apple", "LoginWithApple", "IdentityToken", s.appleToken("a-1"), all, true},
+    };
+    for (const auto& c : cases) {
+        for (int round = 0; round < 2; ++round) {  // created, then found
+            auto r = s.call(
+                c.call,
+                {{c.field, c.key}, {"CreateAccount", true}, {"InfoRequestParameters", c.params}});
+            ASSERT_EQ(r.status, 200) << c.what << ": " << r.raw;
+            EXPECT_EQ(r.raw, oldForm(r.raw)) << c.what;
+            EXPECT_EQ(r.body["data"]["InfoResultPayload"].contains("TitleData"), c.titleData)
+                << c.what;
+            s.advance(1);
+        }
+    }
+    auto r = s.call("LoginWithAndroidDeviceID",
+                    {{"AndroidDeviceId", "dev"}, {"InfoRequestParameters", all}});
+    const auto& p = r.body["data"]["InfoResultPayload"];
+    EXPECT_EQ(p["UserData"]["b\"quote"]["Value"], "back\\slash \u0001\u001f\u007f \t\n\r\b\f");
+    EXPECT_EQ(p["UserData"]["a"]["Value"], "Ayşe \u00e7\u011f \U0001F41F");
+    EXPECT_EQ(p["AccountInfo"]["TitleInfo"]["DisplayName"], "Çağrı \"Ç\"");
+    EXPECT_EQ(p["AccountInfo"]["PrivateInfo"]["Email"], "a\"b@example.com");
+}
+
 TEST(Login, SocialAndAppleTokensFromTheStandInsLogIn) {
     TestServer s;
     std::string social = s.socialToken("Ayşe Yılmaz");
