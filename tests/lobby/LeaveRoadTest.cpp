@@ -38,8 +38,7 @@ struct MatchUnderWay {
 
     bool start() {
         if (!t.signIn(ayse, 5000) || !t.signIn(bora, 50000)) return false;
-        if (!t.tapPlay(ayse) || !t.net->pumpUntil([&] { return t.inRoom(ayse); })) return false;
-        if (!t.tapPlay(bora) || !t.net->pumpUntil([&] { return t.inRoom(bora); })) return false;
+        if (!t.bothPlay(ayse, bora)) return false;
         return t.net->pumpUntil(
             [&] {
                 for (auto* c : {&ayse, &bora}) {

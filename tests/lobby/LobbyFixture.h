@@ -99,6 +99,13 @@ class LobbyClients {
     bool tapPlay(Client& c) {
         return c.harness->tap("LobbyScreen/GameModesScrollView/Content/PlayNowTile");
     }
+    // Both press play, one after the other, and sit at one table: the first makes it (or finds
+    // one), the second is seated there.
+    bool bothPlay(Client& first, Client& second) {
+        if (!tapPlay(first) || !net->pumpUntil([&] { return inRoom(first); })) return false;
+        if (!tapPlay(second) || !net->pumpUntil([&] { return inRoom(second); })) return false;
+        return roomOf(first) == roomOf(second);
+    }
 
     std::unique_ptr<OnlineClients> net;
 };

@@ -25,11 +25,7 @@ TEST(LobbyToMatch, TwoPlayersPressPlayAndTheMatchDealsToBoth) {
     ASSERT_TRUE(t.signIn(ayse, 5000));
     // Bora's ceiling (a fifth of his coins) reaches the stake Ayşe's table is made with.
     ASSERT_TRUE(t.signIn(bora, 50000));
-    ASSERT_TRUE(t.tapPlay(ayse));
-    ASSERT_TRUE(t.net->pumpUntil([&] { return t.inRoom(ayse); }));
-    ASSERT_TRUE(t.tapPlay(bora));
-    ASSERT_TRUE(t.net->pumpUntil([&] { return t.inRoom(bora); }));
-    EXPECT_EQ(t.roomOf(bora), t.roomOf(ayse));
+    ASSERT_TRUE(t.bothPlay(ayse, bora));
 
     auto dealt = [&](LobbyClients::Client& c) {
         const auto& s = matchOf(t, c).rules;

@@ -81,10 +81,7 @@ class ReturnToTable : public ::testing::Test {
     void startMatch() {
         ASSERT_TRUE(t.signIn(ayse, 5000));
         ASSERT_TRUE(t.signIn(bora, 50000));
-        ASSERT_TRUE(t.tapPlay(ayse));
-        ASSERT_TRUE(t.net->pumpUntil([&] { return t.inRoom(ayse); }));
-        ASSERT_TRUE(t.tapPlay(bora));
-        ASSERT_TRUE(t.net->pumpUntil([&] { return t.inRoom(bora); }));
+        ASSERT_TRUE(t.bothPlay(ayse, bora));
         for (Client* c : {&ayse, &bora}) m(*c).common.PlayTimeLimitInSecond = 100000;
         ASSERT_TRUE(t.net->pumpUntil([&] { return dealt(ayse) && dealt(bora); }, 20));
         ASSERT_TRUE(t.net->pumpUntil([&] { return hash(ayse) == hash(bora); }));
