@@ -9,6 +9,7 @@
 #include "platform/render/Offscreen.h"
 #include "shared/SceneBuild.h"
 #include "social/SupportManager.h"
+#include "support/SceneShot.h"
 
 namespace {
 
@@ -40,19 +41,7 @@ class InGameScreens : public InGameTable, public ::testing::WithParamInterface<c
 
     void shoot(Client& c, const std::string& name) {
         net->with(c, [&] {
-            render::Offscreen off(graphics());
-            SDL_Surface* s = off.draw(c.ctx().scenes().roots());
-            ASSERT_NE(s, nullptr);
-            std::set<unsigned> colours;
-            for (int y = 0; y < 1334; y += 23)
-                for (int x = 0; x < 750; x += 17) colours.insert(off.pixel(x, y));
-            EXPECT_GT(colours.size(), 20u) << name << " looks blank";
-            const auto dir = std::filesystem::path(ZINTU_BINARY_DIR) / "screens" / "ingame";
-            std::filesystem::create_directories(dir);
-            std::string err;
-            EXPECT_TRUE(render::savePng(
-                s, (dir / (name + "_" + std::string(GetParam()) + ".png")).string(), &err))
-                << err;
+            test::shootScene(graphics(), c.ctx(), "ingame", name + "_" + std::string(GetParam()));
         });
     }
 };

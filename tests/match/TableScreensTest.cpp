@@ -9,6 +9,7 @@
 #include "platform/render/Offscreen.h"
 #include "shared/Localization.h"
 #include "shared/SceneBuild.h"
+#include "support/SceneShot.h"
 
 namespace {
 
@@ -42,19 +43,7 @@ class TableScreens : public TablePlay, public ::testing::WithParamInterface<cons
 
     void shoot(Client& c, const std::string& name) {
         net->with(c, [&] {
-            render::Offscreen off(graphics());
-            SDL_Surface* s = off.draw(c.ctx().scenes().roots());
-            ASSERT_NE(s, nullptr);
-            std::set<unsigned> colours;
-            for (int y = 0; y < 1334; y += 23)
-                for (int x = 0; x < 750; x += 17) colours.insert(off.pixel(x, y));
-            EXPECT_GT(colours.size(), 20u) << name << " looks blank";
-            const auto dir = std::filesystem::path(ZINTU_BINARY_DIR) / "screens" / "online";
-            std::filesystem::create_directories(dir);
-            std::string err;
-            EXPECT_TRUE(render::savePng(
-                s, (dir / (name + "_" + std::string(GetParam()) + ".png")).string(), &err))
-                << err;
+            test::shootScene(graphics(), c.ctx(), "online", name + "_" + std::string(GetParam()));
         });
     }
 };

@@ -5,6 +5,7 @@
 
 #include "offline/TableFixture.h"
 #include "platform/render/Offscreen.h"
+#include "support/SceneShot.h"
 
 using namespace zintu;
 using namespace zintu::offline;
@@ -14,17 +15,7 @@ namespace {
 
 // Draws the scene and keeps a picture of it next to the build for people to look at.
 void drawAndCheck(TableTest& t, render::Graphics& g, const std::string& name) {
-    render::Offscreen off(g);
-    SDL_Surface* s = off.draw(t.ctx().scenes().roots());
-    ASSERT_NE(s, nullptr);
-    std::set<unsigned> colours;
-    for (int y = 0; y < 1334; y += 23)
-        for (int x = 0; x < 750; x += 17) colours.insert(off.pixel(x, y));
-    EXPECT_GT(colours.size(), 20u) << name << " looks blank";
-    const auto dir = std::filesystem::path(ZINTU_BINARY_DIR) / "screens" / "offline";
-    std::filesystem::create_directories(dir);
-    std::string err;
-    EXPECT_TRUE(render::savePng(s, (dir / (name + ".png")).string(), &err)) << err;
+    test::shootScene(g, t.ctx(), "offline", name);
 }
 
 }  // namespace
