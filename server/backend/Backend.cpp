@@ -1,5 +1,6 @@
 #include "server/backend/Backend.h"
 
+#include <future>
 #include <iostream>
 
 #include "platform/services/backend/wire.h"
@@ -106,8 +107,9 @@ std::string Backend::withTitleData(const json& envelope, const TitleCopy& title)
 }
 
 void Backend::mount(Server& server) {
-    server.registerHttpPrefix(std::string(wire::kCallPrefix),
-                              [this](const HttpRequest& req) { return handle(req); });
+    server.registerHttpPrefixAsync(
+        std::string(wire::kCallPrefix),
+        [this](const HttpRequest& req, Respond respond) { handle(req, std::move(respond)); });
 }
 
 namespace {
@@ -141,18 +143,38 @@ bool nestedWithin(std::string_view text, int limit) {
     return true;
 }
 
-HttpResponse apiError(const HttpRequest& req, const ApiError& e) {
-    json j{{"code", static_cast<int>(e.status)},
-           {"status", std::string(http::obsolete_reason(e.status))},
-           {"error", e.name},
-           {"errorMessage", e.message}};
-    return jsonReply(req, j.dump(), e.status);
-}
 }  // namespace
 
+// One call between its request and its reply, which may leave from another thread.
+struct Backend::InFlight {
+    std::string name;
+    unsigned version = 11;
+    bool keepAlive = true;
+    Respond respond;
+    json body;
+    json data;
+    std::string replyText;
+    std::function<std::string(Conn&)> thenWrite;
+    std::vector<std::function<void()>> afterCommit;
+    std::shared_ptr<const TitleCopy> title;
+    bool wantsTitle = false;
+};
+
 HttpResponse Backend::handle(const HttpRequest& req) {
+    std::promise<HttpResponse> reply;
+    auto future = reply.get_future();
+    handle(req, [&reply](HttpResponse res) { reply.set_value(std::move(res)); });
+    return future.get();
+}
+
+void Backend::handle(const HttpRequest& req, Respond respond) {
+    auto call = std::make_shared<InFlight>();
+    call->version = req.version();
+    call->keepAlive = req.keep_alive();
+    call->respond = std::move(respond);
     std::string path = targetPath(req);
-    std::string name = path.substr(wire::kCallPrefix.size());
+    call->name = path.substr(wire::kCallPrefix.size());
+    const std::string& name = call->name;
     try {
         auto it = routes_.find(name);
         if (it == routes_.end())
@@ -161,7 +183,8 @@ HttpResponse Backend::handle(const HttpRequest& req) {
             fail(http::status::method_not_allowed, wire::err::InvalidRequest, "use POST");
         if (!nestedWithin(req.body(), kMaxJsonDepth))
             fail(http::status::bad_request, wire::err::InvalidRequest, "body nested too deeply");
-        json body = json::parse(req.body(), nullptr, false);
+        call->body = json::parse(req.body(), nullptr, false);
+        const json& body = call->body;
         if (body.is_discarded() || !body.is_object())
             fail(http::status::bad_request, wire::err::InvalidRequest, "body is not a JSON object");
         std::string player;
@@ -175,55 +198,84 @@ HttpResponse Backend::handle(const HttpRequest& req) {
             player = *id;
         }
         std::int64_t now = ctx_.now();
-        const std::string address = requestAddress();
-        std::vector<std::function<void()>> afterCommit;
-        std::shared_ptr<const TitleCopy> title;
-        bool wantsTitle = false;
-        std::string replyText;
-        auto run = [&](Conn& db) {
+        const Route* route = &it->second;
+        // The caller's address is read here, on its own io thread; a write may run on the
+        // thread that commits the writes waiting beside it.
+        auto run = [this, call, route, player = std::move(player), now,
+                    address = requestAddress()](Conn& db) {
             // A ban takes effect on the next call, whatever tickets the account still holds.
             if (!player.empty()) {
                 auto b = db.query("SELECT banned FROM accounts WHERE id = ?1", player);
                 if (b.step() && b.i64(0) != 0)
                     fail(http::status::forbidden, wire::err::AccountBanned, "account banned");
             }
-            Call call{db, ctx_, player, now, {}, false, nullptr, address, {}};
-            json d = it->second.fn(call, body);
-            replyText = std::move(call.replyText);
-            if (call.withTitleData && !call.title && !it->second.readOnly)
-                call.title = titleCopy(db);
-            afterCommit = std::move(call.afterCommit);
-            title = std::move(call.title);
-            wantsTitle = call.withTitleData;
-            return d;
+            Call c{db, ctx_, player, now, {}, false, nullptr, address, {}, {}};
+            call->data = route->fn(c, call->body);
+            call->replyText = std::move(c.replyText);
+            if (c.withTitleData && !c.title && !route->readOnly) c.title = titleCopy(db);
+            call->afterCommit = std::move(c.afterCommit);
+            call->title = std::move(c.title);
+            call->wantsTitle = c.withTitleData;
+            call->thenWrite = std::move(c.thenWrite);
         };
-        bool readOnly = it->second.readOnly;
+        bool readOnly = route->readOnly;
         if (name == wire::call::ExecuteCloudScript && body.contains("FunctionName") &&
             body["FunctionName"].is_string())
             readOnly = readFunctions_.contains(body["FunctionName"].get<std::string>());
-        json data = readOnly ? ctx_.db->read(run) : ctx_.db->transaction(run);
-        if (wantsTitle && !title)
-            title = ctx_.db->transaction([this](Conn& db) { return titleCopy(db); });
-        for (auto& f : afterCommit) {
+        auto answerLater = [this, call](std::exception_ptr error) { answer(*call, error); };
+        // A write answers once its batch has committed; this thread goes on meanwhile.
+        if (!readOnly) return ctx_.db->transactionThen(std::move(run), std::move(answerLater));
+        ctx_.db->read(run);
+        if (call->thenWrite)
+            return ctx_.db->transactionThen(
+                [call](Conn& w) { call->replyText = call->thenWrite(w); }, std::move(answerLater));
+        if (call->wantsTitle && !call->title && call->replyText.empty())
+            return ctx_.db->transactionThen([this, call](Conn& w) { call->title = titleCopy(w); },
+                                            std::move(answerLater));
+        answer(*call, nullptr);
+    } catch (...) {
+        answer(*call, std::current_exception());
+    }
+}
+
+void Backend::answer(InFlight& call, std::exception_ptr error) {
+    auto reply = [&](std::string body, http::status status = http::status::ok) {
+        return jsonReply(call.version, call.keepAlive, std::move(body), status);
+    };
+    auto apiError = [&](const ApiError& e) {
+        json j{{"code", static_cast<int>(e.status)},
+               {"status", std::string(http::obsolete_reason(e.status))},
+               {"error", e.name},
+               {"errorMessage", e.message}};
+        return reply(j.dump(), e.status);
+    };
+    HttpResponse res;
+    try {
+        if (error) std::rethrow_exception(error);
+        for (auto& f : call.afterCommit) {
             try {
                 f();
             } catch (const std::exception& e) {
-                std::cerr << "after " << name << ": " << e.what() << "\n";
+                std::cerr << "after " << call.name << ": " << e.what() << "\n";
             }
         }
-        if (!replyText.empty()) return jsonReply(req, std::move(replyText));
-        if (title) return jsonReply(req, withTitleData(okEnvelope(std::move(data)), *title));
-        return jsonReply(req, okEnvelope(std::move(data)).dump());
+        if (!call.replyText.empty())
+            res = reply(std::move(call.replyText));
+        else if (call.title)
+            res = reply(withTitleData(okEnvelope(std::move(call.data)), *call.title));
+        else
+            res = reply(okEnvelope(std::move(call.data)).dump());
     } catch (const ApiError& e) {
-        return apiError(req, e);
+        res = apiError(e);
     } catch (const json::exception& e) {
-        return apiError(req, ApiError{http::status::bad_request,
-                                      std::string(wire::err::InvalidParams), "malformed request"});
+        res = apiError(ApiError{http::status::bad_request, std::string(wire::err::InvalidParams),
+                                "malformed request"});
     } catch (const std::exception& e) {
-        std::cerr << "call " << name << " failed: " << e.what() << "\n";
-        return apiError(req, ApiError{http::status::internal_server_error,
-                                      std::string(wire::err::InternalError), "internal error"});
+        std::cerr << "call " << call.name << " failed: " << e.what() << "\n";
+        res = apiError(ApiError{http::status::internal_server_error,
+                                std::string(wire::err::InternalError), "internal error"});
     }
+    call.respond(std::move(res));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -476,8 +528,9 @@ void Backend::addLogins() {
         auto install = optStringField(body, "InstallId", 128);
         std::string deviceKind = body.contains("AndroidDeviceId") ? "android" : "ios";
         if (kind == LoginKind::Device && !install) install = key;
+        // The login's write runs after this call has returned, so what it needs is copied.
         // The account of the key, with its ban and previous login, in one statement.
-        auto lookup = [&](Conn& db) -> std::optional<AccountRow> {
+        auto lookup = [kind, key, deviceKind](Conn& db) -> std::optional<AccountRow> {
             static const std::string byDevice =
                 std::string("SELECT ") + kAccountColumns +
                 " FROM devices d JOIN accounts a ON a.id = d.account_id"
@@ -494,9 +547,10 @@ void Backend::addLogins() {
             if (!s.step()) return std::nullopt;
             return accountRow(s);
         };
-        auto makeAccount = [&](Conn& db) {
-            limit(ctx_.limits.accountsPerAddress, c.address, c.now, "new accounts");
-            std::string id = newAccount(db, c.now, ctx_.options.initialCoins);
+        auto makeAccount = [this, kind, key, deviceKind, address = c.address,
+                            now = c.now](Conn& db) {
+            limit(ctx_.limits.accountsPerAddress, address, now, "new accounts");
+            std::string id = newAccount(db, now, ctx_.options.initialCoins);
             if (kind == LoginKind::Device)
                 db.query("INSERT INTO devices(device_id, kind, account_id) VALUES (?1, ?2, ?3)",
                          key, deviceKind, id)
@@ -514,9 +568,9 @@ void Backend::addLogins() {
             if (a.banned) fail(http::status::forbidden, wire::err::AccountBanned, "account banned");
         };
         // On the writer; a ban that landed since the account was read still refuses.
-        auto stamp = [&](Conn& db, const std::string& id) {
+        auto stamp = [this, kind, install, now = c.now](Conn& db, const std::string& id) {
             if (db.query("UPDATE accounts SET last_login = ?2 WHERE id = ?1 AND banned = 0", id,
-                         c.now)
+                         now)
                     .run() == 0)
                 fail(http::status::forbidden, wire::err::AccountBanned, "account banned");
             if (install)
@@ -526,13 +580,14 @@ void Backend::addLogins() {
             auto lifetime = ctx_.server->tickets().lifetime().count();
             db.query(
                   "INSERT INTO sessions(account_id, issued, expires, kind) VALUES (?1, ?2, ?3, ?4)",
-                  id, c.now, c.now + lifetime,
+                  id, now, now + lifetime,
                   kind == LoginKind::Device   ? "device"
                   : kind == LoginKind::Social ? "social"
                                               : "apple")
                 .run();
         };
-        auto params = [&] {
+        // The body is the call's own, kept until its reply has left.
+        auto params = [&body] {
             json p = body.contains("InfoRequestParameters") ? body["InfoRequestParameters"]
                                                             : json::object();
             if (!p.is_object())
@@ -543,21 +598,23 @@ void Backend::addLogins() {
 
         if (auto found = lookup(c.db)) {
             admit(*found);
-            const std::string& id = found->id;
+            std::string id = found->id;
             json asked = params();
             std::string ticket = ctx_.server->tickets().issue(id);
             c.player = id;
             std::string info = combinedInfo(c, *found, asked);
-            ctx_.db->transaction([&](Conn& w) {
+            c.thenWrite = [this, stamp, id, ticket = std::move(ticket), info = std::move(info),
+                           previous = found->lastLogin, title = c.withTitleData](Conn& w) {
                 stamp(w, id);
-                if (c.withTitleData) c.title = titleCopy(w);
-            });
-            c.replyText = loginReply(id, ticket, false, found->lastLogin, info, c.title.get());
+                auto copy = title ? titleCopy(w) : nullptr;
+                return loginReply(id, ticket, false, previous, info, copy.get());
+            };
             return json();
         }
         if (!create) fail(http::status::bad_request, wire::err::AccountNotFound, "no such account");
-        ctx_.db->transaction([&](Conn& w) {
-            Call wc{w, c.ctx, c.player, c.now, {}, false, nullptr, c.address, {}};
+        c.thenWrite = [this, lookup, makeAccount, admit, stamp, params, ctx = &c.ctx, now = c.now,
+                       address = c.address](Conn& w) {
+            Call wc{w, *ctx, {}, now, {}, false, nullptr, address, {}, {}};
             auto found = lookup(w);
             bool created = !found;
             // A new account is read back as stored.
@@ -572,13 +629,9 @@ void Backend::addLogins() {
             stamp(w, id);
             wc.player = id;
             std::string info = combinedInfo(wc, *found, params());
-            c.player = id;
-            if (wc.withTitleData) {
-                c.withTitleData = true;
-                c.title = titleCopy(w);
-            }
-            c.replyText = loginReply(id, ticket, created, found->lastLogin, info, c.title.get());
-        });
+            auto copy = wc.withTitleData ? titleCopy(w) : nullptr;
+            return loginReply(id, ticket, created, found->lastLogin, info, copy.get());
+        };
         return json();
     };
 

@@ -38,6 +38,9 @@ struct Call {
     std::string address;
     // The whole reply body, when the call wrote it itself.
     std::string replyText;
+    // A read-only call's own write, run on the writer once the read is done; it returns the
+    // reply body, which leaves when the write has committed.
+    std::function<std::string(Conn& writer)> thenWrite;
 };
 
 class Backend {
@@ -46,7 +49,10 @@ class Backend {
     // Registers "/Client/" on the server.
     void mount(Server& server);
 
-    // The reply to one call: status and JSON body. Public for tests and the benchmark.
+    // The reply to one call: status and JSON body; a write's reply leaves once its batch has
+    // committed, from the thread that committed it.
+    void handle(const HttpRequest& req, Respond respond);
+    // The same, waiting for the reply. For tests and the benchmark.
     HttpResponse handle(const HttpRequest& req);
 
     using Handler = std::function<nlohmann::json(Call&, const nlohmann::json& body)>;
@@ -61,6 +67,8 @@ class Backend {
     void add(std::string_view name, bool needsTicket, Handler fn);
     // A call that only reads: it runs on a reader connection, beside the writer and other reads.
     void addRead(std::string_view name, bool needsTicket, Handler fn);
+    struct InFlight;
+    void answer(InFlight& call, std::exception_ptr error);
     void addLogins();
     void addAccountCalls();
     void addSocialCalls();

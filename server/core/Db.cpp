@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iostream>
+
 namespace zintu::server {
 
 namespace {
@@ -164,7 +166,7 @@ Db::~Db() {
 // The first waiting writer commits everything queued so far on behalf of the others; whoever
 // arrives meanwhile waits for the next batch, which forms while this one commits.
 void Db::runWrite(Work work) {
-    Pending mine{work, nullptr, false};
+    Pending mine{work, nullptr, false, {}, {}};
     std::unique_lock lock(queueMutex_);
     queue_.push_back(&mine);
     while (!mine.done) {
@@ -172,17 +174,51 @@ void Db::runWrite(Work work) {
             queueWake_.wait(lock);
             continue;
         }
-        committing_ = true;
-        std::vector<Pending*> batch;
-        batch.swap(queue_);
-        lock.unlock();
-        commitBatch(batch);
-        lock.lock();
-        for (Pending* p : batch) p->done = true;
-        committing_ = false;
-        queueWake_.notify_all();
+        commitQueued(lock);
     }
     if (mine.error) std::rethrow_exception(mine.error);
+}
+
+void Db::transactionThen(std::function<void(Conn&)> fn,
+                         std::function<void(std::exception_ptr)> done) {
+    auto* p = new Pending{{}, nullptr, false, std::move(fn), std::move(done)};
+    p->work = Work::of(p->owned);
+    std::unique_lock lock(queueMutex_);
+    queue_.push_back(p);
+    // Whoever commits now takes this along; otherwise this thread commits until the queue is
+    // empty, and the callers queued meanwhile go on serving their other connections.
+    while (!committing_ && !queue_.empty()) commitQueued(lock);
+}
+
+void Db::commitQueued(std::unique_lock<std::mutex>& lock) {
+    committing_ = true;
+    std::vector<Pending*> batch;
+    batch.swap(queue_);
+    lock.unlock();
+    commitBatch(batch);
+    lock.lock();
+    std::vector<Pending*> told;
+    for (Pending* p : batch) {
+        if (p->then)
+            told.push_back(p);
+        else
+            p->done = true;
+    }
+    committing_ = false;
+    queueWake_.notify_all();
+    if (told.empty()) return;
+    // Replies go out without the queue's lock: a batch may form and commit meanwhile.
+    lock.unlock();
+    for (Pending* p : told) {
+        try {
+            p->then(p->error);
+        } catch (const std::exception& e) {
+            // The request's own reply failed; the commit stands all the same.
+            std::cerr << "after a write: " << e.what() << "\n";
+        }
+        delete p;
+    }
+    lock.lock();
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -114,6 +115,14 @@ class Db {
         }
     }
 
+    // Queues fn(conn) for the writer and returns without waiting for the commit: done(error)
+    // runs once the transaction holding it has committed (error empty) or fn failed or the
+    // transaction was lost. When no batch is committing, this thread commits what is queued,
+    // so done may run before this returns; otherwise on the committing thread. done must not
+    // block, nor start a write and wait for it.
+    void transactionThen(std::function<void(Conn&)> fn,
+                         std::function<void(std::exception_ptr)> done);
+
     // Runs fn(conn) on a read-only connection in one snapshot; concurrent with other reads and
     // with the writer. A write attempted in fn throws.
     template <class F>
@@ -137,8 +146,14 @@ class Db {
         Work work;
         std::exception_ptr error;
         bool done = false;
+        // A write nobody waits for: it owns its function and hears of the commit.
+        std::function<void(Conn&)> owned;
+        std::function<void(std::exception_ptr)> then;
     };
     void runWrite(Work work);
+    // With the queue's lock held, nothing committing and something queued: commits one batch
+    // and tells its requests; returns with the lock held again.
+    void commitQueued(std::unique_lock<std::mutex>& lock);
     void commitBatch(std::vector<Pending*>& batch);
 
     // A reader connection held for one read transaction.

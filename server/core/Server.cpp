@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <boost/beast/websocket.hpp>
+#include <future>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -77,9 +78,13 @@ std::string queryParam(const HttpRequest& req, const std::string& name) {
 }
 
 HttpResponse jsonReply(const HttpRequest& req, std::string body, http::status status) {
-    HttpResponse res{status, req.version()};
+    return jsonReply(req.version(), req.keep_alive(), std::move(body), status);
+}
+
+HttpResponse jsonReply(unsigned version, bool keepAlive, std::string body, http::status status) {
+    HttpResponse res{status, version};
     res.set(http::field::content_type, "application/json");
-    res.keep_alive(req.keep_alive());
+    res.keep_alive(keepAlive);
     res.body() = std::move(body);
     res.prepare_payload();
     return res;
@@ -188,9 +193,14 @@ class Session : public std::enable_shared_from_this<Session> {
         pending_.reset();
         bool keep = req.keep_alive();
         tCurrentAddress = address_;
-        auto res = server_.handle(req);
+        server_.handle(req, [self = shared_from_this(), keep](HttpResponse res) {
+            // On this connection's strand: at once when answered here, else queued to it.
+            auto strand = self->stream_.get_executor();
+            asio::dispatch(strand, [self, keep, res = std::move(res)]() mutable {
+                self->send(std::move(res), !keep);
+            });
+        });
         tCurrentAddress.clear();
-        send(std::move(res), !keep);
     }
 
     void send(HttpResponse res, bool closeAfter) {
@@ -298,11 +308,23 @@ void Server::registerWebSocket(const std::string& path, WebSocketHandler handler
     sockets_[path] = std::move(handler);
 }
 
+namespace {
+AsyncHttpHandler answeringNow(HttpHandler handler) {
+    return [handler = std::move(handler)](const HttpRequest& req, Respond respond) {
+        respond(handler(req));
+    };
+}
+}  // namespace
+
 void Server::registerHttp(const std::string& path, HttpHandler handler) {
-    routes_[path] = std::move(handler);
+    routes_[path] = answeringNow(std::move(handler));
 }
 
 void Server::registerHttpPrefix(const std::string& prefix, HttpHandler handler) {
+    registerHttpPrefixAsync(prefix, answeringNow(std::move(handler)));
+}
+
+void Server::registerHttpPrefixAsync(const std::string& prefix, AsyncHttpHandler handler) {
     prefixes_.emplace_back(prefix, std::move(handler));
     // Longest prefix first.
     std::stable_sort(prefixes_.begin(), prefixes_.end(),
@@ -343,9 +365,9 @@ const WebSocketHandler* Server::findWebSocket(const std::string& path) const {
     return it == sockets_.end() ? nullptr : &it->second;
 }
 
-HttpResponse Server::handle(const HttpRequest& req) const {
+void Server::handle(const HttpRequest& req, Respond respond) const {
     std::string path = targetPath(req);
-    const HttpHandler* h = nullptr;
+    const AsyncHttpHandler* h = nullptr;
     if (auto it = routes_.find(path); it != routes_.end()) {
         h = &it->second;
     } else {
@@ -356,13 +378,26 @@ HttpResponse Server::handle(const HttpRequest& req) const {
             }
         }
     }
-    if (!h) return errorReply(req, http::status::not_found, "NotFound", "no such endpoint");
+    if (!h)
+        return respond(errorReply(req, http::status::not_found, "NotFound", "no such endpoint"));
+    // A handler that throws has not answered: the reply is ours to give.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    Respond once = [answered, respond](HttpResponse res) {
+        if (!answered->exchange(true)) respond(std::move(res));
+    };
     try {
-        return (*h)(req);
+        (*h)(req, once);
     } catch (const std::exception& e) {
         std::cerr << "handler for " << path << " failed: " << e.what() << "\n";
-        return errorReply(req, http::status::internal_server_error, "InternalError");
+        once(errorReply(req, http::status::internal_server_error, "InternalError"));
     }
+}
+
+HttpResponse Server::handle(const HttpRequest& req) const {
+    std::promise<HttpResponse> reply;
+    auto future = reply.get_future();
+    handle(req, [&reply](HttpResponse res) { reply.set_value(std::move(res)); });
+    return future.get();
 }
 
 std::uint16_t Server::start() {

@@ -30,6 +30,11 @@ using HttpResponse = http::response<http::string_body>;
 
 // Runs on an io thread; may block briefly (database), never for long.
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
+// Sends the reply of one request; callable once, from any thread.
+using Respond = std::function<void(HttpResponse)>;
+// Answers through respond, now or later from another thread (after a commit), so the io
+// thread serves its other connections meanwhile.
+using AsyncHttpHandler = std::function<void(const HttpRequest&, Respond)>;
 
 // Takes over the connection of an upgrade request to a registered path. The stream has no
 // timeout set; the handler typically wraps it in websocket::stream and calls async_accept(req).
@@ -42,6 +47,9 @@ using WebSocketHandler =
 HttpResponse errorReply(const HttpRequest& req, http::status status, const std::string& name,
                         const std::string& message = {});
 HttpResponse jsonReply(const HttpRequest& req, std::string body, http::status = http::status::ok);
+// The same for a request already gone: its HTTP version and keep-alive.
+HttpResponse jsonReply(unsigned version, bool keepAlive, std::string body,
+                       http::status = http::status::ok);
 
 class Server {
   public:
@@ -64,6 +72,7 @@ class Server {
     void registerHttp(const std::string& path, HttpHandler handler);
     // Handles every path starting with prefix (e.g. "/graph/"), when no exact route matches.
     void registerHttpPrefix(const std::string& prefix, HttpHandler handler);
+    void registerHttpPrefixAsync(const std::string& prefix, AsyncHttpHandler handler);
 
     asio::io_context& io() { return io_; }
     // The threads of long-lived sockets (rooms, chat), apart from the HTTP threads.
@@ -90,6 +99,8 @@ class Server {
 
     // Routing, used by the connection code.
     const WebSocketHandler* findWebSocket(const std::string& path) const;
+    void handle(const HttpRequest& req, Respond respond) const;
+    // The same, waiting for the reply.
     HttpResponse handle(const HttpRequest& req) const;
 
   private:
@@ -103,8 +114,8 @@ class Server {
     std::unique_ptr<tcp::acceptor> acceptor_;
     std::vector<std::thread> threads_;
     std::map<std::string, WebSocketHandler> sockets_;
-    std::map<std::string, HttpHandler> routes_;
-    std::vector<std::pair<std::string, HttpHandler>> prefixes_;
+    std::map<std::string, AsyncHttpHandler> routes_;
+    std::vector<std::pair<std::string, AsyncHttpHandler>> prefixes_;
     std::vector<std::function<void()>> stopHooks_;
     std::vector<std::function<std::size_t()>> connectionCounts_;
     std::shared_ptr<struct ConnectionMeter> meter_;

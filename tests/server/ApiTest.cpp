@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <latch>
 #include <thread>
 
 #include "Harness.h"
+#include "server/core/Db.h"
 
 using namespace zintu::test;
 
@@ -158,6 +162,42 @@ TEST(Currency, ConcurrentAdditionsAreExactAndStayOnTheTicketsAccount) {
                     {{"VirtualCurrency", "BC"}, {"Amount", 5}, {"PlayFabId", a}}, ticketB);
     EXPECT_EQ(r.body["data"]["PlayFabId"], b);
     EXPECT_EQ(s.sqlText("SELECT balance FROM currency WHERE account_id = ?1", a), "1200");
+}
+
+TEST(Currency, AWriteWaitingForTheWriterLeavesTheIoThreadServingOthers) {
+    // One io thread: if a write held it until its commit, nothing else would be answered.
+    TestServer s({}, 1);
+    auto [id, ticket] = s.guest("dev");
+    std::promise<void> release;
+    std::latch inside{1};
+    std::thread writer([&] {
+        s.server().db().transaction([&](zintu::server::Conn&) {
+            inside.count_down();
+            release.get_future().wait();
+        });
+    });
+    inside.wait();
+    auto add = std::async(std::launch::async, [&] {
+        return s.call("AddUserVirtualCurrency", {{"VirtualCurrency", "BC"}, {"Amount", 5}}, ticket);
+    });
+    // The addition is on its way first; the read behind it is still answered.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto read = std::async(std::launch::async, [&] {
+        return s.call("GetUserVirtualCurrency", json::object(), ticket);
+    });
+    bool answered = read.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the read waited for another request's commit";
+    // Nothing is acknowledged before it is committed.
+    EXPECT_EQ(add.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    release.set_value();
+    writer.join();
+    ASSERT_EQ(add.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    auto added = add.get();
+    EXPECT_EQ(added.status, 200);
+    EXPECT_EQ(added.body["data"]["Balance"], 1005);
+    if (answered) {
+        EXPECT_EQ(read.get().body["data"]["VirtualCurrency"]["BC"], 1000);
+    }
 }
 
 TEST(Statistics, LastValueAndAWeeklySumThatRestarts) {

@@ -131,6 +131,60 @@ TEST_F(StoreConnections, ReadersRunBesideTheWriterAndSeeOnlyCommittedData) {
     EXPECT_EQ(names(), (std::set<std::string>{"kept", "pending"}));
 }
 
+TEST_F(StoreConnections, AQueuedWriteReturnsAtOnceAndHearsOfItsOwnCommit) {
+    struct Request {
+        const char* name;
+        bool fails;  // throws after its own insert
+    };
+    const Request requests[] = {{"first", false}, {"thrower", true}, {"last", false}};
+    struct Heard {
+        std::promise<void> told;
+        std::string error;
+        bool sawOwnRow = false;
+    };
+    std::vector<Heard> heard(std::size(requests));
+    std::vector<std::future<void>> told;
+    for (auto& h : heard) told.push_back(h.told.get_future());
+    {
+        // While a batch commits, queued writes neither wait nor hear anything yet.
+        HeldWriter held(*db);
+        for (std::size_t i = 0; i < std::size(requests); ++i) {
+            const Request r = requests[i];
+            db->transactionThen(
+                [r](Conn& c) {
+                    c.query("INSERT INTO t(name, n) VALUES (?1, 0)", r.name).run();
+                    if (r.fails) throw std::runtime_error("refused");
+                },
+                [this, r, &h = heard[i]](std::exception_ptr error) {
+                    try {
+                        if (error) std::rethrow_exception(error);
+                    } catch (const std::exception& e) {
+                        h.error = e.what();
+                    }
+                    // Told only once the row is where every reader sees it.
+                    h.sawOwnRow = names().contains(r.name);
+                    h.told.set_value();
+                });
+        }
+        for (auto& f : told) EXPECT_EQ(f.wait_for(0s), std::future_status::timeout);
+        held.release.set_value();
+    }
+    for (std::size_t i = 0; i < std::size(requests); ++i) {
+        SCOPED_TRACE(requests[i].name);
+        ASSERT_EQ(told[i].wait_for(10s), std::future_status::ready);
+        EXPECT_EQ(heard[i].error, requests[i].fails ? "refused" : "");
+        EXPECT_EQ(heard[i].sawOwnRow, !requests[i].fails);
+    }
+    EXPECT_EQ(names(), (std::set<std::string>{"first", "last"}));
+
+    // With nothing committing, the caller commits its own write before it returns.
+    bool committed = false;
+    db->transactionThen([](Conn& c) { c.query("INSERT INTO t(name, n) VALUES ('now', 0)").run(); },
+                        [&](std::exception_ptr error) { committed = !error; });
+    EXPECT_TRUE(committed);
+    EXPECT_TRUE(names().contains("now"));
+}
+
 TEST_F(StoreConnections, AReadCannotWrite) {
     EXPECT_THROW(db->read([](Conn& c) { c.query("INSERT INTO t(name, n) VALUES ('x', 1)").run(); }),
                  DbError);

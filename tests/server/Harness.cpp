@@ -60,13 +60,13 @@ json loginParams() {
                 {"GetUserInventory", true}};
 }
 
-TestServer::TestServer(std::filesystem::path dir)
+TestServer::TestServer(std::filesystem::path dir, int threads)
     : dir_(dir.empty() ? freshDir("server") : dir),
       clock_(std::make_shared<std::atomic<std::int64_t>>(kStart)) {
     server::Options o;
     o.port = 0;
     o.dataDir = dir_;
-    o.threads = 4;
+    o.threads = threads;
     o.ticketLifetimeSeconds = 30 * 86400;  // tests move the clock by days
     auto c = clock_;
     o.now = [c] { return c->load(); };

@@ -32,7 +32,7 @@ class TestServer {
     // 2026-03-04 (a Wednesday) 12:00 UTC.
     static constexpr std::int64_t kStart = 1772625600;
 
-    explicit TestServer(std::filesystem::path dir = {});
+    explicit TestServer(std::filesystem::path dir = {}, int threads = 4);
     ~TestServer();
 
     std::uint16_t port() const { return port_; }
