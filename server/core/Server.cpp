@@ -104,6 +104,10 @@ struct ConnectionMeter {
     void touch() { lastChange = std::chrono::steady_clock::now().time_since_epoch().count(); }
 };
 
+class Session;
+// The connection whose request this thread is handling, while it does.
+thread_local const Session* tAnswering = nullptr;
+
 // One HTTP connection: keep-alive request loop until it closes or is upgraded.
 class Session : public std::enable_shared_from_this<Session> {
   public:
@@ -193,13 +197,17 @@ class Session : public std::enable_shared_from_this<Session> {
         pending_.reset();
         bool keep = req.keep_alive();
         tCurrentAddress = address_;
+        tAnswering = this;
         server_.handle(req, [self = shared_from_this(), keep](HttpResponse res) {
-            // On this connection's strand: at once when answered here, else queued to it.
-            auto strand = self->stream_.get_executor();
-            asio::dispatch(strand, [self, keep, res = std::move(res)]() mutable {
+            // Answered while being handled: sent at once. Answered later by the thread that
+            // committed a batch: queued to this connection's strand, so the batch's replies
+            // leave from every io thread while that one commits the next batch.
+            if (tAnswering == self.get()) return self->send(std::move(res), !keep);
+            asio::post(self->stream_.get_executor(), [self, keep, res = std::move(res)]() mutable {
                 self->send(std::move(res), !keep);
             });
         });
+        tAnswering = nullptr;
         tCurrentAddress.clear();
     }
 
