@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -90,10 +91,12 @@ class RpcScan {
     bool atEnd() const { return p_ == end_; }
     const char* at() const { return p_; }
 
-    bool eat(std::string_view w) {
-        if (static_cast<std::size_t>(end_ - p_) < w.size() || std::string_view(p_, w.size()) != w)
-            return false;
-        p_ += w.size();
+    // A fixed word; its length is known here, so the comparison is a few instructions.
+    template <std::size_t N>
+    bool eat(const char (&w)[N]) {
+        constexpr std::size_t n = N - 1;
+        if (static_cast<std::size_t>(end_ - p_) < n || std::memcmp(p_, w, n) != 0) return false;
+        p_ += n;
         return true;
     }
 
