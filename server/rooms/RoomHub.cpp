@@ -16,7 +16,8 @@ bool RoomHub::receive(std::uint64_t id, std::string_view frame) {
     // written the way the game writes them, read without building the object.
     if (auto call = wire::readRpc(frame)) {
         std::shared_lock lock(mu_);
-        return rules_.handleRpc(id, *call);
+        rules_.handleRpc(id, *call);
+        return rules_.signedIn(id);
     }
     auto in = wire::readFrame(frame);
     if (decltype(rules_)::roomOnly(in)) {

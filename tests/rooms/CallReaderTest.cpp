@@ -72,14 +72,7 @@ class CallReaderTest : public testing::Test {
         const std::uint64_t Service::*senders[] = {&Service::hostId, &Service::lonerId,
                                                    &Service::strangerId};
         for (auto sender : senders) {
-            // The host's frames go through receive(); the others' straight to the call's
-            // handler, which also tells a server whether the sender is signed in.
-            auto call = wire::readRpc(frame);
-            if (call && sender != &Service::hostId)
-                EXPECT_EQ(fast.rules.handleRpc(fast.*sender, *call),
-                          fast.rules.signedIn(fast.*sender));
-            else
-                fast.rules.receive(fast.*sender, frame);
+            fast.rules.receive(fast.*sender, frame);
             full.rules.handle(full.*sender, wire::readFrame(frame));
             ASSERT_EQ(fast.take(), full.take()) << escaped(frame);
         }

@@ -325,10 +325,7 @@ class RoomRules {
     std::uint64_t open(PeerPtr peer) { return clients_.open(std::move(peer)); }
 
     void receive(std::uint64_t id, std::string_view frame) {
-        if (auto call = readRpc(frame)) {
-            handleRpc(id, *call);
-            return;
-        }
+        if (auto call = readRpc(frame)) return handleRpc(id, *call);
         handle(id, readFrame(frame));
     }
 
@@ -393,21 +390,14 @@ class RoomRules {
     }
 
     // A call readRpc read: the reply and relayed bytes handle() gives the same frame. It touches
-    // only its sender and its room, as roomOnly frames do. True when the connection is signed
-    // in (a call never changes that), so a server needs no second look-up.
-    bool handleRpc(std::uint64_t id, const RpcCall& call) {
+    // only its sender and its room, as roomOnly frames do.
+    void handleRpc(std::uint64_t id, const RpcCall& call) {
         Client* found = clients_.find(id);
-        if (!found) return false;
+        if (!found) return;
         Client& c = *found;
-        if (!c.welcomed) {
-            sendError(c, "rpc", kNotConnected, "hello first");
-            return false;
-        }
-        if (c.room.empty())
-            sendError(c, "rpc", kNotInRoom, "not in a room");
-        else
-            relay(id, c, call.args, call.channel, call.method, call.direct);
-        return true;
+        if (!c.welcomed) return sendError(c, "rpc", kNotConnected, "hello first");
+        if (c.room.empty()) return sendError(c, "rpc", kNotInRoom, "not in a room");
+        relay(id, c, call.args, call.channel, call.method, call.direct);
     }
 
     // The connection is gone: it leaves its room without a reply of its own.
