@@ -14,12 +14,15 @@ namespace zintu::server::rooms {
 class HomedSocket {
   public:
     using tcp = boost::asio::ip::tcp;
-    using executor_type = boost::asio::any_io_executor;
+    // The io_context's own executor, not a type-erased one: every read and write copies it
+    // several times.
+    using executor_type = boost::asio::io_context::executor_type;
+    using socket_type = boost::asio::basic_stream_socket<tcp, executor_type>;
 
-    explicit HomedSocket(tcp::socket&& socket) { socket_.emplace(std::move(socket)); }
+    explicit HomedSocket(socket_type&& socket) { socket_.emplace(std::move(socket)); }
 
     executor_type get_executor() noexcept { return socket_->get_executor(); }
-    tcp::socket& socket() { return *socket_; }
+    socket_type& socket() { return *socket_; }
 
     template <class Buffers, class Handler>
     decltype(auto) async_read_some(const Buffers& buffers, Handler&& handler) {
@@ -43,7 +46,7 @@ class HomedSocket {
     }
 
   private:
-    std::optional<tcp::socket> socket_;
+    std::optional<socket_type> socket_;
 };
 
 inline void beast_close_socket(HomedSocket& s) {

@@ -12,7 +12,13 @@ std::uint64_t RoomHub::open(std::shared_ptr<Peer> peer) {
 }
 
 bool RoomHub::receive(std::uint64_t id, std::string_view frame) {
-    // Parsing needs no shared state, so it happens before the lock.
+    // Reading needs no shared state, so it happens before the lock. Most frames are calls
+    // written the way the game writes them, read without building the object.
+    if (auto call = wire::readRpc(frame)) {
+        std::shared_lock lock(mu_);
+        rules_.handleRpc(id, *call);
+        return rules_.signedIn(id);
+    }
     auto in = wire::readFrame(frame);
     if (decltype(rules_)::roomOnly(in)) {
         std::shared_lock lock(mu_);

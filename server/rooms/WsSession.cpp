@@ -31,7 +31,7 @@ std::shared_ptr<WsSession> WsSession::start(beast::tcp_stream&& stream, Request&
     if (ec) return nullptr;
     auto fd = plain.release(ec);
     if (ec) return nullptr;
-    tcp::socket socket(home.io);
+    HomedSocket::socket_type socket(home.io);
     socket.assign(protocol, fd, ec);
     if (ec) {
         ::close(fd);
@@ -49,8 +49,8 @@ std::shared_ptr<WsSession> WsSession::start(beast::tcp_stream&& stream, Request&
     return self;
 }
 
-WsSession::WsSession(tcp::socket&& socket, std::shared_ptr<Endpoint> endpoint, SessionLimits limits,
-                     Shard& home)
+WsSession::WsSession(HomedSocket::socket_type&& socket, std::shared_ptr<Endpoint> endpoint,
+                     SessionLimits limits, Shard& home)
     : ws_(HomedSocket(std::move(socket))),
       helloTimer_(home.io),
       endpoint_(std::move(endpoint)),

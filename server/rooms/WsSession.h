@@ -48,8 +48,8 @@ class WsSession : public Peer, public std::enable_shared_from_this<WsSession> {
     // Drops the connection at once (server shutdown).
     void abort();
 
-    WsSession(tcp::socket&& socket, std::shared_ptr<Endpoint> endpoint, SessionLimits limits,
-              Shard& home);
+    WsSession(HomedSocket::socket_type&& socket, std::shared_ptr<Endpoint> endpoint,
+              SessionLimits limits, Shard& home);
 
   private:
     void accept(Request req);

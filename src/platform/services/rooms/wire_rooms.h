@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -68,6 +69,195 @@ inline Incoming readFrame(std::string_view frame, std::size_t maxBytes = kMaxFra
     in.tooLarge = frame.size() > maxBytes;
     if (!in.tooLarge) in.j = json::parse(frame, nullptr, false);
     return in;
+}
+
+// A relayed call read straight off its text: each piece exactly as the event built from the
+// frame's JSON object would dump it, so the pieces go into the relayed frame as they stand.
+struct RpcCall {
+    std::string_view channel;  // the quoted text
+    std::string_view method;   // the quoted text
+    std::string_view args;     // the array
+    bool direct = false;
+};
+
+namespace detail {
+
+// One pass over a call written the way dump() writes one: no whitespace, strings with only
+// the escapes dump() uses and valid UTF-8, tagged integers, booleans, integer arrays and texts.
+class RpcScan {
+  public:
+    explicit RpcScan(std::string_view s) : p_(s.data()), end_(s.data() + s.size()) {}
+
+    bool atEnd() const { return p_ == end_; }
+    const char* at() const { return p_; }
+
+    // A fixed word; its length is known here, so the comparison is a few instructions.
+    template <std::size_t N>
+    bool eat(const char (&w)[N]) {
+        constexpr std::size_t n = N - 1;
+        if (static_cast<std::size_t>(end_ - p_) < n || std::memcmp(p_, w, n) != 0) return false;
+        p_ += n;
+        return true;
+    }
+
+    // A string; n gets its length once unescaped.
+    bool string(std::size_t& n) {
+        n = 0;
+        if (!eat("\"")) return false;
+        while (p_ != end_) {
+            auto c = static_cast<unsigned char>(*p_++);
+            if (c == '"') return true;
+            if (c < 0x20) return false;
+            if (c == '\\') {
+                if (!escape()) return false;
+                ++n;
+            } else if (c >= 0x80) {
+                int tail = utf8Tail(c);
+                if (tail == 0) return false;
+                n += 1 + static_cast<std::size_t>(tail);
+            } else {
+                ++n;
+            }
+        }
+        return false;
+    }
+
+    // An integer in int32 as dump() writes it: no sign on zero, no leading zeros.
+    bool int32() {
+        bool negative = eat("-");
+        if (p_ == end_ || *p_ < '0' || *p_ > '9') return false;
+        if (*p_ == '0') {
+            ++p_;
+            return !negative && (p_ == end_ || *p_ < '0' || *p_ > '9');
+        }
+        std::int64_t v = 0;
+        int digits = 0;
+        while (p_ != end_ && *p_ >= '0' && *p_ <= '9') {
+            if (++digits > 10) return false;
+            v = v * 10 + (*p_++ - '0');
+        }
+        if (negative) v = -v;
+        return v >= std::numeric_limits<std::int32_t>::min() &&
+               v <= std::numeric_limits<std::int32_t>::max();
+    }
+
+    // One tagged argument; floats and nulls are left to the full reader.
+    bool value() {
+        std::size_t n = 0;
+        if (eat(R"({"i":)")) return int32() && eat("}");
+        if (eat(R"({"b":)")) return (eat("true") || eat("false")) && eat("}");
+        if (eat(R"({"s":)")) return string(n) && eat("}");
+        if (eat(R"({"a":[)")) {
+            if (eat("]")) return eat("}");
+            do {
+                if (!int32()) return false;
+            } while (eat(","));
+            return eat("]}");
+        }
+        return false;
+    }
+
+    bool args() {
+        if (!eat("[")) return false;
+        if (eat("]")) return true;
+        do {
+            if (!value()) return false;
+        } while (eat(","));
+        return eat("]");
+    }
+
+  private:
+    bool escape() {
+        if (p_ == end_) return false;
+        char e = *p_++;
+        if (e == '"' || e == '\\' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't')
+            return true;
+        // dump() writes the other control bytes as "\\u00xx" in lower case, and only those.
+        if (e != 'u' || !eat("00") || end_ - p_ < 2) return false;
+        char hi = *p_++, lo = *p_++;
+        bool loHex = (lo >= '0' && lo <= '9') || (lo >= 'a' && lo <= 'f');
+        if ((hi != '0' && hi != '1') || !loHex) return false;
+        return !(hi == '0' && (lo == '8' || lo == '9' || lo == 'a' || lo == 'c' || lo == 'd'));
+    }
+
+    // Skips the bytes after a lead byte c as the parser accepts them (RFC 3629): their count,
+    // or 0 when they are no UTF-8.
+    int utf8Tail(unsigned char c) {
+        unsigned char lo = 0x80, hi = 0xbf;
+        int tail = 0;
+        if (c >= 0xc2 && c <= 0xdf) {
+            tail = 1;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            tail = 2;
+            if (c == 0xe0) lo = 0xa0;
+            if (c == 0xed) hi = 0x9f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            tail = 3;
+            if (c == 0xf0) lo = 0x90;
+            if (c == 0xf4) hi = 0x8f;
+        } else {
+            return 0;
+        }
+        if (end_ - p_ < tail) return 0;
+        for (int i = 0; i < tail; ++i) {
+            auto b = static_cast<unsigned char>(p_[i]);
+            if (b < lo || b > hi) return 0;
+            lo = 0x80, hi = 0xbf;
+        }
+        p_ += tail;
+        return tail;
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
+}  // namespace detail
+
+// The call when the frame is a relayable rpc written exactly as dump() writes one: the keys op,
+// channel, method, target and args each once, in any order, nothing else. Anything else,
+// malformed or merely written another way, is left to readFrame and gets its reply there.
+inline std::optional<RpcCall> readRpc(std::string_view frame,
+                                      std::size_t maxBytes = kMaxFrameBytes) {
+    if (frame.size() > maxBytes) return std::nullopt;
+    detail::RpcScan s(frame);
+    RpcCall call;
+    unsigned seen = 0;
+    auto once = [&](unsigned bit) {
+        if (seen & bit) return false;
+        seen |= bit;
+        return true;
+    };
+    if (!s.eat("{")) return std::nullopt;
+    do {
+        std::size_t n = 0;
+        const char* from = s.at();
+        if (s.eat(R"("op":)")) {
+            if (!once(1) || !s.eat(R"("rpc")")) return std::nullopt;
+        } else if (s.eat(R"("channel":)")) {
+            from = s.at();
+            if (!once(2) || !s.string(n) || n > 64) return std::nullopt;
+            call.channel = std::string_view(from, static_cast<std::size_t>(s.at() - from));
+        } else if (s.eat(R"("method":)")) {
+            from = s.at();
+            if (!once(4) || !s.string(n) || n == 0 || n > 64) return std::nullopt;
+            call.method = std::string_view(from, static_cast<std::size_t>(s.at() - from));
+        } else if (s.eat(R"("target":)")) {
+            if (!once(8)) return std::nullopt;
+            if (s.eat(R"("direct")"))
+                call.direct = true;
+            else if (!s.eat(R"("server")"))
+                return std::nullopt;
+        } else if (s.eat(R"("args":)")) {
+            from = s.at();
+            if (!once(16) || !s.args()) return std::nullopt;
+            call.args = std::string_view(from, static_cast<std::size_t>(s.at() - from));
+        } else {
+            return std::nullopt;
+        }
+    } while (s.eat(","));
+    if (!s.eat("}") || !s.atEnd() || seen != 31) return std::nullopt;
+    return call;
 }
 
 namespace detail {
@@ -134,7 +324,10 @@ class RoomRules {
 
     std::uint64_t open(PeerPtr peer) { return clients_.open(std::move(peer)); }
 
-    void receive(std::uint64_t id, std::string_view frame) { handle(id, readFrame(frame)); }
+    void receive(std::uint64_t id, std::string_view frame) {
+        if (auto call = readRpc(frame)) return handleRpc(id, *call);
+        handle(id, readFrame(frame));
+    }
 
     // True when the connection is signed in after the frame.
     bool signedIn(std::uint64_t id) {
@@ -194,6 +387,17 @@ class RoomRules {
         }
         if (op == "hello") return sendError(c, op, kMalformed, "already connected");
         sendError(c, op, kUnknownOp, "unknown op");
+    }
+
+    // A call readRpc read: the reply and relayed bytes handle() gives the same frame. It touches
+    // only its sender and its room, as roomOnly frames do.
+    void handleRpc(std::uint64_t id, const RpcCall& call) {
+        Client* found = clients_.find(id);
+        if (!found) return;
+        Client& c = *found;
+        if (!c.welcomed) return sendError(c, "rpc", kNotConnected, "hello first");
+        if (c.room.empty()) return sendError(c, "rpc", kNotInRoom, "not in a room");
+        relay(id, c, call.args, call.channel, call.method, call.direct);
     }
 
     // The connection is gone: it leaves its room without a reply of its own.
@@ -658,22 +862,36 @@ class RoomRules {
             return sendError(c, "rpc", kMalformed, "bad channel, method or target");
         auto args = j.contains("args") ? argsFromJson(j["args"]) : std::nullopt;
         if (!args) return sendError(c, "rpc", kMalformed, "bad arguments");
-        // The sender is the one the service knows; nothing the client wrote names it. The
-        // frame is written as the object {args, channel, ev, method, sender} dumps, in one piece.
-        std::string text = R"({"args":)";
-        text += argsToJson(*args).dump();
-        text += R"(,"channel":)";
-        text += json(channel).dump();
-        text += R"(,"ev":"rpc","method":)";
-        text += json(method).dump();
-        text += R"(,"sender":)";
+        relay(id, c, argsToJson(*args).dump(), json(channel).dump(), json(method).dump(),
+              target == "direct");
+    }
+
+    // Relays a call whose pieces are JSON texts as dump() writes them. The sender is the one
+    // the service knows; nothing the client wrote names it. The frame is written as the object
+    // {args, channel, ev, method, sender} dumps, in one piece.
+    void relay(std::uint64_t id, Client& c, std::string_view args, std::string_view channel,
+               std::string_view method, bool direct) {
+        constexpr std::string_view head = R"({"args":)", afterArgs = R"(,"channel":)",
+                                   afterChannel = R"(,"ev":"rpc","method":)",
+                                   afterMethod = R"(,"sender":)";
+        std::string text;
+        text.reserve(head.size() + args.size() + afterArgs.size() + channel.size() +
+                     afterChannel.size() + method.size() + afterMethod.size() + c.sender.size() +
+                     1);
+        text += head;
+        text += args;
+        text += afterArgs;
+        text += channel;
+        text += afterChannel;
+        text += method;
+        text += afterMethod;
         text += c.sender;
         text += '}';
         auto frame = makeFrame(std::move(text));
         if (!spend(c, frame->size()))
             return sendError(c, "rpc", kRateLimited, "too much sent, wait a moment");
         std::lock_guard lock(c.in->lock);
-        broadcastFrame(*c.in, frame, target == "direct" ? id : 0);
+        broadcastFrame(*c.in, frame, direct ? id : 0);
     }
 
     HubOptions options_;
