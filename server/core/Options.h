@@ -12,8 +12,10 @@ namespace zintu::server {
 
 constexpr std::uint16_t kDefaultPort = 7350;
 // Threads of the room and chat sockets. Each runs its own connections; a room's members share
-// one. Two measure best at a thousand busy rooms (the least CPU per relayed call); more add
-// calls per second only when the service runs flat out.
+// one. Measured at a thousand rooms: one costs the least CPU per relayed call at ten calls a
+// second but carries half of what two carry flat out; four carry the most flat out, yet at
+// ten calls a second each thread wakes for fewer frames, the CPU per call rises and the p99
+// passes a millisecond. Two keep both within bounds.
 constexpr int kDefaultSocketThreads = 2;
 constexpr int kMaxSocketThreads = 4;  // when the thread count is asked for
 

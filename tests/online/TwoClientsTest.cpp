@@ -81,7 +81,11 @@ TEST_P(TwoClients, MeetInOneRoomAndHearEachOthersCallsWithTheVerifiedSender) {
     ASSERT_TRUE(
         net->pumpUntil([&] { return net->with(a, [] { return online::Rooms().inRoom(); }); }));
     net->with(b, [&] { EXPECT_TRUE(online::Rooms().joinRoom("table-1")); });
-    ASSERT_TRUE(net->pumpUntil([&] { return aRooms.entered.size() == 1; }));
+    // Each side hears of the join on its own socket, in no set order between the two.
+    ASSERT_TRUE(net->pumpUntil([&] {
+        return aRooms.entered.size() == 1 &&
+               net->with(b, [] { return online::Rooms().inRoom(); });
+    }));
     EXPECT_EQ(aRooms.entered[0], b.playerId);
     net->with(b, [&] {
         EXPECT_EQ(online::Rooms().roomPlayerCount(), 2);
