@@ -39,6 +39,11 @@ ZintuServer::ZintuServer(Options options) : ctx_(std::make_unique<Context>()) {
 
     server_ = std::make_unique<Server>(options);
     ctx_->server = server_.get();
+    // A write nobody waits for commits on a later turn of the io threads, with the requests
+    // read meanwhile; the server's stop runs what is still queued.
+    db_->commitLaterWith([io = &server_->io()](std::function<void()> task) {
+        boost::asio::post(*io, std::move(task));
+    });
     server_->setTickets(std::make_unique<Tickets>(
         ctx_->keys.tickets, std::chrono::seconds(options.ticketLifetimeSeconds), options.now));
 

@@ -176,6 +176,9 @@ void Db::runWrite(Work work) {
         }
         commitQueued(lock);
     }
+    // Writes that came after this batch's last look and wait for nobody's commit.
+    commitLeftovers(lock);
+    lock.unlock();
     if (mine.error) std::rethrow_exception(mine.error);
 }
 
@@ -185,9 +188,38 @@ void Db::transactionThen(std::function<void(Conn&)> fn,
     p->work = Work::of(p->owned);
     std::unique_lock lock(queueMutex_);
     queue_.push_back(p);
-    // Whoever commits now takes this along; otherwise this thread commits until the queue is
-    // empty, and the callers queued meanwhile go on serving their other connections.
-    while (!committing_ && !queue_.empty()) commitQueued(lock);
+    // Whoever commits now takes this along; otherwise it is committed here or on a later turn,
+    // and the caller goes on serving its other connections meanwhile.
+    commitLeftovers(lock);
+}
+
+void Db::commitLeftovers(std::unique_lock<std::mutex>& lock) {
+    if (committing_ || queue_.empty()) return;
+    if (!defer_) {
+        while (!committing_ && !queue_.empty()) commitQueued(lock);
+        return;
+    }
+    if (commitAsked_) return;
+    commitAsked_ = true;
+    lock.unlock();
+    defer_([this] { commitLater(); });
+    lock.lock();
+}
+
+namespace {
+constexpr std::size_t kBusyQueue = 4;
+}
+
+void Db::commitLater() {
+    std::unique_lock lock(queueMutex_);
+    commitAsked_ = false;
+    // A batch per turn, so the requests read meanwhile join the next; but while the writer
+    // has more than a few waiting it is what holds them up, and it goes on at once.
+    do {
+        if (committing_ || queue_.empty()) return;
+        commitQueued(lock);
+    } while (queue_.size() >= kBusyQueue);
+    commitLeftovers(lock);
 }
 
 void Db::commitQueued(std::unique_lock<std::mutex>& lock) {

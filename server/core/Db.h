@@ -123,6 +123,13 @@ class Db {
     void transactionThen(std::function<void(Conn&)> fn,
                          std::function<void(std::exception_ptr)> done);
 
+    // Hands the commits of writes nobody waits for to later: defer(task) must run task soon on
+    // another turn of the caller's threads. A server passes its io threads, so the requests
+    // already read join a batch before it commits: fewer, larger commits. Before any request.
+    void commitLaterWith(std::function<void(std::function<void()>)> defer) {
+        defer_ = std::move(defer);
+    }
+
     // Runs fn(conn) on a read-only connection in one snapshot; concurrent with other reads and
     // with the writer. A write attempted in fn throws.
     template <class F>
@@ -154,6 +161,11 @@ class Db {
     // With the queue's lock held, nothing committing and something queued: commits one batch
     // and tells its requests; returns with the lock held again.
     void commitQueued(std::unique_lock<std::mutex>& lock);
+    // With the lock held: sees that what is queued gets committed, now or on a later turn.
+    void commitLeftovers(std::unique_lock<std::mutex>& lock);
+    void commitLater();
+    std::function<void(std::function<void()>)> defer_;
+    bool commitAsked_ = false;  // a later commit is on its way
     void commitBatch(std::vector<Pending*>& batch);
 
     // A reader connection held for one read transaction.

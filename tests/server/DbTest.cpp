@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <latch>
 #include <set>
@@ -183,6 +184,35 @@ TEST_F(StoreConnections, AQueuedWriteReturnsAtOnceAndHearsOfItsOwnCommit) {
                         [&](std::exception_ptr error) { committed = !error; });
     EXPECT_TRUE(committed);
     EXPECT_TRUE(names().contains("now"));
+}
+
+TEST_F(StoreConnections, WritesHandedToALaterTurnCommitTogetherThen) {
+    std::vector<std::function<void()>> turns;
+    db->commitLaterWith([&](std::function<void()> task) { turns.push_back(std::move(task)); });
+    std::vector<std::string> told;
+    for (const char* name : {"a", "b", "c"})
+        db->transactionThen(
+            [name](Conn& c) { c.query("INSERT INTO t(name, n) VALUES (?1, 0)", name).run(); },
+            [&, name](std::exception_ptr error) { told.push_back(error ? "failed" : name); });
+    // Nothing is committed or answered before the turn comes, and the turn takes all three.
+    EXPECT_TRUE(told.empty());
+    EXPECT_TRUE(names().empty());
+    ASSERT_EQ(turns.size(), 1u);
+    auto turn = std::move(turns[0]);
+    turns.clear();
+    turn();
+    EXPECT_EQ(told, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(names(), (std::set<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(turns.empty());
+
+    // A caller that waits for its own commit takes the queued ones along.
+    db->transactionThen([](Conn& c) { c.query("INSERT INTO t(name, n) VALUES ('d', 0)").run(); },
+                        [&](std::exception_ptr error) { told.push_back(error ? "failed" : "d"); });
+    db->transaction([](Conn& c) { c.query("INSERT INTO t(name, n) VALUES ('e', 0)").run(); });
+    EXPECT_EQ(told.back(), "d");
+    EXPECT_TRUE(names().contains("d"));
+    for (auto& t : turns) t();  // a turn asked for meanwhile finds nothing left
+    EXPECT_EQ(told.size(), 4u);
 }
 
 TEST_F(StoreConnections, AReadCannotWrite) {
