@@ -100,7 +100,8 @@ class Server {
     // Routing, used by the connection code.
     const WebSocketHandler* findWebSocket(const std::string& path) const;
     void handle(const HttpRequest& req, Respond respond) const;
-    // The same, waiting for the reply.
+    // The same, waiting for the reply. Not on an io thread for a call that writes: its commit
+    // may wait for a turn of those threads.
     HttpResponse handle(const HttpRequest& req) const;
 
   private:
