@@ -86,7 +86,7 @@ Conn::~Conn() {
 }
 
 Stmt Conn::prepare(const char* sql) {
-    auto it = cache_.find(sql);
+    auto it = cache_.find(std::string_view(sql));
     if (it != cache_.end()) return Stmt(it->second);
     sqlite3_stmt* s = nullptr;
     check(db_, sqlite3_prepare_v2(db_, sql, -1, &s, nullptr), "prepare");

@@ -85,8 +85,15 @@ class Conn {
     sqlite3* handle() const { return db_; }
 
   private:
+    // Looked up by the caller's text as it stands: no string is made per statement run.
+    struct SqlHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
     sqlite3* db_ = nullptr;
-    std::unordered_map<std::string, sqlite3_stmt*> cache_;
+    std::unordered_map<std::string, sqlite3_stmt*, SqlHash, std::equal_to<>> cache_;
 };
 
 // The store: one writer connection and a few read-only ones. Writes waiting at the same time
