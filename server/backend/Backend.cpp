@@ -1,6 +1,5 @@
 #include "server/backend/Backend.h"
 
-#include <future>
 #include <iostream>
 
 #include "platform/services/backend/wire.h"
@@ -159,13 +158,6 @@ struct Backend::InFlight {
     std::shared_ptr<const TitleCopy> title;
     bool wantsTitle = false;
 };
-
-HttpResponse Backend::handle(const HttpRequest& req) {
-    std::promise<HttpResponse> reply;
-    auto future = reply.get_future();
-    handle(req, [&reply](HttpResponse res) { reply.set_value(std::move(res)); });
-    return future.get();
-}
 
 void Backend::handle(const HttpRequest& req, Respond respond) {
     auto call = std::make_shared<InFlight>();

@@ -52,9 +52,6 @@ class Backend {
     // The reply to one call: status and JSON body; a write's reply leaves once its batch has
     // committed, from the thread that committed it.
     void handle(const HttpRequest& req, Respond respond);
-    // The same, waiting for the reply. For tests and the benchmark; not on an io thread, where
-    // a write's commit may wait for a turn of those threads.
-    HttpResponse handle(const HttpRequest& req);
 
     using Handler = std::function<nlohmann::json(Call&, const nlohmann::json& body)>;
 
